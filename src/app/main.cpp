@@ -1,0 +1,76 @@
+#include "Autorun.h"
+#include "CommandLine.h"
+#include "ui/GuiPrompter.h"
+#include "ui/MainWindow.h"
+
+#include "shell/AppState.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QStringList ArgumentsWithoutProgram(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int RunWithWindows(int argc, char** argv, const QString& commandLine) {
+    using namespace storemill;
+    QApplication application(argc, argv);
+    ui::GuiPrompter prompter;
+    shell::SetPrompter(&prompter);
+    shell::SetCommandLine(commandLine);
+
+    std::unique_ptr<ui::MainWindow> window;
+    shell::StartupHooks hooks;
+    hooks.loadCatalog = [&] {
+        app::LoadCatalogForStartup();
+        window = std::make_unique<ui::MainWindow>(app::AutorunCommandSet());
+        prompter.SetParent(window.get());
+        window->ShowCatalog();
+        window->show();
+    };
+    try {
+        shell::StartApplication(hooks);
+    } catch (const shell::ProgramExit& exit) {
+        shell::SetPrompter(nullptr);
+        return exit.status;
+    }
+    const int status = QApplication::exec();
+    const int result = window && window->AutorunStatus() ? *window->AutorunStatus() : status;
+    window.reset();
+    shell::SetPrompter(nullptr);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace storemill;
+    const app::Options options = app::ParseArguments(ArgumentsWithoutProgram(argc, argv));
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "storemill: unknown option %s\n\n%s", qPrintable(options.error),
+                     qPrintable(app::UsageText()));
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", qPrintable(app::UsageText()));
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", qPrintable(app::VersionText()));
+        return 0;
+    }
+    if (options.headless || !app::HasDisplay()) {
+        QCoreApplication application(argc, argv);
+        return app::RunHeadless(options.commandLine);
+    }
+    return RunWithWindows(argc, argv, options.commandLine);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The activity log: one plain-text file a day under catlogs/ of the program
+// directory, written at three levels of detail.
+namespace storemill::shell {
+
+enum class LogLevel { ErrorsOnly, Terse, Verbose };
+
+// "errors only", "terse", "verbose" in any case; anything else gives nothing.
+std::optional<LogLevel> ParseLogLevel(const QString& text);
+
+// The date and time at the start of a log line: the system's short date and
+// short time forms.
+QString LogTimestamp(const QDateTime& when);
+
+// The day's file name, "cat" + mmddyyyy + ".log".
+QString LogFileName(const QDate& date);
+// True for names of the form cat + 8 digits + .log (in any case).
+bool IsLogFileName(const QString& fileName);
+
+// Appends one dated line when the LoggingLevel setting lets the level through.
+// The file is opened and closed for every line. While a mirror is set (a
+// publish run is active) every message is also handed to it, whatever its
+// level. Answers false only when a line that should be written could not be.
+bool WriteLog(const QString& message, LogLevel level);
+
+// The publish window's message list; an empty function clears it.
+void SetLogMirror(std::function<void(const QString&)> mirror);
+
+// Deletes log files older than AutoPruneLogDays when AutoPruneLog is set;
+// other files in the log directory are left alone.
+void PruneLogs(const QDate& today = QDate::currentDate());
+
+} // namespace storemill::shell

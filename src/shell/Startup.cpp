@@ -1,0 +1,188 @@
+#include "Startup.h"
+
+#include "AppState.h"
+#include "Events.h"
+#include "Log.h"
+#include "Paths.h"
+#include "Prompter.h"
+#include "Settings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+namespace storemill::shell {
+
+namespace {
+
+QString& CommandLine() {
+    static QString line;
+    return line;
+}
+
+bool IsCatalogFile(const QString& path) {
+    return FileExists(false, path) && GetExtension(GetFilePart(path)).toLower() == u"smc";
+}
+
+} // namespace
+
+void SetCommandLine(const QString& commandLine) { CommandLine() = commandLine; }
+
+QString InterpretCommandLine(const QString& commandLine) {
+    AppState& app = App();
+    const QString line = commandLine.trimmed();
+    const QString lower = line.toLower();
+    for (const char* keyword : {"generate", "publish", "genpub"}) {
+        const QString k = QString::fromLatin1(keyword);
+        if (lower.endsWith(k)) {
+            app.autoRunAction = k;
+            app.autoRunFile = line.left(line.size() - k.size());
+            break;
+        }
+    }
+    if (!app.autoRunAction.isEmpty()) {
+        if (IsCatalogFile(app.autoRunFile)) {
+            app.autoRunPending = true;
+        } else {
+            ShowMessage(QStringLiteral("The file specified for this autorun session (") + app.autoRunFile +
+                            QStringLiteral(") does not exist, or is of the wrong type, please check the file and "
+                                           "try again."),
+                        QStringLiteral("Invalid AutoRun File"), Icon::Warning);
+        }
+        return QString();
+    }
+    if (!line.isEmpty() && IsCatalogFile(line))
+        return line;
+    return QString();
+}
+
+bool CreateCatalogFromDefault(const QString& target) {
+    AppState& app = App();
+    const QString source = app.appDir + QStringLiteral("default.dat");
+    if (!QFile::exists(source)) {
+        ShowMessage(QStringLiteral("Storemill was unable to create a new database, please reinstall Storemill to "
+                                   "fix this problem, the program can not continue."),
+                    QStringLiteral("Unable To Create New Database"), Icon::Warning);
+        throw ProgramExit{1};
+    }
+    if (QFile::exists(target))
+        QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return false;
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    app.newCatalogCreated = true;
+    Settings().displayImageProperties = false;
+    return true;
+}
+
+void StartApplication(const StartupHooks& hooks) {
+    AppState& app = App();
+    app.newCatalogCreated = false;
+
+    QString commandLine;
+    if (!app.restartInProgress) {
+        commandLine = CommandLine().trimmed();
+        GetSaveSettings(QStringLiteral("Get"));
+        if (hooks.showSplash) {
+            hooks.showSplash();
+            WaitSeconds(hooks.splashSeconds);
+            PumpEvents();
+        }
+    }
+
+    app.titlePrefix = QString::fromLatin1(kTitlePrefix);
+    app.appDir = ResolveAppDir();
+    app.defaultTemplateDir = app.appDir + QStringLiteral("templates") + QDir::separator() +
+                             QStringLiteral("_default") + QDir::separator();
+    SeedAppDir(app.appDir, ResourceDirectory());
+
+    app.autoRunPending = false;
+    app.autoRunActive = false;
+    app.autoRunFile.clear();
+    app.autoRunAction.clear();
+    if (hooks.resetMainWindow)
+        hooks.resetMainWindow();
+
+    app.helpFile = app.appDir + QStringLiteral("help") + QDir::separator() + QStringLiteral("index.html");
+
+    app.logFilePath = LogDirectory() + LogFileName(QDate::currentDate());
+    if (!FileExists(false, LogDirectory()))
+        QDir().mkdir(LogDirectory());
+
+    const QString commandLineCatalog = InterpretCommandLine(commandLine);
+    CommandLine().clear();
+
+    if (app.catalogPath.isEmpty()) {
+        if (!commandLineCatalog.isEmpty()) {
+            app.catalogPath = commandLineCatalog.trimmed();
+        } else if (app.autoRunPending && !app.autoRunFile.trimmed().isEmpty()) {
+            app.catalogPath = app.autoRunFile.trimmed();
+        } else if (!Settings().lastOpenFile.isEmpty() && FileExists(false, Settings().lastOpenFile)) {
+            app.catalogPath = Settings().lastOpenFile;
+        } else {
+            app.catalogPath = app.appDir + QStringLiteral("stmill.smc");
+            if (!QFile::exists(app.catalogPath))
+                CreateCatalogFromDefault(app.catalogPath);
+        }
+    }
+
+    if (hooks.loadCatalog)
+        hooks.loadCatalog();
+
+    if (app.newCatalogCreated && !app.autoRunPending && hooks.addFirstCategory)
+        hooks.addFirstCategory();
+
+    if (hooks.closeSplash)
+        hooks.closeSplash();
+    PumpEvents();
+}
+
+void RestartApplication(const QString& catalogPath, const StartupHooks& hooks) {
+    AppState& app = App();
+    const bool wasSet = app.restartInProgress;
+    app.restartInProgress = true;
+    app.catalogPath = catalogPath;
+    try {
+        StartApplication(hooks);
+    } catch (...) {
+        app.restartInProgress = wasSet;
+        throw;
+    }
+    app.restartInProgress = wasSet;
+}
+
+int RunAutorunDispatch(const AutorunCommands& commands) {
+    AppState& app = App();
+    if (!app.autoRunPending)
+        return 0;
+    app.autoRunPending = false;
+    app.autoRunActive = true;
+
+    const QString& action = app.autoRunAction;
+    const bool generate = action == u"generate" || action == u"genpub";
+    const bool publish = action == u"publish" || action == u"genpub";
+    if (!generate && !publish)
+        return 0;
+
+    WriteLog(QStringLiteral("Starting '") + action + QStringLiteral("' AutoRun event for catalog ") +
+                 app.catalogPath + u'.',
+             LogLevel::Terse);
+    bool ok = true;
+    // A failed generation does not stop the publish step of "genpub".
+    if (generate)
+        ok = (commands.generate && commands.generate()) && ok;
+    if (publish)
+        ok = (commands.publish && commands.publish()) && ok;
+    WriteLog(QStringLiteral("Completed AutoRun event."), LogLevel::Terse);
+    return ok ? 0 : 1;
+}
+
+void UnloadMainWindow() {
+    AppState& app = App();
+    if (!app.catalogPath.isEmpty())
+        Settings().lastOpenFile = app.catalogPath;
+    GetSaveSettings(QStringLiteral("Save"));
+    PruneLogs();
+}
+
+} // namespace storemill::shell

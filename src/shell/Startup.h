@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Start-up, command line and the unattended autorun.
+namespace storemill::shell {
+
+// Thrown where the program ends (a missing default catalog, a catalog of a
+// newer version, an unusable default template set); main() turns it into
+// the exit status.
+struct ProgramExit {
+    int status = 1;
+};
+
+// The steps of start-up that belong to windows and to the catalog store; any
+// hook left empty is skipped.
+struct StartupHooks {
+    std::function<void()> showSplash;
+    double splashSeconds = 3.0;
+    std::function<void()> resetMainWindow; // clear selections, set up list columns and display mode
+    std::function<void()> loadCatalog;     // opens App().catalogPath; may throw ProgramExit
+    std::function<void()> addFirstCategory;
+    std::function<void()> closeSplash;
+};
+
+// The command line as the program received it (the arguments joined by blanks).
+void SetCommandLine(const QString& commandLine);
+
+// Runs start-up: at the first start it reads the settings and interprets the
+// command line; on re-entry (RestartInProgress) it keeps App().catalogPath.
+void StartApplication(const StartupHooks& hooks);
+
+// Re-enters start-up for a replaced catalog, with RestartInProgress set for
+// the duration of the call.
+void RestartApplication(const QString& catalogPath, const StartupHooks& hooks);
+
+// Interprets a trimmed command line into the autorun fields of App(); a
+// catalog named on its own is returned (empty otherwise).
+QString InterpretCommandLine(const QString& commandLine);
+
+// Copies default.dat of the program directory to the target. When it is
+// missing, tells the user and throws ProgramExit. False when the copy failed.
+bool CreateCatalogFromDefault(const QString& target);
+
+// The work an autorun can ask for; each answers true when it completed
+// without errors.
+struct AutorunCommands {
+    std::function<bool()> generate;
+    std::function<bool()> publish;
+};
+
+// Runs a pending autorun request: the start line, the requested work, the
+// completion line. Answers the exit status: 0 when everything completed
+// without errors, 1 otherwise.
+int RunAutorunDispatch(const AutorunCommands& commands);
+
+// What the main window's unload does: remember the catalog, save the settings
+// and prune old logs.
+void UnloadMainWindow();
+
+} // namespace storemill::shell

@@ -1,0 +1,97 @@
+#include "GuiPrompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace storemill::ui {
+
+namespace {
+
+using shell::Answer;
+using shell::Buttons;
+
+QMessageBox::StandardButton ToButton(Answer answer) {
+    switch (answer) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Abort: return QMessageBox::Abort;
+    case Answer::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
+Answer FromButton(int button) {
+    switch (button) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Retry: return Answer::Retry;
+    case QMessageBox::Abort: return Answer::Abort;
+    case QMessageBox::Ignore: return Answer::Ignore;
+    default: return Answer::Cancel;
+    }
+}
+
+QMessageBox::StandardButtons ToButtons(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon ToIcon(shell::Icon icon) {
+    switch (icon) {
+    case shell::Icon::Information: return QMessageBox::Information;
+    case shell::Icon::Warning: return QMessageBox::Warning;
+    case shell::Icon::Question: return QMessageBox::Question;
+    case shell::Icon::Stop: return QMessageBox::Critical;
+    case shell::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+shell::Answer GuiPrompter::Ask(const shell::Message& message) {
+    QMessageBox box(ToIcon(message.icon), message.title, message.text, ToButtons(message.buttons), m_parent);
+    if (message.defaultAnswer)
+        box.setDefaultButton(ToButton(*message.defaultAnswer));
+    return FromButton(box.exec());
+}
+
+QString ToQtFilter(const QString& filter) {
+    // "Name (*.a)|*.a|Other (*.b)|*.b": the descriptions carry the patterns already.
+    const QStringList parts = filter.split(u'|');
+    QStringList result;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        result << parts[i];
+    return result.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> GuiPrompter::ChooseFile(const shell::FileDialog& dialog) {
+    const QString start =
+        dialog.fileName.isEmpty() ? dialog.directory : QDir(dialog.directory).filePath(dialog.fileName);
+    QString chosen;
+    if (dialog.kind == shell::FileDialogKind::Save) {
+        chosen = QFileDialog::getSaveFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
+    } else if (dialog.mustExist) {
+        chosen = QFileDialog::getOpenFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter));
+    } else {
+        chosen = QFileDialog::getSaveFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
+    }
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace storemill::ui

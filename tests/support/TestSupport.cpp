@@ -1,0 +1,87 @@
+#include "TestSupport.h"
+
+#include "shell/AppState.h"
+#include "shell/Log.h"
+#include "shell/Settings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace storemill::test {
+
+ScriptedPrompter::ScriptedPrompter() { shell::SetPrompter(this); }
+ScriptedPrompter::~ScriptedPrompter() { shell::SetPrompter(nullptr); }
+
+shell::Answer ScriptedPrompter::Ask(const shell::Message& message) {
+    m_messages.push_back(message);
+    if (m_answers.empty())
+        return shell::SafeAnswer(message);
+    const shell::Answer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::ChooseFile(const shell::FileDialog& dialog) {
+    m_dialogs.push_back(dialog);
+    if (m_files.empty())
+        return std::nullopt;
+    const QString path = m_files.front();
+    m_files.pop_front();
+    if (path.isNull())
+        return std::nullopt;
+    return path;
+}
+
+QStringList ScriptedPrompter::Titles() const {
+    QStringList titles;
+    for (const shell::Message& m : m_messages)
+        titles << m.title;
+    return titles;
+}
+
+TempHome::TempHome() : m_oldHome(qgetenv("STOREMILL_HOME")) {
+    qputenv("STOREMILL_HOME", m_dir.path().toLocal8Bit());
+    shell::App() = shell::AppState{};
+    shell::Settings() = shell::UserSettings{};
+    shell::App().appDir = shell::ResolveAppDir();
+    shell::App().defaultTemplateDir = shell::App().appDir + QStringLiteral("templates/_default/");
+    QDir().mkpath(shell::LogDirectory());
+    shell::App().logFilePath = shell::LogDirectory() + shell::LogFileName(QDate::currentDate());
+    shell::SetResourceDirectory(QStringLiteral(STOREMILL_RESOURCE_DIR));
+}
+
+TempHome::~TempHome() {
+    if (m_oldHome.isNull())
+        qunsetenv("STOREMILL_HOME");
+    else
+        qputenv("STOREMILL_HOME", m_oldHome);
+    shell::App() = shell::AppState{};
+    shell::Settings() = shell::UserSettings{};
+    shell::SetLogMirror({});
+}
+
+QString TempHome::Path(const QString& relative) const {
+    return relative.isEmpty() ? shell::App().appDir : QDir(m_dir.path()).filePath(relative);
+}
+
+void TempHome::Seed() const { shell::SeedAppDir(shell::App().appDir, QStringLiteral(STOREMILL_RESOURCE_DIR)); }
+
+QString ReadFileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void WriteFileText(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+} // namespace storemill::test

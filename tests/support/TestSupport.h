@@ -1,0 +1,56 @@
+#pragma once
+
+#include "shell/Prompter.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <vector>
+
+namespace storemill::test {
+
+// Answers questions from a script and records every message it was shown.
+class ScriptedPrompter final : public shell::Prompter {
+public:
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;
+
+    void QueueAnswer(shell::Answer answer) { m_answers.push_back(answer); }
+    // A null QString cancels the dialog.
+    void QueueFile(const QString& path) { m_files.push_back(path); }
+
+    shell::Answer Ask(const shell::Message& message) override;
+    std::optional<QString> ChooseFile(const shell::FileDialog& dialog) override;
+
+    const std::vector<shell::Message>& Messages() const { return m_messages; }
+    const std::vector<shell::FileDialog>& Dialogs() const { return m_dialogs; }
+    QStringList Titles() const;
+
+private:
+    std::deque<shell::Answer> m_answers;
+    std::deque<QString> m_files;
+    std::vector<shell::Message> m_messages;
+    std::vector<shell::FileDialog> m_dialogs;
+};
+
+// A fresh program directory for one test: STOREMILL_HOME points at a new
+// temporary directory, the process-wide state and settings are reset, and
+// App().appDir and the log file are set as start-up sets them.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString Path(const QString& relative = QString()) const;
+    // Copies the built resources (templates, default.dat, ...) into the program directory.
+    void Seed() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+};
+
+QString ReadFileText(const QString& path);
+void WriteFileText(const QString& path, const QByteArray& bytes);
+
+} // namespace storemill::test

@@ -16,6 +16,11 @@ shell::AutorunCommands AutorunCommandSet() {
 }
 
 int RunHeadless(const QString& commandLine) {
+    if (shell::AutorunKeyword(commandLine).isEmpty()) {
+        std::fprintf(stderr, "storemill: nothing to do without a display; give a catalog and "
+                             "generate, publish or genpub (see --help).\n");
+        return 2;
+    }
     shell::AppState& app = shell::App();
     app.headless = true;
     shell::SetPrompter(nullptr);
@@ -30,9 +35,6 @@ int RunHeadless(const QString& commandLine) {
         return !app.autoRunAction.isEmpty() && !app.autoRunPending ? 2 : exit.status;
     }
     if (!app.autoRunPending) {
-        if (app.autoRunAction.isEmpty())
-            std::fprintf(stderr, "storemill: nothing to do without a display; give a catalog and "
-                                 "generate, publish or genpub (see --help).\n");
         shell::UnloadMainWindow();
         return 2;
     }

@@ -28,19 +28,23 @@ bool IsCatalogFile(const QString& path) {
 
 void SetCommandLine(const QString& commandLine) { CommandLine() = commandLine; }
 
+QString AutorunKeyword(const QString& commandLine) {
+    const QString lower = commandLine.trimmed().toLower();
+    for (const char* keyword : {"generate", "publish", "genpub"}) {
+        const QString k = QString::fromLatin1(keyword);
+        if (lower.endsWith(k))
+            return k;
+    }
+    return QString();
+}
+
 QString InterpretCommandLine(const QString& commandLine) {
     AppState& app = App();
     const QString line = commandLine.trimmed();
-    const QString lower = line.toLower();
-    for (const char* keyword : {"generate", "publish", "genpub"}) {
-        const QString k = QString::fromLatin1(keyword);
-        if (lower.endsWith(k)) {
-            app.autoRunAction = k;
-            app.autoRunFile = line.left(line.size() - k.size());
-            break;
-        }
-    }
-    if (!app.autoRunAction.isEmpty()) {
+    const QString keyword = AutorunKeyword(line);
+    if (!keyword.isEmpty()) {
+        app.autoRunAction = keyword;
+        app.autoRunFile = line.left(line.size() - keyword.size());
         if (IsCatalogFile(app.autoRunFile)) {
             app.autoRunPending = true;
         } else {

@@ -36,6 +36,10 @@ void StartApplication(const StartupHooks& hooks);
 // the duration of the call.
 void RestartApplication(const QString& catalogPath, const StartupHooks& hooks);
 
+// The autorun keyword a command line ends with ("generate", "publish",
+// "genpub", found without regard to case), or an empty text.
+QString AutorunKeyword(const QString& commandLine);
+
 // Interprets a trimmed command line into the autorun fields of App(); a
 // catalog named on its own is returned (empty otherwise).
 QString InterpretCommandLine(const QString& commandLine);

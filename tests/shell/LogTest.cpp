@@ -1,0 +1,111 @@
+#include "support/TestSupport.h"
+
+#include "shell/AppState.h"
+#include "shell/Log.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace storemill;
+using namespace storemill::shell;
+using storemill::test::ReadFileText;
+
+namespace {
+
+TEST(Log, SettingDecidesWhatIsWritten) {
+    struct Case {
+        const char* setting;
+        bool errors, terse, verbose;
+    };
+    const Case cases[] = {
+        {"Errors Only", true, false, false},
+        {"Terse", true, true, false},
+        {"VERBOSE", true, true, true},
+        {"Loud", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        test::TempHome home;
+        Settings().loggingLevel = QString::fromUtf8(c.setting);
+        QStringList mirrored;
+        SetLogMirror([&](const QString& line) { mirrored << line; });
+        EXPECT_TRUE(WriteLog(QStringLiteral("E"), LogLevel::ErrorsOnly));
+        EXPECT_TRUE(WriteLog(QStringLiteral("T"), LogLevel::Terse));
+        EXPECT_TRUE(WriteLog(QStringLiteral("V"), LogLevel::Verbose));
+        SetLogMirror({});
+        // The publish window sees every message, whatever the setting.
+        EXPECT_EQ(mirrored, (QStringList{QStringLiteral("E"), QStringLiteral("T"), QStringLiteral("V")}));
+        const QString text = ReadFileText(App().logFilePath);
+        EXPECT_EQ(text.contains(QStringLiteral(" - E\r\n")), c.errors);
+        EXPECT_EQ(text.contains(QStringLiteral(" - T\r\n")), c.terse);
+        EXPECT_EQ(text.contains(QStringLiteral(" - V\r\n")), c.verbose);
+    }
+}
+
+TEST(Log, LineFormatAndFileNotHeldOpen) {
+    test::TempHome home;
+    ASSERT_TRUE(WriteLog(QStringLiteral("Completed AutoRun event."), LogLevel::Terse));
+    const QString text = ReadFileText(App().logFilePath);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\S+ \\S+( [AP]M)? - Completed AutoRun event\\.\\r\\n$"))
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(QFileInfo(App().logFilePath).fileName().startsWith(QStringLiteral("cat")));
+
+    // No descriptor of this process points at the log once WriteLog has returned.
+    const QString target = QFileInfo(App().logFilePath).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        EXPECT_NE(QFileInfo(fds.filePath(fd)).symLinkTarget(), target);
+}
+
+TEST(Log, UnwritableLogIsReported) {
+    test::TempHome home;
+    App().logFilePath = home.Path(QStringLiteral("no-such-dir/cat01012026.log"));
+    EXPECT_FALSE(WriteLog(QStringLiteral("lost"), LogLevel::ErrorsOnly));
+    // A message the setting keeps out is not a failure.
+    Settings().loggingLevel = QStringLiteral("Errors Only");
+    EXPECT_TRUE(WriteLog(QStringLiteral("quiet"), LogLevel::Verbose));
+}
+
+TEST(Log, PruneDeletesOnlyOldDatedLogs) {
+    test::TempHome home;
+    const QStringList names = {QStringLiteral("cat12032026.log"), QStringLiteral("cat12042026.log"),
+                               QStringLiteral("cat12112026.log"), QStringLiteral("CAT01012020.LOG"),
+                               QStringLiteral("cat2026.log"),     QStringLiteral("catalog.log"),
+                               QStringLiteral("cat13452020.log"), QStringLiteral("cat01012020.txt")};
+    for (const QString& n : names)
+        test::WriteFileText(LogDirectory() + n, "x");
+    const QDate today(2026, 12, 11);
+
+    Settings().autoPruneLog = false;
+    PruneLogs(today);
+    EXPECT_EQ(QDir(LogDirectory()).entryList(QDir::Files).size(), names.size());
+
+    Settings().autoPruneLog = true;
+    Settings().autoPruneLogDays = 7;
+    PruneLogs(today);
+    QStringList left = QDir(LogDirectory()).entryList(QDir::Files);
+    left.sort();
+    QStringList expected = {QStringLiteral("cat12042026.log"), QStringLiteral("cat12112026.log"),
+                            QStringLiteral("cat2026.log"),     QStringLiteral("catalog.log"),
+                            QStringLiteral("cat13452020.log"), QStringLiteral("cat01012020.txt")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+TEST(Log, FileNamesAndLevels) {
+    EXPECT_EQ(LogFileName(QDate(2026, 12, 11)), QStringLiteral("cat12112026.log"));
+    EXPECT_TRUE(IsLogFileName(QStringLiteral("Cat12112026.LOG")));
+    EXPECT_FALSE(IsLogFileName(QStringLiteral("cat1211202.log")));
+    EXPECT_FALSE(IsLogFileName(QStringLiteral("xcat12112026.log")));
+    EXPECT_EQ(ParseLogLevel(QStringLiteral("errors only")), LogLevel::ErrorsOnly);
+    EXPECT_EQ(ParseLogLevel(QStringLiteral("Terse")), LogLevel::Terse);
+    EXPECT_FALSE(ParseLogLevel(QStringLiteral("chatty")).has_value());
+}
+
+} // namespace

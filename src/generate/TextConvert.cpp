@@ -1,0 +1,251 @@
+#include "TextConvert.h"
+
+#include "shell/Events.h"
+#include "shell/Log.h"
+#include "shell/Text.h"
+
+#include <QStringView>
+
+namespace storemill::generate {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kHtmlOpen = QStringLiteral("<HTML>");
+const QString kHtmlClose = QStringLiteral("</HTML>");
+
+// Long texts can hold thousands of addresses; keep the progress window alive
+// without paying for an event round on every link.
+constexpr int kLinksPerEventPump = 256;
+
+void CountLinkAndMaybePump(int& links) {
+    if (++links % kLinksPerEventPump == 0)
+        shell::PumpEvents();
+}
+
+bool IsOneOf(QChar c, QStringView set) {
+    return set.contains(c);
+}
+
+// Where an address ends: the first blank, "<" (a tag, such as the "<BR>" of a
+// line break) or carriage return at or after from.
+qsizetype AddressEnd(const QString& s, qsizetype from) {
+    qsizetype end = from;
+    while (end < s.size() && !IsOneOf(s[end], u" <\r"))
+        ++end;
+    return end;
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Links every e-mail address around an "@". Built in one pass into a new
+// string: the part of s before `copied` is already in the result, which then
+// ends with the ">" of the link last inserted, so a scan to the left never
+// needs to go further back than `copied`.
+QString LinkEmailAddresses(const QString& s) {
+    qsizetype at = s.indexOf(u'@');
+    if (at < 0)
+        return s;
+    QString out;
+    out.reserve(s.size() + 64);
+    qsizetype copied = 0;
+    int links = 0;
+    while (at >= 0) {
+        qsizetype start = at;
+        while (start > copied && !IsOneOf(s[start - 1], u" >\n"))
+            --start;
+        qsizetype end = AddressEnd(s, at + 1);
+        // A closing mark or an opening quote belongs to the sentence, not the
+        // address: one character at most from each end.
+        if (IsOneOf(s[end - 1], u"\".!?'),"))
+            --end;
+        if (IsOneOf(s[start], u"\"'(-"))
+            ++start;
+        if (start == at || end == at + 1) {
+            at = s.indexOf(u'@', end);
+            continue;
+        }
+        const QStringView address = QStringView(s).mid(start, end - start);
+        out += QStringView(s).mid(copied, start - copied);
+        out += u"<a href=\"mailto:";
+        out += address;
+        out += u"\">";
+        out += address;
+        out += u"</a>";
+        copied = end;
+        CountLinkAndMaybePump(links);
+        at = s.indexOf(u'@', end);
+    }
+    out += QStringView(s).mid(copied);
+    return out;
+}
+
+// Links every address starting with scheme. The first occurrence must match
+// the scheme's letter case exactly; after it, any letter case is taken.
+QString LinkWebAddresses(const QString& s, const QString& scheme) {
+    qsizetype from = s.indexOf(scheme, 0, Qt::CaseSensitive);
+    if (from < 0)
+        return s;
+    QString out;
+    out.reserve(s.size() + 64);
+    qsizetype copied = 0;
+    int links = 0;
+    while (from >= 0) {
+        qsizetype end = AddressEnd(s, from + 1);
+        if (IsOneOf(s[end - 1], u")\"'.!?,"))
+            --end;
+        const QStringView address = QStringView(s).mid(from, end - from);
+        out += QStringView(s).mid(copied, from - copied);
+        out += u"<a href=\"";
+        out += address;
+        out += u"\" Target=\"_blank\">";
+        out += address;
+        out += u"</a>";
+        copied = end;
+        CountLinkAndMaybePump(links);
+        from = s.indexOf(scheme, end, Qt::CaseInsensitive);
+    }
+    out += QStringView(s).mid(copied);
+    return out;
+}
+
+// One part of a catalog text outside "<HTML>" ... "</HTML>". The blanks put
+// around it guarantee that every address scan meets a boundary inside the text.
+QString ConvertPlainSegment(QStringView segment) {
+    QString s;
+    s.reserve(segment.size() + 4);
+    s += u"  ";
+    s += segment;
+    s += u"  ";
+    s = HtmlEncode(s);
+    s = shell::ReplaceText(s, kCrLf, QStringLiteral("<BR>") + kCrLf);
+    s = LinkEmailAddresses(s);
+    s = LinkWebAddresses(s, QStringLiteral("http://"));
+    s = LinkWebAddresses(s, QStringLiteral("https://"));
+    s = LinkWebAddresses(s, QStringLiteral("ftp://"));
+    return s;
+}
+
+QString RemoveHtmlMarkers(const QString& text) {
+    const QString withoutOpen = shell::ReplaceTextNoCase(text, QStringLiteral("<html>"), QString());
+    return shell::ReplaceTextNoCase(withoutOpen, QStringLiteral("</html>"), QString());
+}
+
+struct DotTag {
+    QString marker;   // the text that starts a tag, matched in any letter case
+    qsizetype length; // characters of a whole tag
+    qsizetype height; // index of the three height digits within the tag
+    qsizetype width;  // index of the three width digits within the tag
+    QString image;    // the spacer graphic in images/
+    QString error;    // the log line for a malformed tag
+};
+
+// The value of three decimal digits at index within tag, or -1.
+int ThreeDigits(const QString& tag, qsizetype index) {
+    int value = 0;
+    for (qsizetype i = index; i < index + 3; ++i) {
+        const QChar c = tag[i];
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QString>& scriptServedBaseUrl,
+                       const DotTag& kind) {
+    const QString prefix =
+        scriptServedBaseUrl ? *scriptServedBaseUrl : (oneLevelDown ? QStringLiteral("../") : QString());
+    qsizetype at = page.indexOf(kind.marker, 0, Qt::CaseInsensitive);
+    while (at >= 0) {
+        if (page.size() - at < kind.length) {
+            shell::WriteLog(kind.error, shell::LogLevel::ErrorsOnly);
+            return page;
+        }
+        const QString tag = page.mid(at, kind.length);
+        const int height = ThreeDigits(tag, kind.height);
+        const int width = height < 0 ? -1 : ThreeDigits(tag, kind.width);
+        if (height < 0 || width < 0) {
+            shell::WriteLog(kind.error, shell::LogLevel::ErrorsOnly);
+            return page;
+        }
+        const QString image = QStringLiteral("<IMG SRC=\"") + prefix + QStringLiteral("images/") +
+                              kind.image + QStringLiteral("\" Height=\"") + QString::number(height) +
+                              QStringLiteral("\" Width=\"") + QString::number(width) + QStringLiteral("\">");
+        // Every copy of this very tag goes in one step; the image now stands
+        // where the tag was, so the search goes on after it.
+        page = shell::ReplaceText(page, tag, image);
+        at = page.indexOf(kind.marker, at + image.size(), Qt::CaseInsensitive);
+    }
+    return page;
+}
+
+} // namespace
+
+QString HtmlEncode(const QString& text) {
+    QString s = shell::ReplaceText(text, QStringLiteral("&"), QStringLiteral("&amp;"));
+    s = shell::ReplaceText(s, QStringLiteral("<"), QStringLiteral("&lt;"));
+    s = shell::ReplaceText(s, QStringLiteral(">"), QStringLiteral("&gt;"));
+    return shell::ReplaceText(s, QStringLiteral("\""), QStringLiteral("&quot;"));
+}
+
+QString TextToHtml(const QString& text) {
+    if (text.isEmpty())
+        return QString();
+    QString result;
+    result.reserve(text.size() + text.size() / 4 + 16);
+    qsizetype plainFrom = 0;
+    qsizetype open = text.indexOf(kHtmlOpen, 0, Qt::CaseInsensitive);
+    while (open >= 0) {
+        const qsizetype close = text.indexOf(kHtmlClose, open + kHtmlOpen.size(), Qt::CaseInsensitive);
+        if (close < 0)
+            return RemoveHtmlMarkers(text);
+        const qsizetype rawEnd = close + kHtmlClose.size();
+        result += kCrLf;
+        result += TrimBlanks(ConvertPlainSegment(QStringView(text).mid(plainFrom, open - plainFrom)));
+        result += kCrLf;
+        result += TrimBlanks(text.mid(open, rawEnd - open));
+        shell::PumpEvents();
+        plainFrom = rawEnd;
+        open = text.indexOf(kHtmlOpen, plainFrom, Qt::CaseInsensitive);
+    }
+    result += kCrLf;
+    result += TrimBlanks(ConvertPlainSegment(QStringView(text).mid(plainFrom)));
+    return RemoveHtmlMarkers(result);
+}
+
+QString ReplaceClearDotTags(const QString& page, bool oneLevelDown,
+                            const std::optional<QString>& scriptServedBaseUrl) {
+    static const DotTag kClearDot{
+        QStringLiteral("<!-- Clear Dot"),
+        28,
+        16,
+        21,
+        QStringLiteral("stml_cleardot.gif"),
+        QStringLiteral("Error in template clear dot tag, please check your template files..."),
+    };
+    return ReplaceDotTags(page, oneLevelDown, scriptServedBaseUrl, kClearDot);
+}
+
+QString ReplaceGreyDotTags(const QString& page, bool oneLevelDown,
+                           const std::optional<QString>& scriptServedBaseUrl) {
+    static const DotTag kGreyDot{
+        QStringLiteral("<!-- Grey Dot"),
+        27,
+        15,
+        20,
+        QStringLiteral("stml_greydot.gif"),
+        QStringLiteral("Error in template grey dot tag, please check your template files..."),
+    };
+    return ReplaceDotTags(page, oneLevelDown, scriptServedBaseUrl, kGreyDot);
+}
+
+} // namespace storemill::generate

@@ -14,7 +14,7 @@ import argparse
 import math
 import os
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageChops, ImageDraw
 
 SUPERSAMPLE = 8
 MATTE = (255, 255, 255)
@@ -199,6 +199,10 @@ class Canvas:
         save_gif(rgb, coverage if transparent else None, path)
 
 
+def darker(colour, t):
+    return mix(colour, (0, 0, 0), t)
+
+
 def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
 
@@ -332,7 +336,7 @@ def button(path, label, icon, top, bottom, border, height=28, cap=9, text=WHITE,
     c.paint_image(c.vertical_gradient(top, bottom), body)
     # a fine darker rim and a soft highlight along the top edge
     rim = Image.composite(body, Image.new("L", body.size, 0),
-                          ImageChops_invert(c.rounded_mask((1, 1, width - 1, height - 1), radius - 1)))
+                          ImageChops.invert(c.rounded_mask((1, 1, width - 1, height - 1), radius - 1)))
     c.paint(border, rim)
     c.paint(WHITE, c.rounded_mask((2, 1.5, width - 2, height / 2), radius - 2), opacity=0.12)
     x = pad
@@ -341,10 +345,6 @@ def button(path, label, icon, top, bottom, border, height=28, cap=9, text=WHITE,
         x += icon_size + gap
     c.paint(text, c.text_mask(label, x, (height - cap) / 2.0, cap, stroke))
     c.save_gif(path)
-
-
-def ImageChops_invert(mask):
-    return mask.point(lambda a: 255 - a)
 
 
 def badge_new(path):
@@ -363,12 +363,14 @@ def header(path, title, subtitle, icon, left, right):
     body = c.rounded_mask((0, 0, width, height), 10)
     c.paint_image(c.horizontal_gradient(left, right), body)
     # large soft circles on the right
-    for cx, cy, r, o in ((width - 70, 10, 90, 0.10), (width - 160, 110, 70, 0.08), (width - 15, 95, 45, 0.10),
-                         (width - 240, -20, 45, 0.06)):
+    circles = ((width - 70, 10, 90, 0.10), (width - 160, 110, 70, 0.08), (width - 15, 95, 45, 0.10),
+               (width - 240, -20, 45, 0.06))
+    for cx, cy, r, o in circles:
         ring = Image.composite(c.ellipse_mask(cx, cy, r), Image.new("L", body.size, 0), body)
         c.paint(WHITE, ring, opacity=o)
     # accent rule along the bottom
-    rule = Image.composite(c.rounded_mask((0, height - 5, width, height), 0), Image.new("L", body.size, 0), body)
+    rule = c.rounded_mask((0, height - 5, width, height), 0)
+    rule = Image.composite(rule, Image.new("L", body.size, 0), body)
     c.paint(ORANGE, rule)
     # icon in a light disc
     c.paint(WHITE, c.ellipse_mask(58, 48, 32), opacity=0.16)
@@ -419,7 +421,7 @@ def branding_badge(path):
     body = c.rounded_mask((0, 0, width, height), 4)
     c.paint_image(c.vertical_gradient(WHITE, hexrgb("E9EEF2")), body)
     rim = Image.composite(body, Image.new("L", body.size, 0),
-                          ImageChops_invert(c.rounded_mask((1, 1, width - 1, height - 1), 3)))
+                          ImageChops.invert(c.rounded_mask((1, 1, width - 1, height - 1), 3)))
     c.paint(hexrgb("8C9AA6"), rim)
     c.paint(BLUE, c.rounded_mask((3, 3, 27, 28), 3))
     draw_icon(c, icon_storefront(5.5, 5.5, 19), WHITE, 1.5)
@@ -440,19 +442,20 @@ def main():
     def p(name):
         return os.path.join(out, name)
 
-    button(p("addcart.gif"), "ADD TO CART", icon_cart, mix(ORANGE, WHITE, 0.1), ORANGE_DARK, mix(ORANGE_DARK, (0, 0, 0), 0.2))
-    button(p("addcartlg.gif"), "ADD TO CART", icon_cart, mix(ORANGE, WHITE, 0.1), ORANGE_DARK,
-           mix(ORANGE_DARK, (0, 0, 0), 0.2), height=38, cap=12, radius=8)
-    button(p("viewcart.gif"), "VIEW CART", icon_cart, mix(BLUE_LIGHT, WHITE, 0.05), BLUE, mix(BLUE, (0, 0, 0), 0.25))
+    orange = (mix(ORANGE, WHITE, 0.1), ORANGE_DARK, darker(ORANGE_DARK, 0.2))
+    button(p("addcart.gif"), "ADD TO CART", icon_cart, *orange)
+    button(p("addcartlg.gif"), "ADD TO CART", icon_cart, *orange, height=38, cap=12, radius=8)
+    button(p("viewcart.gif"), "VIEW CART", icon_cart, mix(BLUE_LIGHT, WHITE, 0.05), BLUE, darker(BLUE, 0.25))
     button(p("checkout.gif"), "CHECK OUT", icon_arrow_right, mix(GREEN, WHITE, 0.1), GREEN_DARK,
-           mix(GREEN_DARK, (0, 0, 0), 0.2))
+           darker(GREEN_DARK, 0.2))
     button(p("gostorefront.gif"), "STORE FRONT", icon_house, mix(SLATE, WHITE, 0.12), SLATE_DARK,
-           mix(SLATE_DARK, (0, 0, 0), 0.2))
+           darker(SLATE_DARK, 0.2))
     button(p("gotop.gif"), "TOP", icon_arrow_up, hexrgb("F4F6F8"), hexrgb("DDE3E8"), hexrgb("AEB9C2"),
            height=22, cap=8, text=SLATE_DARK, radius=11)
     badge_new(p("new.gif"))
 
-    header(p("index_ghead.gif"), "WELCOME", "TO OUR ONLINE STORE", icon_storefront, hexrgb("1B5480"), hexrgb("2F86B8"))
+    header(p("index_ghead.gif"), "WELCOME", "TO OUR ONLINE STORE", icon_storefront, hexrgb("1B5480"),
+           hexrgb("2F86B8"))
     header(p("cat_ghead.gif"), "SHOP BY CATEGORY", "FIND WHAT YOU ARE LOOKING FOR", icon_grid,
            hexrgb("1B5E63"), hexrgb("2E968C"))
     header(p("subcat_ghead.gif"), "OUR PRODUCTS", "BROWSE THE SELECTION", icon_list, hexrgb("33478A"),

@@ -1,0 +1,386 @@
+#include "Imaging.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+namespace storemill::imaging {
+
+struct Bitmap::Data {
+    vips::VImage image;
+};
+
+namespace {
+
+using vips::VImage;
+
+// Operation results kept for reuse. The program runs each image through its
+// pipeline once, so a large cache would only hold on to photographs.
+constexpr int kCacheOperations = 16;
+constexpr size_t kCacheBytes = 16 * 1024 * 1024;
+constexpr int kCacheFiles = 4;
+// libvips starts one worker per core by default; more than a few gains nothing
+// on these small images and costs memory.
+constexpr int kMaxWorkers = 4;
+
+struct BlobUnref {
+    void operator()(VipsBlob* blob) const {
+        if (blob)
+            vips_area_unref(VIPS_AREA(blob));
+    }
+};
+using BlobPtr = std::unique_ptr<VipsBlob, BlobUnref>;
+
+QByteArray BlobBytes(const BlobPtr& blob) {
+    size_t size = 0;
+    const void* data = vips_blob_get(blob.get(), &size);
+    return QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// libvips reports through its error buffer, several lines at times.
+QString Reason(const std::exception& e) {
+    QString text = QString::fromUtf8(e.what()).trimmed();
+    vips_error_clear();
+    text.replace(u'\n', QStringLiteral("; "));
+    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+
+Error ReadError(const std::exception& e) {
+    return Error{QStringLiteral("The image could not be read: ") + Reason(e)};
+}
+
+Error ProcessError(const std::exception& e) {
+    return Error{QStringLiteral("The image could not be processed: ") + Reason(e)};
+}
+
+Error NotStarted() {
+    return Error{QStringLiteral("The imaging library could not be started.")};
+}
+Error NoImage() {
+    return Error{QStringLiteral("There is no image.")};
+}
+
+bool EnsureStarted() {
+    return Initialise("storemill");
+}
+
+Bitmap Wrap(VImage image) {
+    return Bitmap(std::make_shared<const Bitmap::Data>(Bitmap::Data{std::move(image)}));
+}
+
+// A loaded image that stays valid after its source bytes are gone: decoded in
+// full into memory. Cut-short data is an error rather than a grey bottom.
+VImage DecodeToMemory(const void* data, size_t size) {
+    VImage image = VImage::new_from_buffer(
+        data, size, "",
+        VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+    return image.copy_memory();
+}
+
+VImage Rgb24(VImage image) {
+    // Images from unusual loaders may carry no usable colour space.
+    const VipsInterpretation guessed = vips_image_guess_interpretation(image.get_image());
+    if (guessed != image.interpretation())
+        image = image.copy(VImage::option()->set("interpretation", guessed));
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.has_alpha())
+        image = image.flatten(VImage::option()->set("background", std::vector<double>{255.0, 255.0, 255.0}));
+    if (image.format() != VIPS_FORMAT_UCHAR)
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() > 3)
+        image = image.extract_band(0, VImage::option()->set("n", 3));
+    else if (image.bands() == 2)
+        image = image.extract_band(0);
+    if (image.bands() == 1)
+        image = image.bandjoin(std::vector<VImage>{image, image});
+    return image.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// Resampling lands on the rounded size; should rounding ever differ by a
+// pixel, the edge pixels are repeated or cut so that callers get what they
+// asked for.
+VImage ExactSize(VImage image, Size size) {
+    if (image.width() == size.width && image.height() == size.height)
+        return image;
+    return image.embed(0, 0, size.width, size.height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+}
+
+VImage ResizeImage(VImage image, Size size) {
+    if (image.width() == size.width && image.height() == size.height)
+        return image;
+    const double hscale = static_cast<double>(size.width) / image.width();
+    const double vscale = static_cast<double>(size.height) / image.height();
+    const VipsBandFormat format = image.format();
+    const bool alpha = image.has_alpha();
+    // Colours under transparent pixels must not bleed into visible ones.
+    if (alpha)
+        image = image.premultiply();
+    image =
+        image.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    if (alpha)
+        image = image.unpremultiply().cast(format);
+    return ExactSize(image, size);
+}
+
+QByteArray JpegBytes(const VImage& rgb, int qualityFactor) {
+    BlobPtr blob(rgb.jpegsave_buffer(
+        VImage::option()->set("Q", QualityFactorToJpegQuality(qualityFactor))->set("strip", true)));
+    return BlobBytes(blob);
+}
+
+Status WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return Error{QStringLiteral("The file ") + path + QStringLiteral(" could not be written: ") + reason};
+    }
+    return std::monostate{};
+}
+
+} // namespace
+
+int Bitmap::Width() const {
+    return m_data ? m_data->image.width() : 0;
+}
+int Bitmap::Height() const {
+    return m_data ? m_data->image.height() : 0;
+}
+int Bitmap::Bands() const {
+    return m_data ? m_data->image.bands() : 0;
+}
+
+int Bitmap::BitsPerPixel() const {
+    if (!m_data)
+        return 0;
+    const auto bytesPerBand = static_cast<int>(vips_format_sizeof(m_data->image.format()));
+    return m_data->image.bands() * bytesPerBand * 8;
+}
+
+bool Bitmap::HasAlpha() const {
+    return m_data && m_data->image.has_alpha();
+}
+
+bool Initialise(const char* programName) {
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [programName] {
+        if (VIPS_INIT(programName) != 0)
+            return;
+        // Damaged images come back to the caller as errors; libvips' own
+        // warnings about them would only garble the progress line on the
+        // terminal of an unattended run.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+            nullptr);
+        vips_cache_set_max(kCacheOperations);
+        vips_cache_set_max_mem(kCacheBytes);
+        vips_cache_set_max_files(kCacheFiles);
+        // A setting made by the user in the environment wins.
+        if (qEnvironmentVariableIsEmpty("VIPS_CONCURRENCY"))
+            vips_concurrency_set(std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers));
+        started = true;
+    });
+    return started;
+}
+
+int QualityFactorToJpegQuality(int factor) {
+    const int f = std::clamp(factor, kBestQualityFactor, kWorstQualityFactor);
+    constexpr int factorSpan = kWorstQualityFactor - kBestQualityFactor; // 253
+    constexpr int qualitySpan = 100 - 1;
+    // Linear from 2 -> 100 to 255 -> 1, rounded to the nearest step.
+    return 100 - ((f - kBestQualityFactor) * qualitySpan + factorSpan / 2) / factorSpan;
+}
+
+Size FitWithin(Size image, Size limit) {
+    float ratio = 0.0f;
+    if (image.width > image.height) {
+        if (limit.width <= 0 || image.width <= limit.width)
+            return image;
+        ratio = static_cast<float>(limit.width) / static_cast<float>(image.width);
+    } else {
+        if (limit.height <= 0 || image.height <= limit.height)
+            return image;
+        ratio = static_cast<float>(limit.height) / static_cast<float>(image.height);
+    }
+    const auto scaled = [ratio](int side) {
+        return std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(side) * ratio)));
+    };
+    return Size{scaled(image.width), scaled(image.height)};
+}
+
+Result<Bitmap> Decode(const QByteArray& bytes) {
+    if (!EnsureStarted())
+        return NotStarted();
+    if (bytes.isEmpty())
+        return Error{QStringLiteral("The image could not be read: there is no image data.")};
+    try {
+        return Wrap(DecodeToMemory(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        return ReadError(e);
+    }
+}
+
+Result<Bitmap> LoadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("The file ") + path + QStringLiteral(" could not be opened: ") +
+                     file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Error{QStringLiteral("The file ") + path + QStringLiteral(" could not be read: ") +
+                     file.errorString()};
+    return Decode(bytes);
+}
+
+Result<Bitmap> FromPixels(int width, int height, int bands, const QByteArray& pixels) {
+    if (!EnsureStarted())
+        return NotStarted();
+    if (width <= 0 || height <= 0 || bands < 1 || bands > 4 ||
+        pixels.size() != static_cast<qsizetype>(width) * height * bands)
+        return Error{QStringLiteral("The pixel data does not match the image size.")};
+    try {
+        VipsImage* raw = vips_image_new_from_memory_copy(
+            pixels.constData(), static_cast<size_t>(pixels.size()), width, height, bands, VIPS_FORMAT_UCHAR);
+        if (!raw)
+            throw vips::VError();
+        const VImage image(raw);
+        const VipsInterpretation interpretation =
+            bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+        return Wrap(image.copy(VImage::option()->set("interpretation", interpretation)));
+    } catch (const std::exception& e) {
+        return ProcessError(e);
+    }
+}
+
+Result<QByteArray> Rgb24Pixels(const Bitmap& bitmap) {
+    if (bitmap.IsNull())
+        return NoImage();
+    try {
+        const VImage rgb = Rgb24(bitmap.Get()->image);
+        size_t size = 0;
+        void* memory = rgb.write_to_memory(&size);
+        QByteArray bytes(static_cast<const char*>(memory), static_cast<qsizetype>(size));
+        g_free(memory);
+        return bytes;
+    } catch (const std::exception& e) {
+        return ProcessError(e);
+    }
+}
+
+Result<Bitmap> ToRgb24(const Bitmap& bitmap) {
+    if (bitmap.IsNull())
+        return NoImage();
+    try {
+        return Wrap(Rgb24(bitmap.Get()->image).copy_memory());
+    } catch (const std::exception& e) {
+        return ProcessError(e);
+    }
+}
+
+Result<Bitmap> Resize(const Bitmap& bitmap, Size size) {
+    if (bitmap.IsNull())
+        return NoImage();
+    if (size.width <= 0 || size.height <= 0)
+        return Error{QStringLiteral("The image size %1 x %2 is not valid.").arg(size.width).arg(size.height)};
+    try {
+        return Wrap(ResizeImage(bitmap.Get()->image, size).copy_memory());
+    } catch (const std::exception& e) {
+        return ProcessError(e);
+    }
+}
+
+Result<QByteArray> EncodeJpeg(const Bitmap& bitmap, int qualityFactor) {
+    if (bitmap.IsNull())
+        return NoImage();
+    try {
+        return JpegBytes(Rgb24(bitmap.Get()->image), qualityFactor);
+    } catch (const std::exception& e) {
+        return ProcessError(e);
+    }
+}
+
+Status WriteJpeg(const Bitmap& bitmap, const QString& path, int qualityFactor) {
+    Result<QByteArray> jpeg = EncodeJpeg(bitmap, qualityFactor);
+    if (!jpeg)
+        return Error{jpeg.ErrorText()};
+    return WriteFileAtomically(path, jpeg.Value());
+}
+
+Result<QByteArray> EncodeForStore(const Bitmap& bitmap) {
+    if (bitmap.IsNull())
+        return NoImage();
+    try {
+        VImage image = bitmap.Get()->image;
+        // PNG holds grey or RGB, with or without alpha, at 8 or 16 bits; other
+        // colour spaces (CMYK, Lab, ...) are stored as sRGB.
+        switch (image.interpretation()) {
+        case VIPS_INTERPRETATION_sRGB:
+        case VIPS_INTERPRETATION_B_W:
+        case VIPS_INTERPRETATION_RGB16:
+        case VIPS_INTERPRETATION_GREY16:
+            break;
+        default:
+            image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        }
+        if (image.format() != VIPS_FORMAT_UCHAR && image.format() != VIPS_FORMAT_USHORT)
+            image = image.cast(VIPS_FORMAT_UCHAR);
+        if (image.bands() > 4)
+            image = image.extract_band(0, VImage::option()->set("n", 4));
+        BlobPtr blob(image.pngsave_buffer());
+        return BlobBytes(blob);
+    } catch (const std::exception& e) {
+        return ProcessError(e);
+    }
+}
+
+Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& limit, int qualityFactor,
+                          const QString& path) {
+    if (!EnsureStarted())
+        return NotStarted();
+    if (photo.isEmpty())
+        return Error{QStringLiteral("The image could not be read: there is no image data.")};
+    QByteArray jpeg;
+    Size target;
+    try {
+        // libvips owns this copy: operations it keeps in its cache can never
+        // refer to memory the caller has freed.
+        const BlobPtr source(vips_blob_copy(photo.constData(), static_cast<size_t>(photo.size())));
+        size_t sourceSize = 0;
+        const void* sourceData = vips_blob_get(source.get(), &sourceSize);
+        // Only the header is read here; pixels are decoded once, below.
+        VImage image = VImage::new_from_buffer(
+            sourceData, sourceSize, "",
+            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        const Size original{image.width(), image.height()};
+        target = limit ? FitWithin(original, *limit) : original;
+        if (target != original) {
+            // thumbnail shrinks while decoding (JPEG DCT scaling, for one) and
+            // then resamples to the exact size.
+            image = VImage::thumbnail_buffer(source.get(), target.width,
+                                             VImage::option()
+                                                 ->set("height", target.height)
+                                                 ->set("size", VIPS_SIZE_FORCE)
+                                                 ->set("no_rotate", true)
+                                                 // thumbnail's own fail_on does not reach the loader
+                                                 ->set("option_string", "fail_on=truncated"));
+        }
+        jpeg = JpegBytes(ExactSize(Rgb24(image), target), qualityFactor);
+    } catch (const std::exception& e) {
+        return ReadError(e);
+    }
+    const Status written = WriteFileAtomically(path, jpeg);
+    if (!written)
+        return Error{written.ErrorText()};
+    return target;
+}
+
+} // namespace storemill::imaging

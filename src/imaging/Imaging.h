@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+// The one wrapper around libvips: decoding stored photographs and imported
+// files, converting to 24-bit colour, resizing and writing JPEG files. No other
+// file of the program includes libvips; every call here reports a failure as an
+// Error instead of throwing.
+namespace storemill::imaging {
+
+// Quality factors run from 2 (best) to 255 (smallest file).
+inline constexpr int kBestQualityFactor = 2;
+inline constexpr int kWorstQualityFactor = 255;
+// Thumbnails are always written with this factor.
+inline constexpr int kThumbnailQualityFactor = 64;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// Why an imaging call failed, in words fit for the merchant.
+struct Error {
+    QString message;
+};
+
+// A value or the Error that prevented it.
+template <typename T> class [[nodiscard]] Result {
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    Result(Error error) : m_value(std::move(error)) {}
+
+    bool Ok() const { return std::holds_alternative<T>(m_value); }
+    explicit operator bool() const { return Ok(); }
+    // Only when Ok().
+    const T& Value() const& { return std::get<T>(m_value); }
+    T&& Value() && { return std::get<T>(std::move(m_value)); }
+    // Only when not Ok().
+    const QString& ErrorText() const { return std::get<Error>(m_value).message; }
+
+private:
+    std::variant<T, Error> m_value;
+};
+
+// For calls that produce nothing but can fail.
+using Status = Result<std::monostate>;
+
+// A decoded image held in memory; copies share the pixels, which never change.
+class Bitmap {
+public:
+    struct Data; // the libvips image, known only to the wrapper
+
+    Bitmap() = default;
+    explicit Bitmap(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+
+    bool IsNull() const { return !m_data; }
+    int Width() const;
+    int Height() const;
+    // Channels per pixel, an alpha channel included.
+    int Bands() const;
+    // Bands times bits per band: 24 for the form written into the store.
+    int BitsPerPixel() const;
+    bool HasAlpha() const;
+    const Data* Get() const { return m_data.get(); }
+
+private:
+    std::shared_ptr<const Data> m_data;
+};
+
+// Starts libvips once for the process (with a small operation cache and one
+// worker thread per core); later calls do nothing. Every function below calls
+// it with "storemill" when the program has not. False when libvips failed.
+bool Initialise(const char* programName);
+
+// The JPEG quality (100 best .. 1) for a quality factor (2 best .. 255);
+// monotonic, factors outside 2..255 are taken as the nearer end.
+int QualityFactorToJpegQuality(int factor);
+
+// The size rule for thumbnails, item page images and imported photographs:
+// only the longer side is compared with its limit (the width when wider than
+// tall, else the height); when it exceeds it, both sides are scaled by limit /
+// side and rounded, at least 1 pixel. Nothing is ever enlarged. A limit of 0
+// or less (an unset preference) changes nothing.
+Size FitWithin(Size image, Size limit);
+
+// Decodes encoded image bytes of any format libvips reads (JPEG, PNG, GIF's
+// first frame, BMP, PCX, TIFF, ...), keeping the file's own bands and depth.
+// Damaged, cut-short or unknown data gives an Error.
+Result<Bitmap> Decode(const QByteArray& bytes);
+// Reads and decodes a local file.
+Result<Bitmap> LoadFile(const QString& path);
+
+// A bitmap from 8-bit pixels, row after row, bands (1 grey, 2 grey + alpha,
+// 3 RGB, 4 RGB + alpha) interleaved; pixels must hold width x height x bands bytes.
+Result<Bitmap> FromPixels(int width, int height, int bands, const QByteArray& pixels);
+// The bitmap as 24-bit sRGB pixels (converted as ToRgb24 does), row after row:
+// what a display needs.
+Result<QByteArray> Rgb24Pixels(const Bitmap& bitmap);
+
+// 24 bits per pixel, sRGB: grey and palette images are expanded, other colour
+// spaces and depths converted, and transparency flattened onto white.
+Result<Bitmap> ToRgb24(const Bitmap& bitmap);
+// Resamples to exactly the given size (Lanczos 3; transparent edges stay clean).
+Result<Bitmap> Resize(const Bitmap& bitmap, Size size);
+
+// A baseline JPEG of the bitmap converted to 24 bits, metadata left out.
+Result<QByteArray> EncodeJpeg(const Bitmap& bitmap, int qualityFactor);
+// Writes that JPEG to path through a temporary file renamed into place, so
+// the file is either the old one or the complete new one.
+Status WriteJpeg(const Bitmap& bitmap, const QString& path, int qualityFactor);
+
+// The bytes to keep in an item's "photo" field: PNG, which decodes back to
+// exactly the same bitmap, so storing a photograph again never loses detail.
+Result<QByteArray> EncodeForStore(const Bitmap& bitmap);
+
+// Makes a store image (item page image or thumbnail) from stored photograph
+// bytes in one pass: decoded, reduced with FitWithin when a limit is given
+// (kept at full size without one), converted to 24 bits, written like
+// WriteJpeg. Reduction happens while decoding where the format allows it.
+// Answers the size written.
+Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& limit, int qualityFactor,
+                          const QString& path);
+
+} // namespace storemill::imaging

@@ -22,6 +22,8 @@ const QString kInvalidTitle = QStringLiteral("Invalid AutoRun File");
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Start-up seeds the program directory; these tests provide their own files.
+        SetResourceDirectory(home.Path(QStringLiteral("no-resources")));
         WriteFileText(home.Path(QStringLiteral("shop/a.smc")), "catalog");
         WriteFileText(home.Path(QStringLiteral("shop/x.SMC")), "catalog");
         WriteFileText(home.Path(QStringLiteral("shop/a.txt")), "text");

@@ -1,0 +1,696 @@
+#!<-- Perl Path -->
+# Storemill order script: the store's shopping cart, order forms, search and
+# payment hand-off. The settings come from stmill.setup beside this script,
+# the items and prices from the item list the generation run writes there.
+use strict;
+use warnings;
+use FindBin ();
+
+#<-- Win CHDIR -->
+
+my $ScriptDir = -e "$FindBin::Bin/stmill.setup" ? $FindBin::Bin : '.';
+for my $file (qw(stmill_cgilib.pl stmill_maillib.pl stmill_order_lib.pl stmill_search.pl stmill_html_lib.pl
+    stmill.setup))
+{
+    require "$ScriptDir/$file";
+}
+
+my $CookieName = 'stmill_cart_id';
+
+sub setting {
+    my ($name) = @_;
+    no strict 'refs';
+    my $value = ${"main::$name"};
+    return defined $value ? $value : '';
+}
+
+sub setting_list {
+    my ($name) = @_;
+    no strict 'refs';
+    return @{"main::$name"};
+}
+
+sub yes { return lc(setting($_[0])) eq 'yes' ? 1 : 0 }
+
+# "code","label","code","label" -> [[code, label], ...]
+sub field_pairs {
+    my @values = Stmill::Order::parse_quoted_list(setting($_[0]));
+    my @pairs;
+    push @pairs, [ splice(@values, 0, 2) ] while @values >= 2;
+    return \@pairs;
+}
+
+sub load_settings {
+    my $base = setting('stml_base_dir');
+    $base =~ s{[\\/]+\z}{};
+    my %cfg = (
+        base_dir               => $base,
+        carts_dir              => "$base/carts",
+        admin_dir              => "$base/admin",
+        item_list              => "$ScriptDir/" . Stmill::Order::item_list_name(),
+        script_name            => setting('stml_script_name'),
+        order_script_url       => setting('stml_order_script_url'),
+        front_page             => setting('stml_front_page'),
+        order_form             => setting('stml_order_form'),
+        initial_order_form     => setting('stml_initial_order_form'),
+        extension              => Stmill::CGI::page_extension(setting('stml_order_form')),
+        catalog_url            => setting('stml_catalog_url'),
+        search_url             => setting('stml_search_url'),
+        catalog_name           => setting('stml_catalog_name'),
+        admin_email            => setting('stml_admin_email'),
+        order_email            => setting('stml_order_email'),
+        mailer_path            => setting('stml_mailer_path'),
+        smtp_server            => setting('stml_smtp_server'),
+        smtp_port              => setting('stml_smtp_port'),
+        use_cookies            => yes('stml_use_cookies'),
+        keep_carts_days        => setting('stml_keep_carts_days'),
+        money_symbol           => setting('stml_money_symbol'),
+        money_symbol_placement => setting('stml_money_symbol_placement'),
+        cart_headers           => [ setting_list('stml_cart_headers') ],
+        cart_row               => \&main::stml_cart_row,
+        initial_fields         => field_pairs('stml_initial_order_form_fields'),
+        initial_required       => [ Stmill::Order::parse_quoted_list(setting('stml_initial_order_form_required')) ],
+        final_fields           => field_pairs('stml_order_form_fields'),
+        final_required         => [ Stmill::Order::parse_quoted_list(setting('stml_order_form_required')) ],
+        post_order_statement   => setting('stml_post_order_statement'),
+        tax_enabled            => setting('stml_enable_sales_tax') eq '1' ? 1 : 0,
+        tax_rate               => setting('stml_sales_tax_percentage'),
+        tax_locations          => [ Stmill::Order::parse_quoted_list(setting('stml_sales_tax_locations')) ],
+        tax_field              => setting('stml_sales_tax_field'),
+        tax_after_shipping     => yes('stml_tax_after_shipping'),
+        shipping_enabled       => setting('stml_enable_shipping') eq '1' ? 1 : 0,
+        shipping_bands         => [ setting_list('stml_shipping_logic') ],
+        use_processor          => yes('stml_use_payment_processor'),
+        processor_url          => setting('stml_processor_url'),
+        processor_login        => setting('stml_processor_login'),
+        processor_version      => setting('stml_processor_version'),
+        processor_optional     => setting('stml_processor_optional'),
+        use_secure_server      => yes('stml_use_secure_server'),
+        secure_service_url     => setting('stml_secure_service_url'),
+        secure_redirect        => setting('stml_secure_redirect'),
+        secure_encrypt         => setting('stml_secure_encrypt'),
+        secure_accept_cards    => setting('stml_secure_accept_cards'),
+        secure_accept_checks   => setting('stml_secure_accept_checks'),
+        interrupt_comp         => setting('stml_interrupt_comp'),
+        search_form_html       => setting('stml_search_form_html'),
+        billing_certificate    => setting('stml_billing_certificate'),
+        openssl_path           => setting('stml_openssl_path'),
+        texts                  => {
+            total                  => setting('stml_int_total_text'),
+            shipping               => setting('stml_int_shipping_text'),
+            sales_tax              => setting('stml_int_sales_tax_text'),
+            grand_total            => setting('stml_int_grand_total_text'),
+            new_quantity           => setting('stml_int_new_quantity_text'),
+            delete_items_header    => setting('stml_int_delete_items_header_text'),
+            change_quantity        => setting('stml_int_change_quantity_text'),
+            delete_items           => setting('stml_int_delete_items_text'),
+            continue_shopping      => setting('stml_int_continue_shopping_text'),
+            return_to_frontpage    => setting('stml_int_return_to_frontpage_text'),
+            purchase_now           => setting('stml_int_purchase_now_text'),
+            submit_quantity_change => setting('stml_int_submit_quantity_change_text'),
+            submit_deletion        => setting('stml_int_submit_deletion_text'),
+            proceed_with_order     => setting('stml_int_proceed_with_order_text'),
+            submit_order           => setting('stml_int_submit_order_text'),
+            item                   => setting('stml_int_item_text'),
+            options                => setting('stml_int_options_text'),
+            unit_price             => setting('stml_int_unit_price_text'),
+            quantity               => setting('stml_int_quantity_text'),
+            subtotal               => setting('stml_int_subtotal_text'),
+        },
+    );
+    return \%cfg;
+}
+
+# ---------------------------------------------------------------------------
+# Responses
+
+my @ResponseHeaders;
+
+sub respond {
+    my (%args) = @_;
+    Stmill::CGI::print_response(%args, headers => [ @ResponseHeaders, @{ $args{headers} || [] } ]);
+    return;
+}
+
+sub refuse {
+    my ($cfg, $status, $title, $message) = @_;
+    respond(status => $status, body => Stmill::HTML::message_page($cfg, undef, $title, Stmill::HTML::esc($message)));
+    return;
+}
+
+sub fail {
+    my ($cfg, $state, $title, $message) = @_;
+    respond(status => '500 Internal Server Error',
+        body => Stmill::HTML::message_page($cfg, $state, $title, Stmill::HTML::esc($message)));
+    return;
+}
+
+# ---------------------------------------------------------------------------
+# Cart helpers
+
+sub read_items {
+    my ($cfg) = @_;
+    my ($items, $why) = Stmill::Order::read_item_list($cfg->{item_list});
+    warn "stmill: $why\n" unless $items;
+    return $items;
+}
+
+# The cart's lines priced from the item list; lines whose item left the
+# catalog are dropped from the stored cart too, so line numbers stay aligned
+# with what the shopper sees.
+sub cart_lines {
+    my ($cfg, $state, $items) = @_;
+    my $cart = $state->{cart};
+    my ($lines, $dropped) = Stmill::Order::priced_lines($items, $cart);
+    if ($dropped) {
+        my %kept = map { ($_->{item}{counter} . "\t" . join("\t", map { $_->[1] } @{ $_->{options} })) => 1 } @$lines;
+        $cart->{lines} = [ grep { $kept{ $_->{counter} . "\t" . join("\t", @{ $_->{options} }) } } @{ $cart->{lines} } ];
+        Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $cart);
+        $state->{notice} = 'Some items are no longer offered by the store and were removed from your cart.';
+    }
+    return $lines;
+}
+
+sub show_cart {
+    my ($cfg, $state, $items, $mode, $notice) = @_;
+    my $lines = cart_lines($cfg, $state, $items);
+    $notice = join(' ', grep { defined && length } $state->{notice}, $notice);
+    respond(body => Stmill::HTML::cart_page($cfg, $state, $lines, $mode, $notice));
+    return;
+}
+
+sub save_or_fail {
+    my ($cfg, $state) = @_;
+    my ($ok, $why) = Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $state->{cart});
+    return 1 if $ok;
+    warn "stmill: $why\n";
+    fail($cfg, $state, 'Shopping Cart', 'Your shopping cart could not be stored. Please try again later.');
+    return 0;
+}
+
+# ---------------------------------------------------------------------------
+# Pages of the store
+
+sub read_page {
+    my ($cfg, $page) = @_;
+    return undef unless Stmill::CGI::valid_page_name($page, $cfg->{front_page}, $cfg->{extension});
+    open(my $fh, '<:raw', "$cfg->{base_dir}/$page") or return undef;
+    my $text = do { local $/; <$fh> };
+    close $fh;
+    return $text;
+}
+
+sub serve_page {
+    my ($cfg, $state, $page, $summary) = @_;
+    my $text = read_page($cfg, $page);
+    if (!defined $text) {
+        refuse($cfg, '404 Not Found', 'Page Not Found', 'That page is not part of this store.');
+        return;
+    }
+    my $page_state = { %$state, page => $page };
+    $text = Stmill::HTML::fill_page($cfg, $page_state, $text, $page);
+    $text = Stmill::HTML::insert_order_summary($text, $summary) if defined $summary;
+    respond(body => $text);
+    return;
+}
+
+# Back to a page of the store: straight to the page when cookies carry the
+# cart, through the script (filling in the cart id) otherwise.
+sub go_to_page {
+    my ($cfg, $state, $page) = @_;
+    if ($cfg->{use_cookies} && length $cfg->{catalog_url}) {
+        respond(status => '302 Found', location => $cfg->{catalog_url} . $page,
+            body => Stmill::HTML::message_page($cfg, $state, 'Continue', 'Continue shopping.'));
+        return;
+    }
+    serve_page($cfg, $state, $page);
+    return;
+}
+
+# ---------------------------------------------------------------------------
+# Buttons
+
+sub add_to_cart {
+    my ($cfg, $state, $request, $items) = @_;
+    my (@fields, %options);
+    for my $pair (@{ $request->{pairs} }) {
+        my ($name, $value) = @$pair;
+        if ($name =~ /\Aitem-/) {
+            push @fields, $pair;
+        } elsif ($name =~ /\Aoption\|(\d+)\|(\d+)\z/) {
+            $options{ $2 + 0 }{ $1 + 0 } = $value;
+        }
+    }
+    my @additions;
+    for my $field (@fields) {
+        my ($name, $value) = @$field;
+        my ($item, $why) = Stmill::Order::match_item_field($items, $name);
+        my $quantity = Stmill::Order::valid_quantity($value);
+        if ($item && !defined $quantity && $value =~ /\A\s*0*\s*\z/) {
+            next;    # a quantity of nothing adds nothing
+        }
+        ($why) = ('the quantity must be a whole number from 1 to 9999') if $item && !defined $quantity;
+        my $chosen;
+        ($chosen, $why) = Stmill::Order::match_options($item, $options{ $item->{counter} } || {})
+          if $item && defined $quantity;
+        if (!$item || !$chosen) {
+            refuse($cfg, '400 Bad Request', 'Item Not Added',
+                "This item could not be added to your cart because $why. Please reload the page and try again.");
+            return;
+        }
+        push @additions, [ $item->{counter}, $quantity, $chosen ];
+    }
+    Stmill::Order::add_to_cart($state->{cart}, @$_) for @additions;
+    return unless save_or_fail($cfg, $state);
+    show_cart($cfg, $state, $items, 'view', @additions ? undef : 'No item was chosen.');
+    return;
+}
+
+sub change_quantities {
+    my ($cfg, $state, $request, $items) = @_;
+    my $lines = $state->{cart}{lines};
+    my @kept;
+    my $index = 0;
+    for my $line (@$lines) {
+        $index++;
+        my $text = Stmill::CGI::param($request, "quantity_$index");
+        if (defined $text) {
+            if ($text =~ /\A\s*0*\s*\z/) {
+                next;
+            }
+            my $quantity = Stmill::Order::valid_quantity($text);
+            $line->{quantity} = $quantity if defined $quantity;
+        }
+        push @kept, $line;
+    }
+    $state->{cart}{lines} = \@kept;
+    return unless save_or_fail($cfg, $state);
+    show_cart($cfg, $state, $items, 'view');
+    return;
+}
+
+sub delete_items {
+    my ($cfg, $state, $request, $items) = @_;
+    my $index = 0;
+    $state->{cart}{lines} = [ grep { $index++; !Stmill::CGI::param($request, "delete_$index") } @{ $state->{cart}{lines} } ];
+    return unless save_or_fail($cfg, $state);
+    show_cart($cfg, $state, $items, 'view');
+    return;
+}
+
+# ---------------------------------------------------------------------------
+# Order forms
+
+sub tax_entry {
+    my ($cfg, $entries) = @_;
+    return undef unless length $cfg->{tax_field};
+    for my $entry (@$entries) {
+        return $entry->[1] if $entry->[0] eq $cfg->{tax_field};
+    }
+    return undef;
+}
+
+sub totals_for {
+    my ($cfg, $lines, $entries) = @_;
+    return Stmill::Order::order_totals($lines, {
+        shipping_enabled   => $cfg->{shipping_enabled},
+        shipping_bands     => $cfg->{shipping_bands},
+        tax_enabled        => $cfg->{tax_enabled},
+        tax_rate           => $cfg->{tax_rate},
+        tax_locations      => $cfg->{tax_locations},
+        tax_entry          => tax_entry($cfg, $entries),
+        tax_after_shipping => $cfg->{tax_after_shipping},
+    });
+}
+
+# Entries of one order form from the request, in the form's order.
+sub form_entries {
+    my ($request, $fields) = @_;
+    my @entries;
+    for my $field (@$fields) {
+        my $value = Stmill::CGI::param($request, $field->[0]);
+        $value = '' unless defined $value;
+        $value =~ s/\A\s+|\s+\z//g;
+        $value = substr($value, 0, 1000);
+        push @entries, [ $field->[0], $value ];
+    }
+    return \@entries;
+}
+
+sub missing_labels {
+    my ($fields, $required, $entries) = @_;
+    my %value = map { $_->[0] => $_->[1] } @$entries;
+    my %label = map { $_->[0] => $_->[1] } @$fields;
+    return [ map { defined $label{$_} ? $label{$_} : $_ }
+          grep { !defined $value{$_} || !length $value{$_} } @$required ];
+}
+
+sub request_has_field {
+    my ($request, $fields) = @_;
+    my %codes = map { $_->[0] => 1 } @$fields;
+    return scalar grep { $codes{ $_->[0] } } @{ $request->{pairs} };
+}
+
+sub summary_html {
+    my ($cfg, $lines, $entries) = @_;
+    return Stmill::HTML::cart_table($cfg, $lines, 'summary', totals_for($cfg, $lines, $entries));
+}
+
+sub start_order {
+    my ($cfg, $state, $items) = @_;
+    my $lines = cart_lines($cfg, $state, $items);
+    if (!@$lines) {
+        show_cart($cfg, $state, $items, 'view', 'Your shopping cart is empty.');
+        return;
+    }
+    if (@{ $cfg->{initial_fields} }) {
+        serve_page($cfg, { %$state, form_cart_id => 1 }, $cfg->{initial_order_form},
+            summary_html($cfg, $lines, $state->{cart}{fields}));
+        return;
+    }
+    after_initial_form($cfg, $state, $items, $lines);
+    return;
+}
+
+sub after_initial_form {
+    my ($cfg, $state, $items, $lines) = @_;
+    if ($cfg->{use_processor}) {
+        complete_order($cfg, $state, $lines, [], 'processor');
+    } elsif ($cfg->{use_secure_server}) {
+        complete_order($cfg, $state, $lines, [], 'secure');
+    } elsif (@{ $cfg->{final_fields} }) {
+        serve_page($cfg, { %$state, form_cart_id => 1 }, $cfg->{order_form},
+            summary_html($cfg, $lines, $state->{cart}{fields}));
+    } else {
+        complete_order($cfg, $state, $lines, [], 'direct');
+    }
+    return;
+}
+
+sub initial_form_submitted {
+    my ($cfg, $state, $request, $items) = @_;
+    my $lines = cart_lines($cfg, $state, $items);
+    if (!@$lines) {
+        show_cart($cfg, $state, $items, 'view', 'Your shopping cart is empty.');
+        return;
+    }
+    my $entries = form_entries($request, $cfg->{initial_fields});
+    my $missing = missing_labels($cfg->{initial_fields}, $cfg->{initial_required}, $entries);
+    if (@$missing) {
+        respond(body => Stmill::HTML::missing_fields_page($cfg, $state, $missing));
+        return;
+    }
+    $state->{cart}{fields} = $entries;
+    return unless save_or_fail($cfg, $state);
+    after_initial_form($cfg, $state, $items, $lines);
+    return;
+}
+
+sub final_form_submitted {
+    my ($cfg, $state, $request, $items) = @_;
+    my $lines = cart_lines($cfg, $state, $items);
+    if (!@$lines) {
+        show_cart($cfg, $state, $items, 'view', 'Your shopping cart is empty.');
+        return;
+    }
+    my $entries = form_entries($request, $cfg->{final_fields});
+    my $missing = [
+        @{ missing_labels($cfg->{initial_fields}, $cfg->{initial_required}, $state->{cart}{fields}) },
+        @{ missing_labels($cfg->{final_fields}, $cfg->{final_required}, $entries) },
+    ];
+    if (@$missing) {
+        respond(body => Stmill::HTML::missing_fields_page($cfg, $state, $missing));
+        return;
+    }
+    complete_order($cfg, $state, $lines, $entries, 'direct');
+    return;
+}
+
+sub money_text {
+    my ($cfg, $cents) = @_;
+    return Stmill::Order::format_money($cents, $cfg->{money_symbol}, $cfg->{money_symbol_placement});
+}
+
+sub customer_email {
+    my (@entries) = @_;
+    for my $entry (@entries) {
+        return $entry->[1] if $entry->[0] =~ /e-?mail/i && Stmill::CGI::valid_mail_address($entry->[1]);
+    }
+    return undef;
+}
+
+# Mails the order, keeps its record in the admin directory, empties the cart
+# and shows the shopper the next step.
+sub complete_order {
+    my ($cfg, $state, $lines, $final_entries, $mode) = @_;
+    my $initial_entries = $state->{cart}{fields} || [];
+    my $all_entries = [ @$initial_entries, @$final_entries ];
+    my $totals = totals_for($cfg, $lines, $all_entries);
+    my $invoice = Stmill::Order::new_invoice_number();
+    my %label = map { $_->[0] => $_->[1] } @{ $cfg->{initial_fields} }, @{ $cfg->{final_fields} };
+    my $label_of = sub { defined $label{ $_[0] } ? $label{ $_[0] } : $_[0] };
+
+    my (@customer, @billing);
+    for my $entry (@$initial_entries) {
+        push @customer, $entry;
+    }
+    for my $entry (@$final_entries) {
+        if (Stmill::Order::is_billing_field($label_of->($entry->[0]), $entry->[0], $entry->[1])) {
+            push @billing, $entry;
+        } else {
+            push @customer, $entry;
+        }
+    }
+    my $line_text = sub { my ($entry, $value) = @_; return $label_of->($entry->[0]) . ': ' . $value . "\n" };
+
+    my $text = "Order number: $invoice\n" . 'Date: ' . scalar(localtime) . "\n";
+    $text .= "Store: $cfg->{catalog_name}\n" if length $cfg->{catalog_name};
+    $text .= "\nCustomer information\n";
+    $text .= $line_text->($_, $_->[1]) for @customer;
+    $text .= "\nItems\n";
+    for my $line (@$lines) {
+        my $item = $line->{item};
+        $text .= $item->{name};
+        $text .= " (Cat No: $item->{catalog_number})" if length $item->{catalog_number};
+        $text .= "\n";
+        $text .= "    $_->[0]: $_->[1]\n" for @{ $line->{options} };
+        $text .= "    $line->{quantity} x " . money_text($cfg, $line->{unit_cents}) . ' = '
+          . money_text($cfg, $line->{total_cents}) . "\n";
+        $text .= "    $cfg->{texts}{item} weight: " . Stmill::HTML::weight_text($line->{weight}) . "\n"
+          if $line->{weight};
+    }
+    $text .= "\n" . $cfg->{texts}{total} . ': ' . money_text($cfg, $totals->{subtotal}) . "\n";
+    $text .= $cfg->{texts}{shipping} . ': ' . money_text($cfg, $totals->{shipping}) . "\n" if $cfg->{shipping_enabled};
+    $text .= $cfg->{texts}{sales_tax} . ': ' . money_text($cfg, $totals->{tax}) . "\n" if $cfg->{tax_enabled};
+    $text .= $cfg->{texts}{grand_total} . ': ' . money_text($cfg, $totals->{grand}) . "\n";
+    if ($mode eq 'processor') {
+        $text .= "\nPayment: the customer was sent to the payment service to pay "
+          . Stmill::Order::plain_amount($totals->{grand}) . " (invoice $invoice).\n";
+    } elsif ($mode eq 'secure') {
+        $text .= "\nPayment: the customer was sent to the secure order service to enter the billing details.\n";
+    }
+
+    # Billing details: encrypted to the merchant's certificate, or only the
+    # last four digits of a card number in the mail with the full record kept
+    # in the private admin directory.
+    my ($mail_text, $record_text) = ($text, $text);
+    if (@billing) {
+        my $billing_text = join '', map { $line_text->($_, $_->[1]) } @billing;
+        my ($pem, $why);
+        if (length $cfg->{billing_certificate}) {
+            ($pem, $why) = Stmill::Order::encrypt_to_certificate($cfg->{openssl_path}, $cfg->{billing_certificate},
+                "Order number: $invoice\n$billing_text");
+            warn "stmill: billing encryption failed: $why\n" unless $pem;
+        }
+        if ($pem) {
+            $mail_text .= "\nBilling information (encrypted to the store's certificate)\n$pem";
+            $record_text .= "\nBilling information (encrypted to the store's certificate)\n$pem";
+        } else {
+            $mail_text .= "\nBilling information\n"
+              . join('', map { $line_text->($_, Stmill::Order::masked_billing_value($_->[1])) } @billing);
+            $record_text .= "\nBilling information\n$billing_text";
+        }
+    }
+    my ($record, $record_error) = Stmill::Order::write_order_record($cfg->{admin_dir}, $invoice, $record_text);
+    warn "stmill: the order record could not be written: $record_error\n" unless $record;
+    $mail_text .= "\nThe full order record is kept on the server as admin/$record\n" if $record && @billing;
+
+    my $subject = 'Order ' . $invoice . (length $cfg->{catalog_name} ? " from $cfg->{catalog_name}" : '');
+    my %mail = (
+        mailer   => $cfg->{mailer_path},
+        server   => $cfg->{smtp_server},
+        port     => $cfg->{smtp_port},
+        to       => $cfg->{order_email},
+        from     => length $cfg->{admin_email} ? $cfg->{admin_email} : $cfg->{order_email},
+        reply_to => customer_email(@$all_entries),
+        subject  => $subject,
+        body     => $mail_text,
+    );
+    my ($sent, $mail_error) = Stmill::Mail::send_mail(%mail);
+    warn "stmill: the order mail could not be sent: $mail_error\n" unless $sent;
+    if (!$sent && !$record) {
+        fail($cfg, $state, 'Order Not Completed',
+            'Your order could not be completed. Your cart has been kept; please try again later.');
+        return;
+    }
+    Stmill::Order::delete_cart($cfg->{carts_dir}, $state->{cart_id});
+
+    if ($mode eq 'processor' && length $cfg->{processor_url}) {
+        my @fields = (
+            [ x_Login       => $cfg->{processor_login} ],
+            [ x_Amount      => Stmill::Order::plain_amount($totals->{grand}) ],
+            [ x_Invoice_Num => $invoice ],
+            [ x_Cust_ID     => substr(customer_email(@$all_entries) // $invoice, 0, 20) ],
+            [ x_Show_Form   => 'PAYMENT_FORM' ],
+        );
+        my $extra = '';
+        if ($cfg->{processor_version} =~ /\A3/) {
+            push @fields, [ x_Version => '3.0' ];
+            $extra = $cfg->{processor_optional};
+        }
+        respond(body => Stmill::HTML::handoff_page($cfg, $state, $invoice, $lines, $totals, $cfg->{processor_url},
+                \@fields, $extra));
+        return;
+    }
+    if ($mode eq 'secure' && length $cfg->{secure_service_url}) {
+        my @fields = (
+            [ store_name          => $cfg->{catalog_name} ],
+            [ order_email         => $cfg->{order_email} ],
+            [ invoice             => $invoice ],
+            [ amount              => Stmill::Order::plain_amount($totals->{grand}) ],
+            [ redirect            => $cfg->{secure_redirect} ],
+            [ encrypt             => $cfg->{secure_encrypt} ],
+            [ accept_credit_cards => $cfg->{secure_accept_cards} ],
+            [ accept_checks       => $cfg->{secure_accept_checks} ],
+            [ version             => $cfg->{interrupt_comp} ],
+        );
+        respond(body => Stmill::HTML::handoff_page($cfg, $state, $invoice, $lines, $totals,
+                $cfg->{secure_service_url}, \@fields));
+        return;
+    }
+    respond(body => Stmill::HTML::thank_you_page($cfg, $state, $invoice, $lines, $totals));
+    return;
+}
+
+# ---------------------------------------------------------------------------
+# Search
+
+sub search {
+    my ($cfg, $state, $request) = @_;
+    my $keywords = Stmill::CGI::param($request, 'keywords');
+    $keywords = '' unless defined $keywords;
+    $keywords = substr($keywords, 0, 200);
+    my @words = Stmill::Search::keywords($keywords);
+    my $found = Stmill::Search::search_items($cfg->{base_dir}, $cfg->{extension}, $cfg->{catalog_name}, @words);
+    my @results = map {
+        my $file = substr($_->{page}, length 'items/');
+        { title => $_->{title},
+          link => $cfg->{use_cookies} ? $cfg->{search_url} . $file : Stmill::HTML::page_link($cfg, $state, $_->{page}) }
+    } @$found;
+    respond(body => Stmill::HTML::search_page($cfg, $state, $keywords, \@results));
+    return;
+}
+
+# ---------------------------------------------------------------------------
+# The request
+
+sub main {
+    my $cfg = load_settings();
+    my $request = Stmill::CGI::read_request();
+    if ($request->{error}) {
+        refuse($cfg, '413 Payload Too Large', 'Request Refused', 'The request is too large.');
+        return;
+    }
+    for my $dir ($cfg->{carts_dir}, $cfg->{admin_dir}) {
+        my ($ok, $why) = Stmill::Order::ensure_private_dir($dir);
+        warn "stmill: $why\n" unless $ok;
+    }
+    Stmill::Order::remove_old_carts($cfg->{carts_dir}, $cfg->{keep_carts_days});
+
+    # The cart: from the cookie (cookie mode) or the cart_id field. A cart id
+    # that is not a well-formed random id is refused; a well-formed one that
+    # names no stored cart starts a new cart under a new id, so nobody can pick
+    # the id of somebody else's cart in advance.
+    my $posted_id = Stmill::CGI::param($request, 'cart_id');
+    $posted_id = '' if !defined $posted_id || $posted_id eq '%%cart_id%%';
+    if (length $posted_id && !Stmill::CGI::valid_cart_id($posted_id)) {
+        refuse($cfg, '400 Bad Request', 'Shopping Cart Not Found', 'The shopping cart identifier is not valid.');
+        return;
+    }
+    my @candidates;
+    if ($cfg->{use_cookies}) {
+        my $cookie = Stmill::CGI::parse_cookies($ENV{HTTP_COOKIE})->{$CookieName};
+        push @candidates, $cookie if Stmill::CGI::valid_cart_id($cookie);
+    }
+    push @candidates, $posted_id if length $posted_id;
+    my ($cart_id) = grep { Stmill::Order::cart_exists($cfg->{carts_dir}, $_) } @candidates;
+    $cart_id = Stmill::CGI::new_cart_id() unless defined $cart_id;
+    if ($cfg->{use_cookies}) {
+        my $https = defined $ENV{HTTPS} && lc($ENV{HTTPS}) ne 'off' && length $ENV{HTTPS};
+        push @ResponseHeaders, Stmill::CGI::cart_cookie_header($CookieName, $cart_id, $cfg->{keep_carts_days}, $https);
+    }
+
+    my $page = Stmill::CGI::param($request, 'page');
+    $page = '' if !defined $page || $page eq '%%page%%';
+    if (length $page && !Stmill::CGI::valid_page_name($page, $cfg->{front_page}, $cfg->{extension})) {
+        refuse($cfg, '400 Bad Request', 'Page Not Found', 'That page is not part of this store.');
+        return;
+    }
+    my $state = {
+        cart_id => $cart_id,
+        cart    => Stmill::Order::load_cart($cfg->{carts_dir}, $cart_id),
+        page    => length $page ? $page : $cfg->{front_page},
+    };
+    my $pressed = sub { Stmill::CGI::button_pressed($request, $_[0]) };
+    my $needs_items = grep { $pressed->($_) } qw(add_to_cart_button modify_cart_button change_quantity_button
+      delete_items_button submit_quantity_change_button submit_deletion_button order_form_button
+      initial_order_form_button final_order_form_button);
+    $needs_items ||= request_has_field($request, $cfg->{initial_fields})
+      || request_has_field($request, $cfg->{final_fields});
+    my $items = {};
+    if ($needs_items) {
+        $items = read_items($cfg);
+        if (!$items) {
+            fail($cfg, $state, 'Store Unavailable', 'The store\'s item list is missing. Please try again later.');
+            return;
+        }
+    }
+
+    if ($pressed->('add_to_cart_button')) {
+        add_to_cart($cfg, $state, $request, $items);
+    } elsif ($pressed->('submit_quantity_change_button')) {
+        change_quantities($cfg, $state, $request, $items);
+    } elsif ($pressed->('submit_deletion_button')) {
+        delete_items($cfg, $state, $request, $items);
+    } elsif ($pressed->('change_quantity_button')) {
+        show_cart($cfg, $state, $items, 'change');
+    } elsif ($pressed->('delete_items_button')) {
+        show_cart($cfg, $state, $items, 'delete');
+    } elsif ($pressed->('modify_cart_button')) {
+        show_cart($cfg, $state, $items, 'view');
+    } elsif ($pressed->('continue_shopping_button')) {
+        go_to_page($cfg, $state, $state->{page});
+    } elsif ($pressed->('return_to_frontpage_button')) {
+        go_to_page($cfg, $state, $cfg->{front_page});
+    } elsif ($pressed->('final_order_form_button') || request_has_field($request, $cfg->{final_fields})) {
+        final_form_submitted($cfg, $state, $request, $items);
+    } elsif ($pressed->('initial_order_form_button') || request_has_field($request, $cfg->{initial_fields})) {
+        initial_form_submitted($cfg, $state, $request, $items);
+    } elsif ($pressed->('order_form_button')) {
+        start_order($cfg, $state, $items);
+    } elsif ($pressed->('search_request_button')) {
+        search($cfg, $state, $request);
+    } else {
+        serve_page($cfg, $state, $state->{page});
+    }
+    return;
+}
+
+my $ok = eval { main(); 1 };
+if (!$ok) {
+    my $error = $@;
+    warn "stmill: $error";
+    print "Status: 500 Internal Server Error\r\nContent-Type: text/html; charset=utf-8\r\n\r\n",
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Error</title></head><body>",
+      "<p>The order script could not complete your request. Please try again later.</p></body></html>\n";
+}

@@ -112,6 +112,7 @@ sub load_settings {
             proceed_with_order     => setting('stml_int_proceed_with_order_text'),
             submit_order           => setting('stml_int_submit_order_text'),
             item                   => setting('stml_int_item_text'),
+            weight                 => setting('stml_int_weight_text'),
             options                => setting('stml_int_options_text'),
             unit_price             => setting('stml_int_unit_price_text'),
             quantity               => setting('stml_int_quantity_text'),
@@ -476,7 +477,7 @@ sub complete_order {
         $text .= "    $_->[0]: $_->[1]\n" for @{ $line->{options} };
         $text .= "    $line->{quantity} x " . money_text($cfg, $line->{unit_cents}) . ' = '
           . money_text($cfg, $line->{total_cents}) . "\n";
-        $text .= "    $cfg->{texts}{item} weight: " . Stmill::HTML::weight_text($line->{weight}) . "\n"
+        $text .= "    $cfg->{texts}{weight}: " . Stmill::HTML::weight_text($line->{weight}) . "\n"
           if $line->{weight};
     }
     $text .= "\n" . $cfg->{texts}{total} . ': ' . money_text($cfg, $totals->{subtotal}) . "\n";

@@ -591,7 +591,7 @@ sub encrypt_to_certificate {
     my ($in, $out) = (Symbol::gensym(), Symbol::gensym());
     open(my $null, '>', File::Spec->devnull()) or return (undef, 'no null device');
     my $pid = eval {
-        IPC::Open3::open3($in, $out, '>&' . fileno($null), $openssl, 'cms', '-encrypt', '-aes256',
+        IPC::Open3::open3($in, $out, '>&' . fileno($null), $openssl, 'cms', '-encrypt', '-binary', '-aes256',
             '-outform', 'PEM', $certificate);
     };
     return (undef, "cannot run $openssl: $@") unless $pid;

@@ -4,12 +4,13 @@
 #include "publish/PublishCommand.h"
 #include "shell/AppState.h"
 #include "shell/Prompter.h"
+#include "store/Catalog.h"
 
 #include <cstdio>
 
 namespace storemill::app {
 
-void LoadCatalogForStartup() {}
+void LoadCatalogForStartup() { store::LoadCatalog(); }
 
 shell::AutorunCommands AutorunCommandSet() {
     return {[] { return generate::GenerateHtmlCommand(); }, [] { return publish::RemotePublishCommand(); }};

@@ -1,0 +1,158 @@
+#include "Queries.h"
+
+#include <QStringList>
+
+namespace storemill::store {
+
+namespace {
+
+// A flag holding Null reads as false, in conditions as everywhere else.
+QString IsFalse(const char* field) {
+    return QStringLiteral("coalesce([%1], 0) = 0").arg(QLatin1String(field));
+}
+QString IsTrue(const char* field) {
+    return QStringLiteral("coalesce([%1], 0) <> 0").arg(QLatin1String(field));
+}
+
+// The sort field is written into the SQL, so only the four known names pass.
+QString SafeSortField(const QString& sortField) {
+    for (int order = 1; order <= 4; ++order) {
+        if (ItemSortField(order).compare(sortField, Qt::CaseInsensitive) == 0)
+            return ItemSortField(order);
+    }
+    return ItemSortField(1);
+}
+
+SqlQuery Items(const QString& category, const QString& subCategory, const QString& sortField,
+               bool enabledOnly) {
+    SqlQuery query{QStringLiteral("SELECT * FROM [products] WHERE [category] = ?"), {category}};
+    if (!subCategory.isEmpty()) {
+        query.sql += QStringLiteral(" AND [sub category] = ?");
+        query.params << subCategory;
+    }
+    if (enabledOnly)
+        query.sql += QStringLiteral(" AND ") + IsFalse("disabled");
+    query.sql += QStringLiteral(" ORDER BY [%1] ASC").arg(SafeSortField(sortField));
+    return query;
+}
+
+QString CategoryOrder(const char* nameField, bool alphabetical) {
+    return alphabetical ? QStringLiteral(" ORDER BY [%1] ASC").arg(QLatin1String(nameField))
+                        : QStringLiteral(" ORDER BY [counter] ASC");
+}
+
+} // namespace
+
+QString ItemSortField(int sortOrder) {
+    switch (sortOrder) {
+    case 2:
+        return QStringLiteral("Price");
+    case 3:
+        return QStringLiteral("Catalog Number");
+    case 4:
+        return QStringLiteral("Counter");
+    default:
+        return QStringLiteral("Product Name");
+    }
+}
+
+SqlQuery CategoryList(bool alphabetical) {
+    return {QStringLiteral("SELECT * FROM [categories]") + CategoryOrder("category", alphabetical), {}};
+}
+
+SqlQuery EnabledCategories(bool alphabetical) {
+    return {QStringLiteral("SELECT * FROM [categories] WHERE ") + IsFalse("disabled") +
+                CategoryOrder("category", alphabetical),
+            {}};
+}
+
+SqlQuery SubCategoriesOf(const QString& category, bool alphabetical, bool enabledOnly) {
+    SqlQuery query{QStringLiteral("SELECT * FROM [sub categories] WHERE [category] = ?"), {category}};
+    if (enabledOnly)
+        query.sql += QStringLiteral(" AND ") + IsFalse("disabled");
+    query.sql += CategoryOrder("sub category", alphabetical);
+    return query;
+}
+
+SqlQuery EnabledSubCategories() {
+    return {QStringLiteral("SELECT * FROM [sub categories] WHERE ") + IsFalse("disabled"), {}};
+}
+
+SqlQuery ItemsOf(const QString& category, const QString& subCategory, const QString& sortField) {
+    return Items(category, subCategory, sortField, false);
+}
+
+SqlQuery ItemsForGeneration(const QString& category, const QString& subCategory, const QString& sortField) {
+    return Items(category, subCategory, sortField, true);
+}
+
+SqlQuery EnabledItems(const QString& sortField) {
+    return {QStringLiteral("SELECT * FROM [products] WHERE ") + IsFalse("disabled") +
+                QStringLiteral(" ORDER BY [%1] ASC").arg(SafeSortField(sortField)),
+            {}};
+}
+
+SqlQuery ItemsNamed(const QString& name) {
+    return {QStringLiteral("SELECT * FROM [products] WHERE [product name] = ?"), {name}};
+}
+
+SqlQuery AllItemsByName() {
+    return {QStringLiteral("SELECT * FROM [products] ORDER BY [product name] ASC"), {}};
+}
+
+int MarkAllImagesChanged(Database& db) {
+    return db.Execute(QStringLiteral("UPDATE [products] SET [Image Changed] = -1"));
+}
+
+SqlQuery OptionNames() {
+    return {QStringLiteral("SELECT * FROM [options - available] ORDER BY [option] ASC"), {}};
+}
+
+SqlQuery OptionsOfItem(qint64 itemId, const QString& option, OptionRowOrder order) {
+    SqlQuery query{QStringLiteral("SELECT * FROM [options - product] WHERE [product id] = ?"), {itemId}};
+    if (!option.isEmpty()) {
+        query.sql += QStringLiteral(" AND [option] = ?");
+        query.params << option;
+    }
+    query.sql += order == OptionRowOrder::ByValue ? QStringLiteral(" ORDER BY [option value] ASC")
+                                                  : QStringLiteral(" ORDER BY rowid ASC");
+    return query;
+}
+
+SqlQuery OptionNamesOfItem(qint64 itemId) {
+    return {QStringLiteral("SELECT DISTINCT [Option] FROM [options - product] WHERE [product id] = ? "
+                           "ORDER BY [option] ASC"),
+            {itemId}};
+}
+
+SqlQuery UsesOfOption(const QString& option) {
+    return {QStringLiteral("SELECT * FROM [options - product] WHERE [option] = ?"), {option}};
+}
+
+SqlQuery OrderFormFields(OrderForm form, OrderFieldFilter filter) {
+    QStringList conditions;
+    if (filter != OrderFieldFilter::All)
+        conditions << IsFalse("group divider");
+    if (filter == OrderFieldFilter::RequiredInputs)
+        conditions << IsTrue("required");
+    if (form == OrderForm::Initial)
+        conditions << IsTrue("pre order form field");
+    else if (form == OrderForm::Final)
+        conditions << IsFalse("pre order form field");
+    QString sql = QStringLiteral("SELECT * FROM [Order Form Fields]");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // Rows of equal position keep the order they were written in.
+    sql += QStringLiteral(" ORDER BY [order] ASC, rowid ASC");
+    return {sql, {}};
+}
+
+SqlQuery ShippingBands() {
+    return {QStringLiteral("SELECT * FROM [shipping configuration] ORDER BY [value low] ASC"), {}};
+}
+
+SqlQuery PreferencesRows() {
+    return {QStringLiteral("SELECT * FROM [preferences] ORDER BY rowid ASC"), {}};
+}
+
+} // namespace storemill::store

@@ -1,0 +1,388 @@
+#include "CatalogFixtures.h"
+#include "support/TestSupport.h"
+
+#include "shell/AppState.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+#include "store/Catalog.h"
+#include "store/CatalogCommands.h"
+#include "store/Queries.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace storemill;
+using namespace storemill::store;
+using shell::Answer;
+
+namespace {
+
+const QString kUnableTitle = QStringLiteral("Unable to open catalog");
+
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.Seed();
+        QDir().mkpath(home.Path(QStringLiteral("shop")));
+        path = test::MakeCatalog(home.Path(QStringLiteral("shop/store.smc")));
+        shell::App().catalogPath = path;
+        hooks.loadCatalog = [] { LoadCatalog(); };
+    }
+    void TearDown() override { CloseCatalog(); }
+
+    QString Shop(const QString& name) const { return home.Path(QStringLiteral("shop/") + name); }
+
+    void AddCategories(const QString& catalog, const QStringList& names) {
+        Database db(catalog);
+        Transaction t(db);
+        for (const QString& name : names)
+            db.InsertRow(QString::fromLatin1(kCategoriesTable), Row{{QStringLiteral("Category"), name}});
+        t.Commit();
+    }
+
+    QStringList OpenCategories() const {
+        QStringList names;
+        for (const Row& row : Session().categories)
+            names << row.Text(QStringLiteral("Category"));
+        return names;
+    }
+
+    test::TempHome home;
+    test::ScriptedPrompter prompter;
+    QString path;
+    shell::StartupHooks hooks;
+};
+
+TEST_F(CatalogTest, LoadsAGoodCatalogWithEverythingLaterWindowsNeed) {
+    AddCategories(path, {QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("Mango")});
+    shell::Settings().orderBy = 3;
+    LoadCatalog();
+    ASSERT_TRUE(CatalogIsOpen());
+    EXPECT_TRUE(prompter.Messages().empty());
+    EXPECT_EQ(Session().catalogVersion, QStringLiteral("150"));
+    EXPECT_EQ(Session().pageExtension, QStringLiteral(".htm"));
+    EXPECT_EQ(Session().themeDirectory, shell::App().defaultTemplateDir);
+    EXPECT_EQ(Session().sortOrder, 3);
+    EXPECT_EQ(Session().sortField, QStringLiteral("Catalog Number"));
+    EXPECT_EQ(OpenCategories(),
+              (QStringList{QStringLiteral("apple"), QStringLiteral("Mango"), QStringLiteral("Zebra")}));
+
+    // Entry order, a page extension from "HTML File" and a sort order out of range.
+    Preferences& prefs = CatalogPreferences();
+    prefs.BeginEdit();
+    prefs.Set(QStringLiteral("Preferences Sort Cats Alphabetically"), false);
+    prefs.Set(QStringLiteral("HTML File"), QStringLiteral("C:\\Web\\shop\\index.html"));
+    prefs.Update();
+    shell::Settings().orderBy = 7;
+    LoadCatalog();
+    EXPECT_EQ(OpenCategories(),
+              (QStringList{QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("Mango")}));
+    EXPECT_EQ(Session().pageExtension, QStringLiteral(".html"));
+    EXPECT_EQ(Session().sortOrder, 0);
+    EXPECT_EQ(Session().sortField, QStringLiteral("Product Name"));
+
+    CloseCatalog();
+    EXPECT_FALSE(CatalogIsOpen());
+    EXPECT_THROW(CatalogPreferences(), DatabaseError);
+}
+
+TEST_F(CatalogTest, AnEmptyPreferencesTableGetsItsRowOnOpening) {
+    test::ExecuteOn(path, QStringLiteral("DELETE FROM preferences"));
+    LoadCatalog();
+    EXPECT_EQ(Session().catalogVersion, QStringLiteral("150"));
+    Database look(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(look.Query(PreferencesRows()).size(), 1u);
+}
+
+TEST_F(CatalogTest, RefusedFilesAreLeftExactlyAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString expected; // a part of the message after the path
+    };
+    const QString notCatalog = QStringLiteral(". The file is not a Storemill catalog or it is damaged (");
+    const Case cases[] = {
+        {"newer version",
+         [](const QString& p) {
+             test::MakeCatalog(p);
+             test::ExecuteOn(p, QStringLiteral("UPDATE preferences SET version = '151'"));
+         },
+         QStringLiteral(
+             ". This catalog was created with a newer version of Storemill. Please obtain the newest "
+             "version of Storemill to open this file.")},
+        {"newer version, empty preferences table",
+         [](const QString& p) {
+             Database db(p, Database::Mode::Create);
+             CreateCatalogSchema(db);
+             db.SetColumnDefault(QStringLiteral("preferences"), QStringLiteral("Version"),
+                                 QStringLiteral("160"));
+         },
+         QStringLiteral("newer version of Storemill")},
+        {"older version without an upgrade",
+         [](const QString& p) {
+             test::MakeCatalog(p);
+             test::ExecuteOn(p, QStringLiteral("UPDATE preferences SET version = '140'"));
+         },
+         QStringLiteral("older version of Storemill (catalog version 140)")},
+        {"empty file", [](const QString& p) { test::WriteFileText(p, QByteArray()); },
+         notCatalog + QStringLiteral("the file is empty).")},
+        {"text file", [](const QString& p) { test::WriteFileText(p, "Catalog notes\nshoes, bags\n"); },
+         notCatalog + QStringLiteral("file is not a database).")},
+        {"truncated catalog",
+         [](const QString& p) {
+             test::MakeCatalog(p);
+             QFile file(p);
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         notCatalog},
+        {"corrupted catalog",
+         [](const QString& p) {
+             test::MakeCatalog(p);
+             QFile file(p);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(4096);
+             file.write(QByteArray(8192, '\xAB'));
+         },
+         notCatalog},
+        {"database without preferences",
+         [](const QString& p) {
+             Database db(p, Database::Mode::Create);
+             db.Execute(QStringLiteral("CREATE TABLE notes (text TEXT)"));
+         },
+         notCatalog},
+        {"unreadable version",
+         [](const QString& p) {
+             test::MakeCatalog(p);
+             test::ExecuteOn(p, QStringLiteral("UPDATE preferences SET version = '1.5'"));
+         },
+         notCatalog + QStringLiteral("its version can not be read).")},
+        {"missing file", [](const QString&) {}, QStringLiteral(". The file does not exist.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Shop(QStringLiteral("refused.smc"));
+        QFile::remove(file);
+        c.make(file);
+        const QByteArray before = test::FileBytes(file);
+        const bool existed = QFile::exists(file);
+        const size_t shown = prompter.Messages().size();
+        shell::App().catalogPath = file;
+        try {
+            LoadCatalog();
+            ADD_FAILURE() << "opened";
+        } catch (const shell::ProgramExit& exit) {
+            EXPECT_EQ(exit.status, 1);
+        }
+        ASSERT_EQ(prompter.Messages().size(), shown + 1);
+        const shell::Message& message = prompter.Messages().back();
+        EXPECT_EQ(message.title, kUnableTitle);
+        EXPECT_EQ(message.icon, shell::Icon::Warning);
+        EXPECT_TRUE(message.text.startsWith(QStringLiteral("Unable to open the catalog ") + file))
+            << message.text.toStdString();
+        EXPECT_TRUE(message.text.contains(c.expected)) << message.text.toStdString();
+        EXPECT_FALSE(CatalogIsOpen());
+        EXPECT_EQ(QFile::exists(file), existed);
+        EXPECT_EQ(test::FileBytes(file), before);
+        EXPECT_FALSE(test::HasSideFiles(file));
+    }
+}
+
+TEST_F(CatalogTest, AReadOnlyCatalogIsMadeWritableAndLogged) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    LoadCatalog();
+    EXPECT_TRUE(CatalogIsOpen());
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteOwner);
+    // Log lines end in CR LF.
+    const QStringList lines = test::ReadFileText(shell::App().logFilePath).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].trimmed().endsWith(
+        QStringLiteral("Resetting read only attribute on database file ") + path + u'.'));
+    EXPECT_TRUE(lines[1].trimmed().endsWith(
+        QStringLiteral("Attributes reset successfully, continuing to load database.")));
+
+    // A read-only file of a newer version is refused without even its attribute changed.
+    CloseCatalog();
+    test::ExecuteOn(path, QStringLiteral("UPDATE preferences SET version = '151'"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    EXPECT_THROW(LoadCatalog(), shell::ProgramExit);
+    EXPECT_EQ(QFile::permissions(path) & QFileDevice::WriteOwner, 0);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// New and Save As: the dialog, the questions and the file that ends up open.
+TEST_F(CatalogTest, NewAndSaveAsAskBeforeOverwriting) {
+    struct Case {
+        const char* name;
+        bool saveAs;
+        QStringList files; // answers to the file dialogs; a null text cancels
+        std::vector<Answer> answers;
+        QStringList titles; // the messages shown, in order
+        int dialogs;
+        bool replaced;
+        QString opened; // the catalog open afterwards (file name in shop/)
+    };
+    const QString other = QStringLiteral("other.smc");
+    const QString fresh = QStringLiteral("fresh.smc");
+    const QString overwrite = QStringLiteral("Overwrite existing file?");
+    const QString cantOverwrite = QStringLiteral("Can't Overwrite Open File");
+    const Case cases[] = {
+        {"new, cancelled", false, {QString()}, {}, {}, 1, false, QStringLiteral("store.smc")},
+        {"new over the open catalog, then cancelled",
+         false,
+         {QStringLiteral("store.smc"), QString()},
+         {},
+         {cantOverwrite},
+         2,
+         false,
+         QStringLiteral("store.smc")},
+        {"new over another file, No, then a fresh name",
+         false,
+         {other, fresh},
+         {Answer::No},
+         {overwrite},
+         2,
+         true,
+         fresh},
+        {"new over another file, Yes", false, {other}, {Answer::Yes}, {overwrite}, 1, true, other},
+        {"save as, cancelled", true, {QString()}, {}, {}, 1, false, QStringLiteral("store.smc")},
+        {"save as over the open catalog, then a fresh name",
+         true,
+         {QStringLiteral("store.smc"), fresh},
+         {},
+         {cantOverwrite},
+         2,
+         true,
+         fresh},
+        {"save as over another file, Yes", true, {other}, {Answer::Yes}, {overwrite}, 1, true, other},
+    };
+    AddCategories(path, {QStringLiteral("Shoes")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::App().catalogPath = path;
+        LoadCatalog();
+        test::MakeCatalog(Shop(other));
+        AddCategories(Shop(other), {QStringLiteral("Other's own")});
+        QFile::remove(Shop(fresh));
+        const QByteArray original = test::FileBytes(path);
+
+        test::ScriptedPrompter script;
+        for (const QString& f : c.files)
+            script.QueueFile(f.isNull() ? QString() : Shop(f));
+        for (Answer a : c.answers)
+            script.QueueAnswer(a);
+        const bool replaced = c.saveAs ? SaveCatalogAsCommand(hooks) : NewCatalogCommand(hooks);
+
+        EXPECT_EQ(replaced, c.replaced);
+        EXPECT_EQ(script.Titles(), c.titles);
+        ASSERT_EQ(static_cast<int>(script.Dialogs().size()), c.dialogs);
+        const shell::FileDialog& dialog = script.Dialogs().front();
+        EXPECT_EQ(dialog.title,
+                  c.saveAs ? QStringLiteral("Save Catalog As") : QStringLiteral("Create New Catalog"));
+        EXPECT_EQ(dialog.filter, QStringLiteral("Storemill Files (*.smc)|*.smc"));
+        EXPECT_EQ(QDir(dialog.directory), QDir(Shop(QString())));
+        EXPECT_EQ(dialog.fileName, c.saveAs ? path : QString());
+        EXPECT_FALSE(dialog.mustExist);
+        for (const shell::Message& m : script.Messages()) {
+            if (m.title == overwrite) {
+                EXPECT_EQ(m.text,
+                          Shop(other) + (c.saveAs ? QStringLiteral(" already exists, are you sure you wish "
+                                                                   "to overwrite the file?")
+                                                  : QStringLiteral(" already exists, are you sure you wish "
+                                                                   "to overwrite this file, with a new "
+                                                                   "empty catalog?")));
+                EXPECT_EQ(m.buttons, shell::Buttons::YesNo);
+                EXPECT_EQ(m.defaultAnswer, Answer::No);
+            } else {
+                EXPECT_EQ(m.text, QStringLiteral("You can not overwrite the currently open file"));
+            }
+        }
+
+        ASSERT_TRUE(CatalogIsOpen());
+        EXPECT_EQ(shell::App().catalogPath, Shop(c.opened));
+        EXPECT_EQ(test::FileBytes(path), original) << "the catalog that was open stays as it was";
+        const QStringList expected = !c.replaced ? QStringList{QStringLiteral("Shoes")}
+                                     : c.saveAs  ? QStringList{QStringLiteral("Shoes")}
+                                                 : QStringList{};
+        EXPECT_EQ(OpenCategories(), expected);
+        CloseCatalog();
+    }
+}
+
+TEST_F(CatalogTest, OpenReplacesTheCatalogOnlyWithAnotherCatalog) {
+    AddCategories(path, {QStringLiteral("Shoes")});
+    const QString other = test::MakeCatalog(Shop(QStringLiteral("other.smc")));
+    AddCategories(other, {QStringLiteral("Bags")});
+    test::WriteFileText(Shop(QStringLiteral("notes.smc")), "not a catalog");
+    struct Case {
+        const char* name;
+        QString file; // null: cancel
+        bool replaced;
+        QStringList titles;
+        QStringList categories;
+    };
+    const Case cases[] = {
+        {"cancelled", QString(), false, {}, {QStringLiteral("Shoes")}},
+        {"the open catalog", QStringLiteral("STORE.SMC"), false, {}, {QStringLiteral("Shoes")}},
+        {"not a catalog", QStringLiteral("notes.smc"), false, {kUnableTitle}, {QStringLiteral("Shoes")}},
+        {"another catalog", QStringLiteral("other.smc"), true, {}, {QStringLiteral("Bags")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell::App().catalogPath = path;
+        LoadCatalog();
+        test::ScriptedPrompter script;
+        script.QueueFile(c.file.isNull() ? QString() : Shop(c.file));
+        EXPECT_EQ(OpenCatalogCommand(hooks), c.replaced);
+        EXPECT_EQ(script.Titles(), c.titles);
+        ASSERT_EQ(script.Dialogs().size(), 1u);
+        EXPECT_TRUE(script.Dialogs().front().mustExist);
+        EXPECT_EQ(script.Dialogs().front().filter, QStringLiteral("Storemill Files (*.smc)|*.smc"));
+        ASSERT_TRUE(CatalogIsOpen());
+        EXPECT_EQ(OpenCategories(), c.categories);
+        EXPECT_EQ(test::FileBytes(Shop(QStringLiteral("notes.smc"))), QByteArray("not a catalog"));
+        CloseCatalog();
+    }
+}
+
+// The real program, unattended and without a display, asked to generate a
+// catalog it must refuse.
+TEST(CatalogHeadless, GenerateOnARefusedCatalogExitsWithOneAndLeavesTheFile) {
+    QTemporaryDir home;
+    const QString newer = test::MakeCatalog(home.filePath(QStringLiteral("newer.smc")));
+    test::ExecuteOn(newer, QStringLiteral("UPDATE preferences SET version = '151'"));
+    const QString text = home.filePath(QStringLiteral("notes.smc"));
+    test::WriteFileText(text, "not a catalog\n");
+    for (const QString& catalog : {newer, text}) {
+        SCOPED_TRACE(catalog.toStdString());
+        const QByteArray before = test::FileBytes(catalog);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // a platform plugin counts as a display
+        env.insert(QStringLiteral("STOREMILL_HOME"), home.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(STOREMILL_BINARY), {catalog, QStringLiteral("generate")});
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            FAIL() << "the program did not end";
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(kUnableTitle + QStringLiteral(": Unable to open the catalog ") + catalog))
+            << err.toStdString();
+        EXPECT_EQ(test::FileBytes(catalog), before);
+        EXPECT_FALSE(test::HasSideFiles(catalog));
+    }
+}
+
+} // namespace

@@ -352,9 +352,13 @@ sub request_has_field {
     return scalar grep { $codes{ $_->[0] } } @{ $request->{pairs} };
 }
 
+# The order summary on the order forms; tax and grand total only once the
+# entry that decides the tax is known.
 sub summary_html {
     my ($cfg, $lines, $entries) = @_;
-    return Stmill::HTML::cart_table($cfg, $lines, 'summary', totals_for($cfg, $lines, $entries));
+    my $totals = totals_for($cfg, $lines, $entries);
+    $totals->{tax} = undef if $cfg->{tax_enabled} && !defined tax_entry($cfg, $entries);
+    return Stmill::HTML::cart_table($cfg, $lines, 'summary', $totals);
 }
 
 sub start_order {
@@ -488,7 +492,9 @@ sub complete_order {
         $text .= "\nPayment: the customer was sent to the payment service to pay "
           . Stmill::Order::plain_amount($totals->{grand}) . " (invoice $invoice).\n";
     } elsif ($mode eq 'secure') {
-        $text .= "\nPayment: the customer was sent to the secure order service to enter the billing details.\n";
+        $text .= length $cfg->{secure_service_url}
+          ? "\nPayment: the customer was sent to the secure order service to enter the billing details.\n"
+          : "\nPayment: no address of the secure order service is set up, so no billing details were collected.\n";
     }
 
     # Billing details: encrypted to the merchant's certificate, or only the

@@ -127,8 +127,11 @@ sub cart_table {
     if ($mode eq 'summary' && $totals) {
         $html .= $row->($cfg->{texts}{total}, $totals->{subtotal});
         $html .= $row->($cfg->{texts}{shipping}, $totals->{shipping}) if $cfg->{shipping_enabled};
-        $html .= $row->($cfg->{texts}{sales_tax}, $totals->{tax}) if $cfg->{tax_enabled};
-        $html .= $row->($cfg->{texts}{grand_total}, $totals->{grand});
+        # Before the tax field is filled in, tax and grand total are not known yet.
+        if (defined $totals->{tax}) {
+            $html .= $row->($cfg->{texts}{sales_tax}, $totals->{tax}) if $cfg->{tax_enabled};
+            $html .= $row->($cfg->{texts}{grand_total}, $totals->{grand});
+        }
     } else {
         $html .= $row->($cfg->{texts}{total}, $subtotal);
     }

@@ -12,6 +12,10 @@ use StmillFixture;
 my ($lighttpd) = grep { -x } '/usr/sbin/lighttpd', '/usr/bin/lighttpd';
 plan skip_all => 'lighttpd is not installed (scripts/install-deps.sh installs it)' unless $lighttpd;
 
+# Servers still running when the test ends early are stopped here.
+my @Servers;
+END { kill 'TERM', @Servers if @Servers }
+
 sub free_port {
     my $socket = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 1, ReuseAddr => 1) or die;
     my $port = $socket->sockport;
@@ -45,6 +49,7 @@ CONF
         open(STDERR, '>&', \*STDOUT);
         exec $lighttpd, '-D', '-f', $conf or exit 127;
     }
+    push @Servers, $pid;
     for (1 .. 100) {
         last if IO::Socket::INET->new(PeerAddr => '127.0.0.1', PeerPort => $port);
         select(undef, undef, undef, 0.1);

@@ -56,6 +56,7 @@ for my $cookies (0, 1) {
         like($r->{body}, qr/NAME="01_name"/, 'the initial order form');
         like($r->{body}, qr/NAME="cart_id" VALUE="$s->{id}"/, 'carrying the cart id');
         like($r->{body}, qr/\$32\.45/, 'with the order summary');
+        unlike($r->{body}, qr/Grand Total/, 'no grand total while the tax is not known');
 
         $r = $s->{post}->(@Initial[0 .. 1], '02_email', ' ', '03_state', 'MI', 'initial_order_form_button', 'Proceed');
         like($r->{body}, qr/<li>Email<\/li>/, 'a required field left empty is named');
@@ -63,7 +64,7 @@ for my $cookies (0, 1) {
 
         $r = $s->{post}->(@Initial, 'initial_order_form_button', 'Proceed With Order');
         like($r->{body}, qr/NAME="03_credit_card_number"/, 'then the final order form');
-        like($r->{body}, qr/<b>Total<\/b>.*\$32\.45/s, 'summary at its placeholder');
+        like($r->{body}, qr/<b>Total<\/b>.*\$32\.45.*Grand Total.*\$37\.65/s, 'summary at its placeholder, now with tax');
 
         $r = $s->{post}->(@Final[0 .. 5], 'final_order_form_button', 'Submit Order');
         like($r->{body}, qr/<li>Expiration Date<\/li>/, 'final required fields are checked');
@@ -180,6 +181,20 @@ subtest 'payment processor hand-off' => sub {
         like($mail // '', qr/Grand Total: \$37\.65\n\nPayment: the customer was sent to the payment service/, 'order mailed');
         ok(!-e "$store->{store}/carts/$s->{id}.cart", 'cart emptied');
     }
+};
+
+subtest 'secure order service hand-off' => sub {
+    my $store = StmillFixture->new(settings => { secure => 1,
+        extra => { stml_secure_service_url => 'https://secure.example/order' } });
+    my $s = session($store);
+    fill_cart($s);
+    my $r = $s->{post}->(@Initial, 'initial_order_form_button', 'x');
+    like($r->{body}, qr/<form method="post" action="https:\/\/secure\.example\/order">/, 'form to the service');
+    my %hidden = $r->{body} =~ /<input type="hidden" name="([^"]+)" value="([^"]*)">/g;
+    is_deeply([ @hidden{qw(amount redirect encrypt accept_credit_cards accept_checks version store_name)} ],
+        [ '37.65', 'http://shop.example/thanks.htm', 'yes', 'yes', 'no', '1.50', 'Fixture Shop' ], 'order values passed on');
+    my ($mail) = $store->mails;
+    like($mail // '', qr/sent to the secure order service/, 'order mailed');
 };
 
 subtest 'an order that can be neither mailed nor recorded keeps the cart' => sub {

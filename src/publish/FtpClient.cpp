@@ -1,0 +1,648 @@
+// The only file that speaks to libcurl.
+//
+// How libcurl's failures become the FTP layer's codes:
+//   login refused (CURLE_LOGIN_DENIED, odd PASS reply)          -> 22039
+//   host not resolved (CURLE_COULDNT_RESOLVE_HOST), bad host text -> 22005
+//   no connection (CURLE_COULDNT_CONNECT), TLS handshake, certificate or
+//     "TLS required" failures (CURLE_SSL_*, CURLE_PEER_FAILED_VERIFICATION,
+//     CURLE_USE_SSL_FAILED)                                      -> 22008
+//   timeouts (CURLE_OPERATION_TIMEDOUT, CURLE_FTP_ACCEPT_TIMEOUT) -> 22020
+//   directory not entered (CURLE_REMOTE_ACCESS_DENIED from CWD)  -> 22049
+//   a refused MKD, DELE or SITE (CURLE_QUOTE_ERROR) and a refused STOR
+//     (CURLE_UPLOAD_FAILED) by the server's reply: 421 -> 22022, 425 -> 22040,
+//     426 -> 22029, 450 -> 22041, 452 -> 22042, 500 -> 22043, 501 -> 22044,
+//     502/504 -> 22045, 503 -> 22046, 530 -> 22047, 532 -> 22048,
+//     550 -> 22049 for MKD and 22041 otherwise, 552 -> 22050, 553 -> 22051,
+//     anything else -> 22052
+//   listing refused (CURLE_REMOTE_FILE_NOT_FOUND, CURLE_FTP_COULDNT_RETR_FILE) -> 22041
+//   passive mode replies (CURLE_FTP_WEIRD_PASV_REPLY, _227_FORMAT) -> 22034
+//   data connection (CURLE_FTP_CANT_GET_HOST)                    -> 22040
+//   active mode (CURLE_FTP_PORT_FAILED) -> 22026, CURLE_FTP_ACCEPT_FAILED -> 22007
+//   TYPE refused -> 22032, short transfer (CURLE_PARTIAL_FILE) -> 22017
+//   socket send/receive (CURLE_SEND_ERROR, CURLE_RECV_ERROR)     -> 22016 / 22015
+//   server hung up (CURLE_GOT_NOTHING)                           -> 22022
+//   odd server reply (CURLE_WEIRD_SERVER_REPLY, CURLE_FTP_BAD_FILE_LIST) -> 22052
+//   local file: cannot open -> 22036, cannot read (CURLE_READ_ERROR) -> 22037,
+//     cannot store received data (CURLE_WRITE_ERROR) -> 22038
+//   aborted (CURLE_ABORTED_BY_CALLBACK) -> 22029, CURLE_OUT_OF_MEMORY -> 22002
+//   CURLE_FILESIZE_EXCEEDED -> 22050, resume errors -> 22053,
+//   CURLE_FAILED_INIT and unsupported protocol -> 22004, bad option -> 22012,
+//   CURLE_INTERFACE_FAILED -> 22010, anything else -> 22025
+#include "FtpClient.h"
+
+#include "FtpErrors.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace storemill::publish {
+
+namespace {
+
+enum class Operation { Connect, ChangeDirectory, MakeDirectory, Delete, Site, List, Send };
+
+int CodeForReply(long reply, Operation operation) {
+    switch (reply) {
+    case 421:
+        return kFtpServerClosedConnection;
+    case 425:
+        return kFtpCannotOpenDataConnection;
+    case 426:
+        return kFtpTransferAborted;
+    case 450:
+        return kFtpFileUnavailable;
+    case 452:
+        return kFtpInsufficientStorage;
+    case 500:
+        return kFtpCommandNotRecognized;
+    case 501:
+        return kFtpInvalidArgument;
+    case 502:
+    case 504:
+        return kFtpCommandNotImplemented;
+    case 503:
+        return kFtpInvalidSequence;
+    case 530:
+        return kFtpNotLoggedIn;
+    case 532:
+        return kFtpAccountRequired;
+    case 550:
+        return operation == Operation::MakeDirectory ? kFtpCannotAccessDirectory : kFtpFileUnavailable;
+    case 552:
+        return kFtpStorageAllocationExceeded;
+    case 553:
+        return kFtpInvalidFileName;
+    default:
+        return kFtpUnexpectedServerError;
+    }
+}
+
+int CodeForCurl(CURLcode result, long reply, Operation operation) {
+    switch (result) {
+    case CURLE_OK:
+        return kFtpOk;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_FAILED_INIT:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+        return kFtpCannotInitializeNetwork;
+    case CURLE_URL_MALFORMAT:
+        return operation == Operation::Connect ? kFtpInvalidHostname : kFtpInvalidFileName;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return kFtpInvalidHostname;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return kFtpCannotConnect;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_FTP_WEIRD_PASS_REPLY:
+        return kFtpCannotLogin;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return kFtpCannotAccessDirectory;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return kFtpTimeout;
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+        return CodeForReply(reply, operation);
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_FILE_EXISTS:
+        return kFtpFileUnavailable;
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+        return kFtpCannotDeterminePassiveAddress;
+    case CURLE_FTP_CANT_GET_HOST:
+        return kFtpCannotOpenDataConnection;
+    case CURLE_FTP_PORT_FAILED:
+        return kFtpCannotSetDataPort;
+    case CURLE_FTP_ACCEPT_FAILED:
+        return kFtpCannotAcceptConnection;
+    case CURLE_FTP_COULDNT_SET_TYPE:
+        return kFtpCannotSetFileType;
+    case CURLE_PARTIAL_FILE:
+        return kFtpEndOfFileOnData;
+    case CURLE_SEND_ERROR:
+        return kFtpCannotWriteSocket;
+    case CURLE_RECV_ERROR:
+        return kFtpCannotReadSocket;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return kFtpServerClosedConnection;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_BAD_FILE_LIST:
+    case CURLE_FTP_PRET_FAILED:
+        return kFtpUnexpectedServerError;
+    case CURLE_READ_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
+        return kFtpCannotReadLocalFile;
+    case CURLE_FILE_COULDNT_READ_FILE:
+        return kFtpCannotOpenLocalFile;
+    case CURLE_WRITE_ERROR:
+        return kFtpCannotWriteLocalFile;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kFtpTransferAborted;
+    case CURLE_OUT_OF_MEMORY:
+        return kFtpNoGlobalMemory;
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_REMOTE_DISK_FULL:
+        return kFtpStorageAllocationExceeded;
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_RANGE_ERROR:
+    case CURLE_BAD_DOWNLOAD_RESUME:
+        return kFtpCannotRestartTransfer;
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_UNKNOWN_OPTION:
+        return kFtpInvalidParameter;
+    case CURLE_INTERFACE_FAILED:
+        return kFtpCannotBindSocket;
+    default:
+        return kFtpUnknownRemoteProblem;
+    }
+}
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Text that goes into an FTP command line: a CR or LF would end the command
+// early and let the rest be read as a second command.
+bool IsCommandSafe(const QString& text) {
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
+}
+
+bool IsBadHostCharacter(QChar c) {
+    return c.isSpace() || c.category() == QChar::Other_Control || c == u'/' || c == u'\\' || c == u'@' ||
+           c == u'?' || c == u'#' || c == u'%' || c == u'[' || c == u']';
+}
+
+QByteArray EncodePath(const QString& directory) {
+    const bool absolute = directory.startsWith(u'/');
+    QByteArray path = absolute ? QByteArrayLiteral("/%2F") : QByteArrayLiteral("/");
+    const QStringList parts = directory.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        path += QUrl::toPercentEncoding(part) + '/';
+    return path;
+}
+
+struct CurlList {
+    curl_slist* list = nullptr;
+    CurlList() = default;
+    explicit CurlList(const QString& command) {
+        list = curl_slist_append(nullptr, command.toUtf8().constData());
+    }
+    ~CurlList() { curl_slist_free_all(list); }
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+};
+
+enum class Request { Command, Listing, Upload };
+
+} // namespace
+
+std::optional<FtpAddress> ParseFtpAddress(const QString& text, int defaultPort) {
+    const QString trimmed = text.trimmed();
+    FtpAddress address;
+    address.port = defaultPort;
+    QString portText;
+    bool hasPort = false;
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.indexOf(u']');
+        if (close < 0)
+            return std::nullopt;
+        address.host = trimmed.mid(1, close - 1);
+        const QString rest = trimmed.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(u':'))
+                return std::nullopt;
+            portText = rest.mid(1);
+            hasPort = true;
+        }
+        if (!address.host.contains(u':'))
+            return std::nullopt;
+    } else if (trimmed.count(u':') == 1) {
+        const qsizetype colon = trimmed.indexOf(u':');
+        address.host = trimmed.left(colon);
+        portText = trimmed.mid(colon + 1);
+        hasPort = true;
+    } else {
+        address.host = trimmed; // a name, or a bare IPv6 literal
+    }
+    if (address.host.isEmpty())
+        return std::nullopt;
+    for (QChar c : address.host) {
+        if (IsBadHostCharacter(c))
+            return std::nullopt;
+    }
+    if (hasPort) {
+        bool ok = false;
+        const int port = portText.toInt(&ok);
+        if (!ok || portText.isEmpty() || !portText.front().isDigit() || port < 1 || port > 65535)
+            return std::nullopt;
+        address.port = port;
+    }
+    if (address.port < 1 || address.port > 65535)
+        return std::nullopt;
+    return address;
+}
+
+QString ResolveRemoteDirectory(const QString& current, const QString& name) {
+    const QString base = name.startsWith(u'/') ? QStringLiteral("/") : current;
+    const bool absolute = base.startsWith(u'/');
+    QStringList parts = base.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : name.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    const QString joined = parts.isEmpty() ? QString() : parts.join(u'/') + u'/';
+    return absolute ? u'/' + joined : joined;
+}
+
+struct FtpClient::Impl {
+    CURL* handle = nullptr;
+    FtpSettings settings;
+    FtpAddress address;
+    QByteArray baseUrl;
+    bool connected = false;
+    int error = kFtpOk;
+    QString detail;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QString cwd; // our notion of the current directory, ending in "/"; empty when unknown
+    ListingBuffer listing;
+    std::function<void(const FtpProgress&)> progress;
+    std::function<void(const QString&)> trace;
+    bool inTransfer = false;
+    bool abortRequested = false;
+    // The file being sent.
+    QFile* upload = nullptr;
+    qint64 uploadLength = 0;
+    qint64 reportedBytes = -1;
+
+    ~Impl() { Close(); }
+
+    void Close() {
+        if (handle)
+            curl_easy_cleanup(handle); // sends QUIT on a live connection
+        handle = nullptr;
+        connected = false;
+        cwd.clear();
+    }
+
+    QString Redact(QString text) const {
+        if (!settings.password.isEmpty())
+            text.replace(settings.password, QStringLiteral("****"));
+        return text;
+    }
+
+    bool Fail(int code, const QString& why = QString()) {
+        error = code;
+        detail = Redact(why);
+        return false;
+    }
+
+    bool CheckConnected() {
+        if (!connected || !handle)
+            return Fail(kFtpConnectionNotInUse, QStringLiteral("not connected"));
+        return true;
+    }
+
+    QByteArray DirectoryUrl(const QString& directory) const { return baseUrl + EncodePath(directory); }
+
+    CURLcode Perform(const QByteArray& url, Request request, curl_slist* postQuote = nullptr) {
+        curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+        curl_easy_setopt(handle, CURLOPT_NOBODY, request == Request::Command ? 1L : 0L);
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, request == Request::Upload ? 1L : 0L);
+        curl_easy_setopt(handle, CURLOPT_POSTQUOTE, postQuote);
+        errorBuffer[0] = '\0';
+        inTransfer = true;
+        const CURLcode result = curl_easy_perform(handle);
+        inTransfer = false;
+        curl_easy_setopt(handle, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
+        return result;
+    }
+
+    // Records the outcome of a perform; true on success.
+    bool Finish(CURLcode result, Operation operation) {
+        if (result == CURLE_OK) {
+            error = kFtpOk;
+            detail.clear();
+            return true;
+        }
+        long reply = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
+        QString why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+        if (reply != 0)
+            why += QStringLiteral(" (server reply ") + QString::number(reply) + u')';
+        return Fail(CodeForCurl(result, reply, operation), why);
+    }
+
+    bool Command(const QString& command, Operation operation) {
+        if (!CheckConnected())
+            return false;
+        if (!IsCommandSafe(command))
+            return Fail(kFtpInvalidFileName, QStringLiteral("line break in a command"));
+        const CurlList postQuote(command);
+        return Finish(Perform(DirectoryUrl(cwd), Request::Command, postQuote.list), operation);
+    }
+
+    static size_t WriteListing(char* data, size_t size, size_t count, void* user) {
+        static_cast<Impl*>(user)->listing.Append(data, static_cast<qsizetype>(size * count));
+        return size * count;
+    }
+
+    static size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
+        Impl* self = static_cast<Impl*>(user);
+        if (!self->upload)
+            return 0;
+        const qint64 read = self->upload->read(buffer, static_cast<qint64>(size * count));
+        if (read < 0)
+            return CURL_READFUNC_ABORT;
+        return static_cast<size_t>(read);
+    }
+
+    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+        Impl* self = static_cast<Impl*>(user);
+        if (self->abortRequested)
+            return 1;
+        if (self->upload && uploaded != self->reportedBytes)
+            self->Report(uploaded);
+        return self->abortRequested ? 1 : 0;
+    }
+
+    void Report(qint64 bytes) {
+        reportedBytes = bytes;
+        if (!progress)
+            return;
+        FtpProgress p;
+        p.bytesSent = bytes;
+        p.length = uploadLength;
+        p.percent = uploadLength > 0 ? static_cast<int>(bytes * 100 / uploadLength) : 100;
+        progress(p);
+    }
+
+    static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        Impl* self = static_cast<Impl*>(user);
+        if (type != CURLINFO_HEADER_OUT || !self->trace)
+            return 0;
+        const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size));
+        for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("PASS "), Qt::CaseInsensitive))
+                line = QStringLiteral("PASS ****");
+            self->trace(self->Redact(line));
+        }
+        return 0;
+    }
+
+    void ApplyTrace() {
+        if (!handle)
+            return;
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &Impl::Debug);
+        curl_easy_setopt(handle, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, trace ? 1L : 0L);
+    }
+
+    bool Setup() {
+        handle = curl_easy_init();
+        if (!handle)
+            return Fail(kFtpCannotInitializeNetwork, QStringLiteral("libcurl could not start"));
+        const long timeout = std::max(1, settings.timeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(handle, CURLOPT_USERNAME, settings.userName.toUtf8().constData());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, settings.password.toUtf8().constData());
+        // One control connection for the whole item: curl keeps it between
+        // operations and changes directory only when the path differs.
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 0L);
+        curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+        curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout);
+        curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, timeout);
+        const long useSsl = settings.tls == FtpTls::Required ? static_cast<long>(CURLUSESSL_ALL)
+                            : settings.tls == FtpTls::Off    ? static_cast<long>(CURLUSESSL_NONE)
+                                                             : static_cast<long>(CURLUSESSL_TRY);
+        curl_easy_setopt(handle, CURLOPT_USE_SSL, useSsl);
+        // "AUTH TLS" first, the form current servers expect.
+        curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!settings.caFile.isEmpty())
+            curl_easy_setopt(handle, CURLOPT_CAINFO, settings.caFile.toLocal8Bit().constData());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Impl::WriteListing);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &Impl::ReadUpload);
+        curl_easy_setopt(handle, CURLOPT_READDATA, this);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Impl::Progress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+        ApplyTrace();
+        return true;
+    }
+};
+
+FtpClient::FtpClient() : m_impl(std::make_unique<Impl>()) {
+    InitCurlOnce();
+}
+
+FtpClient::~FtpClient() = default;
+
+bool FtpClient::Connect(const FtpSettings& settings) {
+    Impl& d = *m_impl;
+    d.Close();
+    d.abortRequested = false;
+    d.settings = settings;
+    const std::optional<FtpAddress> address = ParseFtpAddress(settings.host, settings.port);
+    if (!address)
+        return d.Fail(kFtpInvalidHostname, QStringLiteral("server address not usable: ") + settings.host);
+    d.address = *address;
+    const QString host = d.address.host.contains(u':') ? u'[' + d.address.host + u']' : d.address.host;
+    d.baseUrl = QByteArrayLiteral("ftp://") + host.toUtf8() + ':' + QByteArray::number(d.address.port);
+    if (!d.Setup())
+        return false;
+
+    // Logging in without a path: curl connects, logs in and asks for the
+    // login directory (PWD), and changes no directory.
+    if (!d.Finish(d.Perform(d.baseUrl + '/', Request::Command), Operation::Connect)) {
+        const int code = d.error;
+        const QString why = d.detail;
+        d.Close();
+        d.error = code;
+        d.detail = why;
+        return false;
+    }
+    char* entry = nullptr;
+    if (curl_easy_getinfo(d.handle, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && *entry) {
+        d.cwd = QString::fromUtf8(entry);
+        if (!d.cwd.endsWith(u'/'))
+            d.cwd += u'/';
+    }
+    d.connected = true;
+    return true;
+}
+
+bool FtpClient::Connected() const {
+    return m_impl->connected;
+}
+
+void FtpClient::Disconnect() {
+    m_impl->Close();
+}
+
+void FtpClient::Abort() {
+    Impl& d = *m_impl;
+    if (d.inTransfer) {
+        d.abortRequested = true;
+        return;
+    }
+    if (d.handle) {
+        // Do not wait the full time-out for the reply to QUIT of a server that may be wedged.
+        curl_easy_setopt(d.handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, 2L);
+    }
+    d.Close();
+}
+
+void FtpClient::Reset() {
+    ClearError();
+    m_impl->abortRequested = false;
+    m_impl->listing.Clear();
+}
+
+int FtpClient::ErrorCode() const {
+    return m_impl->error;
+}
+
+void FtpClient::ClearError() {
+    m_impl->error = kFtpOk;
+    m_impl->detail.clear();
+}
+
+QString FtpClient::ErrorDetail() const {
+    return m_impl->detail;
+}
+
+QString FtpClient::Pwd() {
+    Impl& d = *m_impl;
+    if (!d.CheckConnected())
+        return QString();
+    if (d.cwd.isEmpty()) {
+        // The server did not answer PWD after login.
+        d.Fail(kFtpCommandNotRecognized, QStringLiteral("the server did not name its login directory"));
+        return QString();
+    }
+    d.error = kFtpOk;
+    d.detail.clear();
+    return d.cwd.size() > 1 && d.cwd.endsWith(u'/') ? d.cwd.chopped(1) : d.cwd;
+}
+
+bool FtpClient::ChangeDirectory(const QString& name) {
+    Impl& d = *m_impl;
+    if (!d.CheckConnected())
+        return false;
+    if (name.isEmpty())
+        return d.Fail(kFtpInvalidArgument, QStringLiteral("no directory named"));
+    if (!IsCommandSafe(name))
+        return d.Fail(kFtpInvalidFileName, QStringLiteral("line break in a directory name"));
+    const QString target = ResolveRemoteDirectory(d.cwd, name);
+    if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Command), Operation::ChangeDirectory))
+        return false;
+    d.cwd = target;
+    return true;
+}
+
+bool FtpClient::MakeDirectory(const QString& name) {
+    return m_impl->Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory);
+}
+
+bool FtpClient::Delete(const QString& name) {
+    return m_impl->Command(QStringLiteral("DELE ") + name, Operation::Delete);
+}
+
+bool FtpClient::Site(const QString& command) {
+    QString text = command.trimmed();
+    if (!text.startsWith(QStringLiteral("site "), Qt::CaseInsensitive))
+        text = QStringLiteral("SITE ") + text;
+    return m_impl->Command(text, Operation::Site);
+}
+
+bool FtpClient::Send(const QString& localPath, const QString& remoteName) {
+    Impl& d = *m_impl;
+    if (!d.CheckConnected())
+        return false;
+    if (remoteName.isEmpty() || remoteName.contains(u'/') || !IsCommandSafe(remoteName))
+        return d.Fail(kFtpInvalidFileName, QStringLiteral("remote file name not usable: ") + remoteName);
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return d.Fail(kFtpCannotOpenLocalFile, file.errorString());
+
+    d.upload = &file;
+    d.uploadLength = file.size();
+    d.reportedBytes = -1;
+    curl_easy_setopt(d.handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(d.uploadLength));
+    const QByteArray url = d.DirectoryUrl(d.cwd) + QUrl::toPercentEncoding(remoteName);
+    const CURLcode result = d.Perform(url, Request::Upload);
+    curl_easy_setopt(d.handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    d.upload = nullptr;
+    if (!d.Finish(result, Operation::Send))
+        return false;
+    if (d.reportedBytes != d.uploadLength)
+        d.Report(d.uploadLength);
+    return true;
+}
+
+void FtpClient::SetProgressHandler(std::function<void(const FtpProgress&)> handler) {
+    m_impl->progress = std::move(handler);
+}
+
+bool FtpClient::OpenListing() {
+    Impl& d = *m_impl;
+    d.listing.Clear();
+    if (!d.CheckConnected())
+        return false;
+    const bool ok = d.Finish(d.Perform(d.DirectoryUrl(d.cwd), Request::Listing), Operation::List);
+    if (!ok) {
+        d.listing.Clear();
+        return false;
+    }
+    d.listing.Finish();
+    return true;
+}
+
+QString FtpClient::ReadListing() {
+    return m_impl->listing.NextRead();
+}
+
+void FtpClient::CloseListing() {
+    m_impl->listing.Clear();
+}
+
+void FtpClient::SetCommandTrace(std::function<void(const QString&)> trace) {
+    m_impl->trace = std::move(trace);
+    m_impl->ApplyTrace();
+}
+
+} // namespace storemill::publish

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "RemoteListing.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The FTP connection of a publish session item: one control connection kept
+// open from Connect to Disconnect, spoken through libcurl. Every operation sets
+// an error code (0, or one of 22001..22053, see FtpErrors.h) and answers
+// whether it succeeded. Files are sent in binary mode, so that remote sizes
+// equal local ones.
+namespace storemill::publish {
+
+enum class FtpTls {
+    WhenOffered, // explicit TLS (AUTH TLS) when the server offers it, plain FTP otherwise
+    Required,    // refuse servers that do not offer TLS
+    Off,         // plain FTP, for servers whose TLS is broken
+};
+
+struct FtpSettings {
+    QString host; // "name", "name:port", "[IPv6]" or "[IPv6]:port", as the merchant typed it
+    QString userName;
+    QString password;        // handed to libcurl alone: never logged, traced or put into a URL
+    int port = 21;           // when the host text names none
+    int timeoutSeconds = 60; // connecting, each server reply, and a stalled transfer
+    FtpTls tls = FtpTls::WhenOffered;
+    QString caFile; // trusted certificates (PEM) instead of the system's; empty: the system's
+};
+
+struct FtpProgress {
+    qint64 bytesSent = 0;
+    qint64 length = 0;
+    int percent = 0; // 0..100
+};
+
+struct FtpAddress {
+    QString host; // without brackets
+    int port = 21;
+};
+
+// Splits the server text into host and port: "name:port", "[IPv6]:port", or
+// without a port the default. A bare IPv6 literal (several colons) has no port.
+// Nothing for an empty host, a bad port, or characters that would change what
+// the address means (blanks, "/", "\", "@", "?", "#", "%", control characters).
+std::optional<FtpAddress> ParseFtpAddress(const QString& text, int defaultPort);
+
+// The directory that `name` leads to from `current`, with a trailing "/": a
+// name beginning with "/" starts at the root; "." and ".." are resolved.
+QString ResolveRemoteDirectory(const QString& current, const QString& name);
+
+class FtpClient final : public ListingSource {
+public:
+    FtpClient();
+    ~FtpClient() override;
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Connects and logs in (an open connection is closed first). Answers the
+    // connected state: false means the connection failed, see ErrorCode().
+    bool Connect(const FtpSettings& settings);
+    bool Connected() const;
+    // Logs out and closes the connection.
+    void Disconnect();
+    // Stops the transfer under way (when called from the progress handler);
+    // otherwise drops the connection without waiting long for the server.
+    void Abort();
+    // Clears the error code and any pending abort; the connection stays as it is.
+    void Reset();
+
+    int ErrorCode() const override;
+    void ClearError();
+    // libcurl's wording of the last failure with the server's reply code, for
+    // the log; never holds the password.
+    QString ErrorDetail() const;
+
+    // The current remote directory as the server names it ("/", "/home/shop"):
+    // right after Connect the login directory. Empty on failure.
+    QString Pwd();
+    // Enters a directory, relative to the current one or absolute. 22049 when
+    // it cannot be entered; the current directory is then unchanged.
+    bool ChangeDirectory(const QString& name);
+    bool MakeDirectory(const QString& name);
+    // Deletes a file of the current directory.
+    bool Delete(const QString& name);
+    // Sends "SITE ..." in the current directory; the command may be given with
+    // or without its leading "site".
+    bool Site(const QString& command);
+    // Stores the local file in the current directory under remoteName,
+    // reporting progress to the progress handler.
+    bool Send(const QString& localPath, const QString& remoteName);
+    void SetProgressHandler(std::function<void(const FtpProgress&)> handler);
+
+    // A full listing (LIST) of the current directory, read as ListingSource says.
+    bool OpenListing() override;
+    QString ReadListing() override;
+    void CloseListing() override;
+
+    // Every command line sent to the server, the password replaced by "****";
+    // for diagnostics and tests. An empty function turns it off.
+    void SetCommandTrace(std::function<void(const QString&)> trace);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace storemill::publish

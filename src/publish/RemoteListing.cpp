@@ -1,0 +1,230 @@
+#include "RemoteListing.h"
+
+#include "FtpErrors.h"
+#include "RemoteDate.h"
+#include "shell/AppState.h"
+#include "shell/Log.h"
+
+#include <QFile>
+
+namespace storemill::publish {
+
+using shell::LogLevel;
+using shell::WriteLog;
+
+namespace {
+
+constexpr qsizetype kUnixDateWidth = 12;
+constexpr qsizetype kDosDateTimeWidth = 17;
+constexpr qsizetype kDosSizeStart = 29; // character 30
+constexpr qsizetype kDosSizeWidth = 10; // to character 39
+constexpr qsizetype kDosNameStart = 39; // character 40
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// A line of the UNIX long layout:
+// "-rw-r--r--   1 owner group     5120 Jan 31 10:42 my page.htm".
+std::optional<RemoteFile> ParseUnixLine(const QString& line) {
+    // Scan back for the start of the name: the last position whose character is
+    // not a blank and that follows a date column and one separator. A tab or
+    // the second position ends the scan as well.
+    qsizetype pos = line.size() - 1;
+    bool dated = false;
+    for (; pos > 1; --pos) {
+        const QChar c = line[pos];
+        if (c == u'\t')
+            break;
+        if (c != u' ' && pos >= kUnixDateWidth + 1 &&
+            IsUnixDateColumn(QStringView(line).mid(pos - kUnixDateWidth - 1, kUnixDateWidth))) {
+            dated = true;
+            break;
+        }
+    }
+    if (!dated && pos <= 1)
+        return std::nullopt; // reached the start of the line: no date column
+    qsizetype nameStart = pos;
+    if (IsBlank(line[nameStart]))
+        ++nameStart;
+
+    RemoteFile file;
+    file.name = line.mid(nameStart);
+    const QString before = line.left(nameStart).trimmed();
+    if (file.name.isEmpty() || before.size() < kUnixDateWidth)
+        return std::nullopt;
+    file.dateText = before.right(kUnixDateWidth);
+    if (!IsUnixDateColumn(file.dateText))
+        return std::nullopt;
+    const QString rest = before.left(std::max<qsizetype>(0, before.size() - kUnixDateWidth - 1)).trimmed();
+    const qsizetype lastBlank = std::max(rest.lastIndexOf(u' '), rest.lastIndexOf(u'\t'));
+    file.sizeText = rest.mid(lastBlank + 1);
+    return file;
+}
+
+// A line of the DOS layout, read by column:
+// "01-31-26  10:42AM                 5120 index.htm".
+std::optional<RemoteFile> ParseDosLine(const QString& line) {
+    RemoteFile file;
+    file.dateText = line.left(kDosDateTimeWidth);
+    file.sizeText = line.mid(kDosSizeStart, kDosSizeWidth).trimmed();
+    file.name = line.mid(kDosNameStart);
+    if (!IsDosDateTime(file.dateText) || file.name.isEmpty())
+        return std::nullopt;
+    return file;
+}
+
+} // namespace
+
+void ListingBuffer::Append(const char* data, qsizetype size) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != '\n')
+            continue;
+        m_partial.append(data + start, i + 1 - start);
+        AddLine(m_partial);
+        m_partial.clear();
+        start = i + 1;
+    }
+    m_partial.append(data + start, size - start);
+}
+
+void ListingBuffer::Finish() {
+    if (!m_partial.isEmpty())
+        AddLine(m_partial);
+    m_partial.clear();
+}
+
+QString ListingBuffer::NextRead() {
+    if (m_reads.empty())
+        return QString();
+    QString read = std::move(m_reads.front());
+    m_reads.pop_front();
+    return read;
+}
+
+void ListingBuffer::Clear() {
+    m_partial.clear();
+    m_reads.clear();
+}
+
+void ListingBuffer::AddLine(const QByteArray& bytes) {
+    const QString line = QString::fromUtf8(bytes);
+    for (qsizetype at = 0; at < line.size(); at += kListingReadLimit)
+        m_reads.push_back(line.mid(at, kListingReadLimit));
+}
+
+QString CutListingRead(const QString& read) {
+    qsizetype end = read.indexOf(u'\r');
+    if (end < 0)
+        end = read.indexOf(u'\n');
+    return end < 0 ? read : read.left(end);
+}
+
+bool KeepListingLine(const QString& line, bool noneKeptYet) {
+    if (noneKeptYet && line.startsWith(u"total ", Qt::CaseInsensitive))
+        return false;
+    if (line.isEmpty() || line.endsWith(u'.'))
+        return false;
+    return !line.startsWith(u'l', Qt::CaseInsensitive);
+}
+
+bool IsSubdirectoryLine(const QString& line) {
+    return line.contains(u"<DIR>", Qt::CaseInsensitive) || line.startsWith(u'd');
+}
+
+ParsedListing ParseListingLines(const QStringList& keptLines) {
+    ParsedListing result;
+    bool dosLayout = false;
+    for (const QString& line : keptLines) {
+        if (!dosLayout && IsDosDate(QStringView(line).left(8)))
+            dosLayout = true;
+        if (IsSubdirectoryLine(line)) {
+            ++result.subdirectoryCount;
+            continue;
+        }
+        const std::optional<RemoteFile> file = dosLayout ? ParseDosLine(line) : ParseUnixLine(line);
+        if (!file) {
+            result.ok = false;
+            result.badLine = line;
+            return result;
+        }
+        result.files.push_back(*file);
+    }
+    return result;
+}
+
+RemoteListing RetrieveRemoteListing(ListingSource& source, const QString& itemName) {
+    RemoteListing result;
+    const QString appDir = shell::App().appDir;
+    const QString scratchPath = appDir + QStringLiteral("~dirlist.tmp");
+    const QString previousPath = appDir + QStringLiteral("dirlist.txt");
+    QFile scratch(scratchPath);
+    bool listingOpen = false;
+
+    const auto fail = [&](int code) {
+        if (listingOpen)
+            source.CloseListing();
+        scratch.close();
+        result.failed = true;
+        result.files.clear();
+        result.errorText = QStringLiteral("Error getting remote file information: ") + QString::number(code) +
+                           QStringLiteral(" : ") + FtpErrorText(code) + QStringLiteral(" for ") + itemName;
+        WriteLog(result.errorText, LogLevel::ErrorsOnly);
+        return result;
+    };
+
+    WriteLog(QStringLiteral("Checking for existing ~dirlist.tmp..."), LogLevel::Verbose);
+    if (QFile::exists(scratchPath)) {
+        WriteLog(QStringLiteral("~dirlist.tmp found, backing up and killing file..."), LogLevel::Verbose);
+        if (QFile::exists(previousPath) && !QFile::remove(previousPath))
+            return fail(kFtpCannotCreateLocalFile);
+        if (!QFile::rename(scratchPath, previousPath))
+            return fail(kFtpCannotCreateLocalFile);
+    }
+
+    WriteLog(QStringLiteral("Begining to retrieve file list..."), LogLevel::Verbose);
+    if (!scratch.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(kFtpCannotCreateLocalFile);
+    if (!source.OpenListing()) {
+        const int code = source.ErrorCode();
+        return fail(code >= kFtpFirstError && code <= kFtpLastError ? code : kFtpUnexpectedServerError);
+    }
+    listingOpen = true;
+
+    QStringList kept;
+    for (QString read = source.ReadListing(); !read.isEmpty(); read = source.ReadListing()) {
+        const QString line = CutListingRead(read);
+        if (!KeepListingLine(line, kept.isEmpty()))
+            continue;
+        kept << line;
+        const QByteArray bytes = (line + u'\n').toUtf8();
+        if (scratch.write(bytes) != bytes.size())
+            return fail(kFtpCannotWriteLocalFile);
+        if (IsSubdirectoryLine(line))
+            ++result.subdirectoryCount;
+        else
+            ++result.fileLineCount;
+    }
+
+    WriteLog(QStringLiteral("File list retrieved..."), LogLevel::Verbose);
+    source.CloseListing();
+    listingOpen = false;
+    if (!scratch.flush())
+        return fail(kFtpCannotWriteLocalFile);
+    scratch.close();
+    WriteLog(QStringLiteral("Number of remote files in directory: ") + QString::number(result.fileLineCount),
+             LogLevel::Verbose);
+    WriteLog(QStringLiteral("Number of remote sub directories: ") + QString::number(result.subdirectoryCount),
+             LogLevel::Verbose);
+
+    if (kept.isEmpty())
+        return result;
+    ParsedListing parsed = ParseListingLines(kept);
+    if (!parsed.ok)
+        return fail(kFtpUnexpectedServerError);
+    result.files = std::move(parsed.files);
+    return result;
+}
+
+} // namespace storemill::publish

@@ -456,10 +456,11 @@ qint64 Database::InsertRow(const QString& table, const Row& values) {
     if (values.Size() == 0) {
         sql += QStringLiteral(" DEFAULT VALUES");
     } else {
+        const QStringList fields = values.Names();
         QStringList names;
         QStringList marks;
         for (int i = 0; i < values.Size(); ++i) {
-            names << QuoteName(values.Names().at(i));
+            names << QuoteName(fields.at(i));
             marks << QStringLiteral("?");
             params << values.At(i);
         }

@@ -117,6 +117,14 @@ TEST_F(CatalogTest, RefusedFilesAreLeftExactlyAsTheyWere) {
          QStringLiteral(
              ". This catalog was created with a newer version of Storemill. Please obtain the newest "
              "version of Storemill to open this file.")},
+        {"newer version in WAL mode",
+         [](const QString& p) {
+             test::MakeCatalog(p);
+             Database db(p);
+             db.Query(QStringLiteral("PRAGMA journal_mode = WAL"));
+             db.Execute(QStringLiteral("UPDATE preferences SET version = '151'"));
+         },
+         QStringLiteral("newer version of Storemill")},
         {"newer version, empty preferences table",
          [](const QString& p) {
              Database db(p, Database::Mode::Create);

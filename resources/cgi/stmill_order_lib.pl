@@ -625,10 +625,10 @@ sub shift_amount {
     return $position <= @ShiftSchedule ? $ShiftSchedule[ $position - 1 ] : $ShiftSchedule[0];
 }
 
-# shift_text(scramble flag, byte text): scrambles (true) or unscrambles
+# ShiftText(scramble flag, byte text): scrambles (true) or unscrambles
 # (false). Returns undef when a shifted code leaves 0..255, which means the
 # text was not what the direction expects.
-sub shift_text {
+sub ShiftText {
     my ($scramble, $text) = @_;
     return undef unless defined $text;
     my $result = '';

@@ -198,13 +198,13 @@ subtest 'ShiftText vectors shared with the program' => sub {
         chomp $line;
         next if $line =~ /\A#/ || !length $line;
         my ($direction, $input, $expected) = split /\t/, $line, -1;
-        my $result = Stmill::Order::shift_text($direction eq 'scramble', pack('H*', $input));
+        my $result = Stmill::Order::ShiftText($direction eq 'scramble', pack('H*', $input));
         is(defined $result ? unpack('H*', $result) : 'error', $expected, "$direction $input");
         $count++;
     }
     ok($count >= 10, 'vectors read');
     my $text = join '', map { chr(32 + $_ % 90) } 0 .. 299;
-    is(Stmill::Order::shift_text(0, Stmill::Order::shift_text(1, $text)), $text, 'long text round trip');
+    is(Stmill::Order::ShiftText(0, Stmill::Order::ShiftText(1, $text)), $text, 'long text round trip');
 };
 
 subtest 'billing entries are recognised and masked' => sub {

@@ -30,8 +30,12 @@ Options ParseArguments(const QStringList& arguments) {
 }
 
 bool HasDisplay() {
+    // The offscreen and minimal platforms draw nowhere: a run under them is unattended.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QStringLiteral("offscreen")) || platform.startsWith(QStringLiteral("minimal")))
+        return false;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+           !platform.isEmpty();
 }
 
 QString UsageText() {

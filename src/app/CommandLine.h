@@ -17,7 +17,8 @@ struct Options {
 // with "--" and come first; "--" ends them.
 Options ParseArguments(const QStringList& arguments);
 
-// True when a window system is reachable (a display, or an offscreen platform).
+// True when a window system is reachable: a display, or a Qt platform other
+// than offscreen or minimal.
 bool HasDisplay();
 
 QString UsageText();

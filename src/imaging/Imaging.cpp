@@ -1,13 +1,16 @@
 #include "Imaging.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <vips/vips8>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -136,12 +139,36 @@ QByteArray JpegBytes(const VImage& rgb, int qualityFactor) {
     return BlobBytes(blob);
 }
 
+// Written beside the target and renamed over it, so that the file is always
+// either the old one or the complete new one, and nothing is left behind on
+// failure. Not flushed to disk: a store image can always be made again, and a
+// sync for each of thousands of files would dominate a run on a slow disk.
 Status WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const auto failed = [&path](const QString& reason) {
         return Error{QStringLiteral("The file ") + path + QStringLiteral(" could not be written: ") + reason};
+    };
+    QFile temp;
+    for (int attempt = 0;; ++attempt) {
+        temp.setFileName(path + QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                           QLatin1Char('0')));
+        if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        // Only a name already taken is worth another try.
+        if (attempt == 3 || !QFile::exists(temp.fileName()))
+            return failed(temp.errorString());
+    }
+    const bool written = temp.write(bytes) == bytes.size();
+    const QString writeError = temp.errorString();
+    temp.close();
+    if (!written || temp.error() != QFileDevice::NoError) {
+        QFile::remove(temp.fileName());
+        return failed(written ? temp.errorString() : writeError);
+    }
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp.fileName());
+        return failed(reason);
     }
     return std::monostate{};
 }

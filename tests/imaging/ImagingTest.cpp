@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 using namespace storemill;
 using namespace storemill::imaging;
@@ -333,10 +336,19 @@ TEST_F(WebImages, FailureLeavesTheOldFileAndNoTemporaryFiles) {
     EXPECT_FALSE(WriteJpeg(bitmap, PathOf(QStringLiteral("missing/y.jpg")), 75).Ok());
     EXPECT_EQ(Files(), QStringList{QStringLiteral("item7.jpg")});
 
-    // Replacing a file goes through a temporary file too.
+    // The rename fails when a directory holds the name: the temporary file goes.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("taken.jpg")));
+    EXPECT_FALSE(WriteJpeg(bitmap, PathOf(QStringLiteral("taken.jpg")), 75).Ok());
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("item7.jpg")});
+
+    // Replacing a file goes through a temporary file too, and the result is
+    // readable by others (a web server) as any new file would be.
+    const mode_t oldMask = umask(022);
     ASSERT_TRUE(WriteJpeg(bitmap, path, 2).Ok());
+    umask(oldMask);
     EXPECT_EQ(Must(Decode(ReadAll(path))).Width(), 64);
     EXPECT_EQ(Files(), QStringList{QStringLiteral("item7.jpg")});
+    EXPECT_TRUE(QFileInfo(path).permissions().testFlag(QFileDevice::ReadOther));
 }
 
 } // namespace

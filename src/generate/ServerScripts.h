@@ -7,6 +7,9 @@
 // Preparing the order scripts of a store: copying the script sources into
 // cgi-bin/, filling stmill.setup for this catalog and server, and writing the
 // server-side item list the scripts check every cart line against.
+//
+// File failures (a copy, read or write that does not succeed) throw
+// std::runtime_error carrying a description fit for the run's error dialog.
 namespace storemill::generate {
 
 struct ScriptContext {
@@ -26,5 +29,22 @@ bool PrepareServerScripts(const ScriptContext& context);
 // Writes cgi-bin/stmill_items.txt: every enabled item of the open catalog with
 // its name, catalog number, category, weight, price and options.
 void WriteServerItemList(const QString& cgiBinDirectory);
+
+// Turns every LF of the file into CR LF when serverType begins with "windows"
+// (any case); other servers keep the file as it is. Not idempotent: apply it
+// once to a freshly written file.
+void ConvertScriptLineEnds(const QString& path, const QString& serverType);
+
+// The text with a backslash put before each of \ @ $ " | ( ) [ { ^ * + ?, so
+// that it reads back unchanged inside a double-quoted Perl string.
+QString EscapePerlText(const QString& text);
+
+// The program version as the page banner and the order scripts write it:
+// major "." minor revision ("1.50" for 1.5.0).
+QString PageBannerVersion();
+
+// The name of an order form field's input: its position with at least two
+// digits, "_" and its field name ("03_email").
+QString OrderFieldCode(qint64 order, const QString& fieldName);
 
 } // namespace storemill::generate

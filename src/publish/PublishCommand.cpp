@@ -1,12 +1,144 @@
 #include "PublishCommand.h"
 
-#include <cstdio>
+#include "PublishEngine.h"
+#include "PublishSettings.h"
+#include "SessionItems.h"
+#include "generate/GenerateCommand.h"
+#include "shell/AppState.h"
+#include "shell/Desktop.h"
+#include "shell/Paths.h"
+#include "shell/Prompter.h"
+#include "shell/Settings.h"
+#include "store/Catalog.h"
+#include "store/Preferences.h"
 
 namespace storemill::publish {
 
+using shell::Answer;
+using shell::Buttons;
+using shell::Icon;
+
+namespace {
+
+void Warn(const char* text, const char* title) {
+    shell::ShowMessage(QString::fromUtf8(text), QString::fromUtf8(title), Icon::Warning);
+}
+
+} // namespace
+
+PublishStart PrepareRemotePublish() {
+    shell::SuspendImageProperties(false);
+
+    if (!shell::App().autoRunActive) {
+        const Answer answer = shell::AskQuestion(
+            QStringLiteral(
+                "Please be sure you are connected to the Internet before continuing.  Would you like "
+                "to generate HTML before publishing this catalog?"),
+            QStringLiteral("Generate HTML?"), Buttons::YesNoCancel, Icon::Question);
+        if (answer == Answer::Cancel)
+            return PublishStart::Cancelled;
+        if (answer == Answer::Yes && !generate::GenerateHtmlCommand())
+            return PublishStart::Stop;
+    }
+
+    const store::Preferences& preferences = store::CatalogPreferences();
+    if (!preferences.Bool(QStringLiteral("Preferences Set"))) {
+        const Answer answer = shell::AskQuestion(
+            QStringLiteral(
+                "Before you can publish HTML you must update the preferences for this catalog, would "
+                "you like to display the catalog preferences now?"),
+            QStringLiteral("Preferences Setup Required"), Buttons::YesNo, Icon::Question);
+        return answer == Answer::Yes ? PublishStart::OpenPreferences : PublishStart::Stop;
+    }
+    if (preferences.Text(QStringLiteral("Publish Remote Server")).trimmed().isEmpty()) {
+        Warn("You must specifiy a remote FTP server prior to publishing this catalog, please check the "
+             "catalog "
+             "preferences.",
+             "Remote Server Not Specified");
+        return PublishStart::Stop;
+    }
+    if (preferences.Text(QStringLiteral("Publish Login Name")).trimmed().isEmpty()) {
+        Warn("You must specifiy an FTP account login name prior to publishing this catalog, please check the "
+             "catalog preferences.",
+             "Login Name Not Specified");
+        return PublishStart::Stop;
+    }
+    if (preferences.Text(QStringLiteral("Publish Password")).trimmed().isEmpty()) {
+        Warn("You must specifiy an FTP account password prior to publishing this catalog, please check the "
+             "catalog preferences.",
+             "Password Not Specified");
+        return PublishStart::Stop;
+    }
+    if (preferences.Text(QStringLiteral("Publish Path To Catalog HTML")).trimmed().isEmpty()) {
+        const Answer answer = shell::AskQuestion(
+            QStringLiteral(
+                "You have not specified a path on the remote server to place the HTML document for "
+                "this catalog. If you continue, all web documents will be placed in the default login "
+                "directory - this is not recommended.  Are you sure you wish to do this?"),
+            QStringLiteral("Remote Server Path Not Specified"), Buttons::YesNo, Icon::Question);
+        if (answer != Answer::Yes)
+            return PublishStart::Stop;
+    }
+    return PublishStart::Run;
+}
+
 bool RemotePublishCommand() {
-    std::fprintf(stderr, "storemill: publishing the store is not available in this build yet.\n");
-    return false;
+    if (!store::CatalogIsOpen())
+        return false;
+    if (PrepareRemotePublish() != PublishStart::Run)
+        return false;
+    const store::Preferences& preferences = store::CatalogPreferences();
+    const int itemCount = ItemsToRun(preferences);
+    PublishEngine engine(BuiltInSessionItems(preferences), ReadPublishSettings(preferences));
+    // Nobody is there to press Cancel: an item whose directory keeps failing is
+    // given up after as many repeats as a failed connection gets.
+    engine.SetDirectoryRepeatLimit(SessionItem{}.retryCount);
+    engine.RunPublishSession(1, itemCount);
+    return engine.ErrorCount() == 0;
+}
+
+QString CatalogUrlPath(const QString& publishPath, const QString& serverPath) {
+    if (publishPath.size() <= serverPath.size())
+        return QString();
+    QString tail = publishPath.mid(serverPath.size());
+    tail.replace(u'\\', u'/');
+    return shell::AddSlash(tail);
+}
+
+CompletionReport MakeCompletionReport(const store::Preferences& preferences, int errorCount) {
+    CompletionReport report;
+    if (errorCount != 0)
+        report.errorLine =
+            QString::number(errorCount) +
+            QStringLiteral(" errors have occurred during remote publishing, please check the logs "
+                           "for details.");
+    if (!preferences.Bool(QStringLiteral("Order Enabled"))) {
+        report.message = QStringLiteral("Remote publishing to the web server is complete.");
+        return report;
+    }
+    report.message = QStringLiteral("Remote publishing to the web server is complete, to create a link to "
+                                    "your catalog you should use the URL "
+                                    "below, to visit the site now, click the link below.");
+    QString address;
+    if (!preferences.Bool(QStringLiteral("Order Use Cookies"))) {
+        address = shell::AddSlash(preferences.Text(QStringLiteral("Server URL To Catalog CGI")).trimmed()) +
+                  preferences.Text(QStringLiteral("Server Script Name"));
+    } else {
+        // Computed from the preferences as generation computes it, so that the
+        // address is right also when nothing was generated since start-up.
+        const QString urlPath =
+            CatalogUrlPath(preferences.Text(QStringLiteral("Publish Path To Catalog HTML")),
+                           preferences.Text(QStringLiteral("Server Path To HTML")));
+        address = shell::AddSlash(preferences.Text(QStringLiteral("Server URL To HTML")).trimmed()) +
+                  shell::AddSlash(urlPath) +
+                  shell::GetFilePart(preferences.Text(QStringLiteral("HTML File")));
+    }
+    report.address = address.trimmed();
+    return report;
+}
+
+bool ShouldShowCompletionReport(bool cancelled) {
+    return !shell::App().autoRunActive && !cancelled && shell::Settings().publishRemind;
 }
 
 } // namespace storemill::publish

@@ -1,9 +1,49 @@
 #pragma once
 
+#include <QString>
+
+namespace storemill::store {
+class Preferences;
+}
+
+// The Remote Publish command: its questions and checks, the run, and the
+// texts of the completion report. The windows (publish window, report) show
+// what these functions decide.
 namespace storemill::publish {
 
-// The Remote Publish command on the open catalog. Answers true when every
-// session item completed without errors.
+enum class PublishStart {
+    Run,             // go on: show the publish window / run the session
+    Stop,            // a check failed or the user declined; nothing to do
+    Cancelled,       // Cancel to the first question: the main window re-runs its activation
+    OpenPreferences, // the preferences were never set up and the user wants to set them now
+};
+
+// Steps before the run, on the open catalog: offers to generate first (not
+// during an autorun), then checks the preferences and the account and asks
+// about an empty remote path, all through the Prompter.
+PublishStart PrepareRemotePublish();
+
+// The Remote Publish command on the open catalog as the unattended run uses
+// it: the checks of PrepareRemotePublish, then a publish session over the
+// built-in items. Answers true when the session completed without errors.
 bool RemotePublishCommand();
+
+// The catalog URL path of the store's pages below the server's page address:
+// the part of "Publish Path To Catalog HTML" beyond the length of "Server Path
+// To HTML", with "/" for "\" and a trailing "/"; empty when both are as long.
+QString CatalogUrlPath(const QString& publishPath, const QString& serverPath);
+
+struct CompletionReport {
+    QString errorLine; // empty without errors
+    QString message;
+    QString address; // the store's address, empty when ordering is off
+};
+
+// The completion report after a run with errorCount errors on the open catalog.
+CompletionReport MakeCompletionReport(const store::Preferences& preferences, int errorCount);
+
+// Whether the completion report is shown after a run: not during an autorun,
+// not after Cancel, and only while the user setting PublishRemind is on.
+bool ShouldShowCompletionReport(bool cancelled);
 
 } // namespace storemill::publish

@@ -213,6 +213,11 @@ std::vector<FieldDef> PreferenceFields() {
         Long("Publish Auto Connect Wait"),
         Text("Publish Auto Connect Session"),
         Bool("Publish Only StMill Files", false),
+        // Transport and permission choices of the publisher: "Offered" (Null),
+        // "Required" or "Off"; and whether the order scripts' data directories
+        // are made world-writable (Null or false: only as open as the scripts need).
+        Text("Publish TLS Mode"),
+        Bool("Publish World Writable Dirs", false),
     };
 }
 

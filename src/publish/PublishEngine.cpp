@@ -1,0 +1,475 @@
+#include "PublishEngine.h"
+
+#include "ChangeTest.h"
+#include "FileMask.h"
+#include "FtpClient.h"
+#include "FtpErrors.h"
+#include "RemoteListing.h"
+#include "shell/Events.h"
+#include "shell/Log.h"
+#include "shell/Paths.h"
+#include "shell/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+
+namespace storemill::publish {
+
+using shell::LogLevel;
+using shell::WriteLog;
+
+namespace {
+
+const QString kAsterisks = QString(31, u'*');
+const QString kDashes = QString(32, u'-');
+
+// The mirror of the activity log into the run's observer, removed however the run ends.
+class LogMirrorGuard {
+public:
+    explicit LogMirrorGuard(std::function<void(const QString&)> mirror) {
+        shell::SetLogMirror(std::move(mirror));
+    }
+    ~LogMirrorGuard() { shell::SetLogMirror({}); }
+    LogMirrorGuard(const LogMirrorGuard&) = delete;
+    LogMirrorGuard& operator=(const LogMirrorGuard&) = delete;
+};
+
+QString RetryingText(const QString& what, const SessionItem& item) {
+    return what + QStringLiteral(": Retrying ") + item.itemName + QStringLiteral(" in ") +
+           QString::number(item.retryWaitSeconds) + QStringLiteral(" seconds.");
+}
+
+QString SkippingText(const QString& what, const SessionItem& item) {
+    return what + QStringLiteral(": Skipping ") + item.itemName +
+           QStringLiteral(" and trying next session item");
+}
+
+FtpSettings ConnectionSettings(const SessionItem& item) {
+    FtpSettings settings;
+    settings.host = item.host.trimmed();
+    settings.userName = item.loginName.trimmed();
+    settings.password = item.password.trimmed();
+    settings.port = item.port;
+    settings.timeoutSeconds = item.timeoutSeconds;
+    settings.tls = item.tls;
+    settings.caFile = item.caFile;
+    return settings;
+}
+
+// A local directory that can be listed: an absolute path to an existing directory.
+bool LocalDirectoryExists(const QString& path) {
+    const QFileInfo info(path);
+    return !path.trimmed().isEmpty() && info.isAbsolute() && info.isDir();
+}
+
+// The ordinary, visible files of a local directory, as full paths, in name order.
+QStringList ListLocalFiles(const QString& directory) {
+    QStringList files;
+    if (!LocalDirectoryExists(directory))
+        return files;
+    const QString base = shell::AddPathSeparator(directory);
+    const QFileInfoList entries =
+        QDir(directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries)
+        files << base + entry.fileName();
+    return files;
+}
+
+} // namespace
+
+void ActivityLines::Add(const QString& line) {
+    if (static_cast<int>(m_lines.size()) >= kMaxLines)
+        m_lines.pop_front();
+    m_lines.push_back(line);
+}
+
+PublishEngine::PublishEngine(std::vector<SessionItem> items, PublishSettings settings)
+    : m_items(std::move(items)), m_settings(std::move(settings)), m_client(std::make_unique<FtpClient>()) {
+    m_client->SetProgressHandler([this](const FtpProgress& progress) {
+        if (progress.length != 0)
+            SetProgress(progress.percent);
+    });
+}
+
+PublishEngine::~PublishEngine() = default;
+
+void PublishEngine::SetActivityObserver(std::function<void(const QString&)> observer) {
+    m_activity = std::move(observer);
+}
+
+void PublishEngine::SetProgressObserver(std::function<void(int)> observer) {
+    m_progress = std::move(observer);
+}
+
+void PublishEngine::SetCommandTrace(std::function<void(const QString&)> trace) {
+    m_client->SetCommandTrace(std::move(trace));
+}
+
+void PublishEngine::SetProgress(int percent) {
+    if (percent == m_progressPercent)
+        return;
+    m_progressPercent = percent;
+    if (m_progress)
+        m_progress(percent);
+}
+
+void PublishEngine::AddError(const QString& entry) {
+    m_errorList << entry;
+}
+
+void PublishEngine::Fail(const QString& context) {
+    throw DirectoryFailure{context};
+}
+
+void PublishEngine::ShowErrorBox(const QString& description, int number) {
+    shell::Message message;
+    message.text = QStringLiteral("An error has occurred: ") + u'\n' + description + QStringLiteral(": ") +
+                   QString::number(number);
+    message.buttons = shell::Buttons::Ok;
+    message.defaultAnswer = shell::Answer::Ok;
+    shell::Prompt().Ask(message);
+}
+
+void PublishEngine::RunPublishSession(int firstItem, int lastItem) {
+    m_publishActive = true;
+    m_filesDeleted = 0;
+    m_filesTransferred = 0;
+    m_errorList.clear();
+    m_connectRetries = 0;
+    {
+        const LogMirrorGuard mirror([this](const QString& line) {
+            if (m_activity)
+                m_activity(line);
+        });
+        try {
+            RunItems(firstItem, lastItem);
+        } catch (const std::exception& error) {
+            // Only the activity observer can get here: the items handle their own errors.
+            shell::SetLogMirror({});
+            m_client->Abort();
+            const QString description = QString::fromLocal8Bit(error.what());
+            ShowErrorBox(description, 0);
+            AddError(description);
+            WriteLog(description, LogLevel::ErrorsOnly);
+        }
+        m_publishActive = false;
+    }
+    WriteSummary();
+}
+
+void PublishEngine::RunItems(int firstItem, int lastItem) {
+    WriteLog(kAsterisks, LogLevel::Terse);
+    WriteLog(QStringLiteral("Starting transfer of catalog ") + m_settings.storeName, LogLevel::Terse);
+
+    const int first = std::max(1, firstItem);
+    const int last = std::min(lastItem, static_cast<int>(m_items.size()));
+    for (int number = first; number <= last && !m_cancelRequested; ++number) {
+        const SessionItem& item = m_items[static_cast<size_t>(number - 1)];
+        int repeats = 0;
+        while (!m_cancelRequested) {
+            try {
+                const FtpSettings settings = ConnectionSettings(item);
+                WriteLog(QStringLiteral("Connecting to: ") + settings.host, LogLevel::Terse);
+                m_client->ClearError();
+                if (!m_client->Connect(settings) || !m_client->Connected()) {
+                    const QString text = FtpErrorText(m_client->ErrorCode());
+                    m_client->Abort();
+                    if (item.retryCount > m_connectRetries) {
+                        ++m_connectRetries;
+                        const QString entry = RetryingText(text, item);
+                        AddError(entry);
+                        WriteLog(entry, LogLevel::ErrorsOnly);
+                        WriteLog(QStringLiteral("Waiting ") + QString::number(item.retryWaitSeconds) +
+                                     QStringLiteral(" seconds before another attempt"),
+                                 LogLevel::Verbose);
+                        shell::WaitSeconds(item.retryWaitSeconds);
+                        m_client->ClearError();
+                        continue;
+                    }
+                    const QString entry = SkippingText(text, item);
+                    WriteLog(entry, LogLevel::ErrorsOnly);
+                    AddError(entry);
+                    m_connectRetries = 0;
+                    m_client->ClearError();
+                    break;
+                }
+
+                WriteLog(QStringLiteral("Connected..."), LogLevel::Terse);
+                SetProgress(0);
+                m_excludeMasks = SplitExcludeMasks(item.excludeMasks);
+
+                const SyncOutcome outcome = SyncDirectory(item, repeats);
+                if (outcome == SyncOutcome::Repeat) {
+                    ++repeats;
+                    continue;
+                }
+                if (outcome == SyncOutcome::Skipped)
+                    break;
+                WriteLog(QStringLiteral("Disconnecting from: ") + settings.host, LogLevel::Terse);
+                m_client->Disconnect();
+                WriteLog(QStringLiteral("Disconnected..."), LogLevel::Terse);
+                break;
+            } catch (const std::exception& error) {
+                m_client->Abort();
+                const QString description = QString::fromLocal8Bit(error.what());
+                ShowErrorBox(description, 0);
+                const QString entry = SkippingText(description, item);
+                WriteLog(entry, LogLevel::ErrorsOnly);
+                AddError(entry);
+                m_connectRetries = 0;
+                m_client->ClearError();
+                break;
+            }
+        }
+    }
+}
+
+void PublishEngine::WriteSummary() {
+    if (m_cancelRequested)
+        WriteLog(QStringLiteral("User request to cancel session transfer."), LogLevel::Terse);
+    WriteLog(kDashes, LogLevel::Terse);
+    WriteLog(QStringLiteral("Remote publish of ") + m_settings.storeName + QStringLiteral(" complete"),
+             LogLevel::Terse);
+    WriteLog(m_filesTransferred == 0
+                 ? QStringLiteral("No files transferred")
+                 : QString::number(m_filesTransferred) + QStringLiteral(" files transferred"),
+             LogLevel::Terse);
+    WriteLog(m_filesDeleted == 0 ? QStringLiteral("No files deleted")
+                                 : QString::number(m_filesDeleted) + QStringLiteral(" files deleted"),
+             LogLevel::Terse);
+    if (m_errorList.isEmpty()) {
+        WriteLog(QStringLiteral("No errors detected"), LogLevel::Terse);
+    } else {
+        WriteLog(QString::number(m_errorList.size()) + QStringLiteral(" Errors occurred, details follow:"),
+                 LogLevel::Terse);
+        for (const QString& entry : m_errorList)
+            WriteLog(entry, LogLevel::Terse);
+    }
+    WriteLog(kAsterisks, LogLevel::Terse);
+}
+
+bool PublishEngine::WalkRemotePath(const SessionItem& item) {
+    FtpClient& ftp = *m_client;
+    m_failureContext = QStringLiteral("Unable to determine login directory using PWD");
+    ftp.ClearError();
+    const QString reply = ftp.Pwd();
+    if (ftp.ErrorCode() != kFtpOk)
+        Fail(QStringLiteral("Unable to determine login directory using PWD. The server does not support the "
+                            "PWD command unable to continue"));
+    m_loginDirectory = reply.trimmed();
+    m_rootPrefix = m_loginDirectory.left(1);
+    m_failureContext.clear();
+
+    WriteLog(QStringLiteral("Processing ") + item.localPath.toLower(), LogLevel::Terse);
+
+    WriteLog(QStringLiteral("Changing remote directory to: ") + m_loginDirectory, LogLevel::Verbose);
+    ftp.ClearError();
+    if (!ftp.ChangeDirectory(m_loginDirectory))
+        Fail(QStringLiteral("Can not change to directory ") + m_loginDirectory);
+
+    const QString& remotePath = item.remotePath;
+    if (!remotePath.isEmpty() && (remotePath.startsWith(u'/') || remotePath.startsWith(u'\\'))) {
+        WriteLog(QStringLiteral("Changing remote directory to: ") + m_rootPrefix, LogLevel::Verbose);
+        ftp.ClearError();
+        if (!ftp.ChangeDirectory(m_rootPrefix))
+            Fail(QStringLiteral("Can not change to directory ") + m_rootPrefix);
+    }
+
+    // Every text that ends at a backslash is a component; what follows the last one is not.
+    QStringList components = remotePath.split(u'\\');
+    components.removeLast();
+    for (const QString& component : components) {
+        if (component.trimmed().isEmpty())
+            continue;
+        if (m_cancelRequested)
+            return false;
+        ftp.ClearError();
+        WriteLog(QStringLiteral("Changing remote directory to: ") + component, LogLevel::Verbose);
+        if (ftp.ChangeDirectory(component))
+            continue;
+        if (ftp.ErrorCode() != kFtpCannotAccessDirectory) {
+            // Going on in the directory above would send the files to, and
+            // delete files from, the wrong place.
+            Fail(QStringLiteral("Can not change to directory ") + component);
+        }
+        ftp.ClearError();
+        WriteLog(QStringLiteral("Directory does not exist, creating and changing to: ") + component,
+                 LogLevel::Terse);
+        if (!ftp.MakeDirectory(component))
+            Fail(QStringLiteral("Unable to create remote directory ") + component.toLower());
+        if (!ftp.ChangeDirectory(component))
+            Fail(QStringLiteral("Unable to change to newly created ") + component.toLower());
+    }
+    return true;
+}
+
+void PublishEngine::SetPermissions(const SessionItem& item) {
+    if (m_settings.serverType.toLower() != u"unix")
+        return;
+    QString command;
+    switch (item.role) {
+    case SessionItemRole::Scripts:
+        m_failureContext = QStringLiteral(
+            "Unable to set proper permissions on CGI program, please check your catalog preferences.");
+        command =
+            QStringLiteral("site chmod ") + QString::fromUtf8(kScriptMode) + u' ' + m_settings.scriptName;
+        break;
+    case SessionItemRole::Admin:
+        m_failureContext = QStringLiteral(
+            "Unable to set proper permissions on admin directory, please check your catalog preferences.");
+        command = QStringLiteral("site chmod ") + ScriptDataDirectoryMode(m_settings) + QStringLiteral(" .");
+        break;
+    case SessionItemRole::Carts:
+        m_failureContext = QStringLiteral(
+            "Unable to set proper permissions on carts directory, please check your catalog preferences.");
+        command = QStringLiteral("site chmod ") + ScriptDataDirectoryMode(m_settings) + QStringLiteral(" .");
+        break;
+    case SessionItemRole::Pages:
+        return;
+    }
+    m_client->ClearError();
+    WriteLog(QStringLiteral("Setting permissions with: ") + command, LogLevel::Verbose);
+    if (!m_client->Site(command))
+        Fail(m_failureContext);
+    m_failureContext.clear();
+}
+
+PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item, int repeatsSoFar) {
+    FtpClient& ftp = *m_client;
+    try {
+        if (!WalkRemotePath(item))
+            return SyncOutcome::Done; // cancelled on the way
+
+        const bool localDirectoryFound = LocalDirectoryExists(item.localPath);
+        const QStringList localFiles = ListLocalFiles(item.localPath);
+
+        const RemoteListing listing = RetrieveRemoteListing(ftp, item.itemName);
+        if (listing.failed) {
+            AddError(listing.errorText);
+            Fail(QStringLiteral("unable to retrieve remote file list"));
+        }
+        const std::vector<RemoteFile>& remoteFiles = listing.files;
+        // Rows by lower-case name, each name's rows in listing order.
+        QHash<QString, QList<int>> rowsByName;
+        for (int row = 0; row < static_cast<int>(remoteFiles.size()); ++row)
+            rowsByName[remoteFiles[static_cast<size_t>(row)].name.toLower()].append(row);
+
+        if (m_progressPercent == 100)
+            SetProgress(0);
+
+        QSet<QString> localNames;
+        for (const QString& file : localFiles) {
+            if (m_cancelRequested)
+                return SyncOutcome::Done;
+            const QString remoteName = shell::GetFilePart(file).toLower();
+            localNames.insert(remoteName);
+            bool send = true;
+            QString reason;
+            for (const QString& mask : std::as_const(m_excludeMasks)) {
+                if (MatchesMask(remoteName, mask)) {
+                    send = false;
+                    reason = QStringLiteral("Reason: file masked");
+                }
+            }
+            if (send && item.updateOnlyChanged && !remoteFiles.empty()) {
+                const QFileInfo info(file);
+                const auto matches = rowsByName.constFind(remoteName);
+                if (matches == rowsByName.constEnd()) {
+                    WriteLog(NotOnRemoteServerText(remoteName), LogLevel::Verbose);
+                } else {
+                    for (int row : *matches) {
+                        const RemoteComparison comparison = CompareWithRemote(
+                            remoteFiles[static_cast<size_t>(row)], remoteName, info.size(),
+                            info.lastModified(), item.timeZoneOffsetHours, item.toleranceMinutes);
+                        for (const QString& line : comparison.verboseLines)
+                            WriteLog(line, LogLevel::Verbose);
+                        if (!comparison.send) {
+                            send = false;
+                            reason = QString::fromUtf8(kWithinToleranceReason);
+                        }
+                    }
+                }
+            }
+            if (send) {
+                WriteLog(QStringLiteral("Sending ") + file.toLower() + QStringLiteral(" as ") + remoteName,
+                         LogLevel::Verbose);
+                ftp.ClearError();
+                if (!ftp.Send(file, remoteName))
+                    Fail(QStringLiteral("Can not upload file ") + file + QStringLiteral(" as ") + remoteName);
+                if (m_progressPercent == 100)
+                    SetProgress(0);
+                ++m_filesTransferred;
+            } else {
+                WriteLog(QStringLiteral("Skipping ") + file.toLower() + QStringLiteral(" - ") + reason,
+                         LogLevel::Verbose);
+            }
+            shell::PumpEvents();
+        }
+
+        if (item.deleteUnreferenced && !remoteFiles.empty()) {
+            WriteLog(QStringLiteral("Checking for unreferenced remote files..."), LogLevel::Verbose);
+            if (item.remotePath.trimmed().isEmpty()) {
+                WriteLog(QStringLiteral("Login directory detected, aborting file deletion"),
+                         LogLevel::Verbose);
+            } else if (!localDirectoryFound) {
+                // Without the local directory every remote file would look unreferenced.
+                WriteLog(QStringLiteral("Local directory not found, aborting file deletion"),
+                         LogLevel::Verbose);
+            } else {
+                for (const RemoteFile& remote : remoteFiles) {
+                    if (localNames.contains(remote.name.toLower()))
+                        continue;
+                    ftp.ClearError();
+                    if (item.role == SessionItemRole::Scripts &&
+                        !MatchesMask(remote.name, QStringLiteral("stmill.*")))
+                        continue;
+                    WriteLog(QStringLiteral("Deleting unreferenced remote file: ") + remote.name,
+                             LogLevel::Verbose);
+                    const bool deleted = ftp.Delete(remote.name);
+                    ++m_filesDeleted;
+                    if (!deleted)
+                        Fail(QStringLiteral("Can not delete file ") + remote.name);
+                }
+            }
+        }
+
+        SetPermissions(item);
+        return SyncOutcome::Done;
+    } catch (const DirectoryFailure& failure) {
+        m_failureContext = failure.context;
+        ftp.Abort();
+        if (ftp.Connected())
+            ftp.Disconnect();
+        ftp.Reset();
+        if (m_directoryRepeatLimit > 0 && repeatsSoFar >= m_directoryRepeatLimit) {
+            const QString entry = SkippingText(m_failureContext, item);
+            WriteLog(entry, LogLevel::ErrorsOnly);
+            AddError(entry);
+            m_connectRetries = 0;
+            ftp.ClearError();
+            return SyncOutcome::Skipped;
+        }
+        const QString entry = RetryingText(m_failureContext, item);
+        AddError(entry);
+        WriteLog(entry, LogLevel::ErrorsOnly);
+        shell::WaitSeconds(item.retryWaitSeconds);
+        ftp.ClearError();
+        m_connectRetries = 0;
+        return SyncOutcome::Repeat;
+    } catch (const std::exception& error) {
+        const QString description = QString::fromLocal8Bit(error.what());
+        ShowErrorBox(description, 0);
+        const QString entry = SkippingText(description, item);
+        WriteLog(entry, LogLevel::ErrorsOnly);
+        AddError(entry);
+        m_connectRetries = 0;
+        ftp.ClearError();
+        return SyncOutcome::Done;
+    }
+}
+
+} // namespace storemill::publish

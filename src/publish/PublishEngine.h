@@ -1,0 +1,112 @@
+#pragma once
+
+#include "PublishSettings.h"
+#include "SessionItems.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The publish engine: copies the generated store to the web server item by
+// item, sending what changed, deleting what the store no longer uses and
+// setting the permissions the order scripts need, with retries, Cancel, a
+// summary and the list of errors met. Everything it does goes to the activity
+// log; while a run is active every logged line also goes to the activity observer.
+namespace storemill::publish {
+
+class FtpClient;
+
+// The last lines of a run as the publish window lists them: at most 250, the
+// oldest dropped first.
+class ActivityLines {
+public:
+    static constexpr int kMaxLines = 250;
+    void Add(const QString& line);
+    const std::deque<QString>& Lines() const { return m_lines; }
+    void Clear() { m_lines.clear(); }
+
+private:
+    std::deque<QString> m_lines;
+};
+
+class PublishEngine {
+public:
+    PublishEngine(std::vector<SessionItem> items, PublishSettings settings);
+    ~PublishEngine();
+    PublishEngine(const PublishEngine&) = delete;
+    PublishEngine& operator=(const PublishEngine&) = delete;
+
+    // Runs items first to last (numbered from 1, both included) and writes the
+    // summary. Stops early when Cancel is requested; never throws.
+    void RunPublishSession(int firstItem, int lastItem);
+
+    // Run state.
+    bool PublishActive() const { return m_publishActive; }
+    bool CancelRequested() const { return m_cancelRequested; }
+    // The window's Cancel button sets it; the engine stops at its next check.
+    // The window clears it before a run.
+    void SetCancelRequested(bool cancel) { m_cancelRequested = cancel; }
+    int FilesTransferred() const { return m_filesTransferred; }
+    int FilesDeleted() const { return m_filesDeleted; }
+    int ErrorCount() const { return static_cast<int>(m_errorList.size()); }
+    const QStringList& ErrorList() const { return m_errorList; }
+    int ConnectRetries() const { return m_connectRetries; }
+    // The progress panel: the current file's percentage, 0 between files.
+    int ProgressPercent() const { return m_progressPercent; }
+
+    // Every line logged while the run is active, whatever its level.
+    void SetActivityObserver(std::function<void(const QString&)> observer);
+    // Each change of the progress panel.
+    void SetProgressObserver(std::function<void(int percent)> observer);
+    // Every command line sent to the server (the password hidden); diagnostics and tests.
+    void SetCommandTrace(std::function<void(const QString&)> trace);
+    // An item whose directory work fails is repeated until it succeeds or Cancel
+    // is requested. Unattended runs, where nobody can cancel, set a limit: after
+    // that many repeats the item is skipped like one that cannot connect. 0: no limit.
+    void SetDirectoryRepeatLimit(int repeats) { m_directoryRepeatLimit = repeats; }
+
+private:
+    enum class SyncOutcome { Done, Repeat, Skipped };
+    struct DirectoryFailure {
+        QString context;
+    };
+
+    // Processes the item on the open connection.
+    void RunItems(int firstItem, int lastItem);
+    SyncOutcome SyncDirectory(const SessionItem& item, int repeatsSoFar);
+    // Enters the item's remote directory, creating what is missing; false when
+    // Cancel stopped it on the way.
+    bool WalkRemotePath(const SessionItem& item);
+    void SetPermissions(const SessionItem& item);
+    [[noreturn]] void Fail(const QString& context);
+    void AddError(const QString& entry);
+    void ShowErrorBox(const QString& description, int number);
+    void SetProgress(int percent);
+    void WriteSummary();
+
+    std::vector<SessionItem> m_items;
+    PublishSettings m_settings;
+    std::unique_ptr<FtpClient> m_client;
+
+    bool m_publishActive = false;
+    bool m_cancelRequested = false;
+    int m_filesTransferred = 0;
+    int m_filesDeleted = 0;
+    QStringList m_errorList;
+    int m_connectRetries = 0;
+    QString m_failureContext;
+    QString m_loginDirectory;
+    QString m_rootPrefix;
+    QStringList m_excludeMasks;
+    int m_progressPercent = 0;
+    int m_directoryRepeatLimit = 0;
+
+    std::function<void(const QString&)> m_activity;
+    std::function<void(int)> m_progress;
+};
+
+} // namespace storemill::publish

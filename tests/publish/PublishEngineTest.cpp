@@ -1,0 +1,403 @@
+#include "publish/PublishEngine.h"
+#include "FtpTestServer.h"
+#include "PublishFixtures.h"
+#include "publish/PublishSettings.h"
+#include "publish/SessionItems.h"
+#include "shell/AppState.h"
+#include "store/Catalog.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace storemill::publish {
+namespace {
+
+using test::FtpServerOptions;
+using test::FtpTestServer;
+using test::StoreTree;
+
+struct RunResult {
+    int transferred = 0;
+    int deleted = 0;
+    QStringList errors;
+    QStringList activity; // lines shown while the run was active
+    QStringList commands; // command lines sent to the server
+    QStringList log;      // the run's lines in the log file
+    QStringList summary;  // from the dashes on
+
+    QStringList Commands(const QString& verb) const {
+        QStringList found;
+        for (const QString& line : commands) {
+            if (line.compare(verb, Qt::CaseInsensitive) == 0 ||
+                line.startsWith(verb + u' ', Qt::CaseInsensitive))
+                found << line;
+        }
+        return found;
+    }
+    // The remote names of the files sent, in order.
+    QStringList Sent() const {
+        QStringList names;
+        for (const QString& line : activity) {
+            if (line.startsWith(QStringLiteral("Sending ")) && line.contains(QStringLiteral(" as ")))
+                names << line.mid(line.lastIndexOf(QStringLiteral(" as ")) + 4);
+        }
+        return names;
+    }
+};
+
+int ModeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+// A store, a catalog that publishes it, and a real FTP server started for the test.
+class PublishEngineTest : public ::testing::Test {
+protected:
+    explicit PublishEngineTest(FtpServerOptions options = {})
+        : server(std::move(options)), store(home.Path(QStringLiteral("store"))) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Started()) << server.Problem().toStdString();
+        home.Seed();
+        const QString catalog = home.Path(QStringLiteral("shop.smc"));
+        store::WriteEmptyCatalog(catalog);
+        shell::App().catalogPath = catalog;
+        store::LoadCatalog();
+        SetPreferences(test::PublishingPreferences(store, server.Address(), server.Options().user,
+                                                   server.Options().password));
+    }
+
+    void TearDown() override { store::CloseCatalog(); }
+
+    void SetPreferences(const test::PreferenceValues& values) {
+        store::Preferences& preferences = store::CatalogPreferences();
+        preferences.BeginEdit();
+        for (const auto& [name, value] : values)
+            preferences.Set(name, value);
+        preferences.Update();
+    }
+
+    // One publish session over the catalog's items, as the publish window runs
+    // it, with waits cut short.
+    RunResult Publish(const std::function<void(PublishEngine&, const QString&)>& onLine = {},
+                      const std::function<void(PublishEngine&)>& configure = {}) {
+        const store::Preferences& preferences = store::CatalogPreferences();
+        const int count = ItemsToRun(preferences);
+        std::vector<SessionItem> items = BuiltInSessionItems(preferences);
+        for (SessionItem& item : items) {
+            item.retryWaitSeconds = 0;
+            item.timeoutSeconds = 20;
+            if (server.Options().tls)
+                item.caFile = server.CaFile();
+        }
+        PublishEngine engine(std::move(items), ReadPublishSettings(preferences));
+        RunResult result;
+        engine.SetCommandTrace([&](const QString& line) { result.commands << line; });
+        engine.SetActivityObserver([&](const QString& line) {
+            result.activity << line;
+            EXPECT_TRUE(engine.PublishActive());
+            if (onLine)
+                onLine(engine, line);
+        });
+        if (configure)
+            configure(engine);
+        const qsizetype before = test::LogMessages(shell::App().logFilePath).size();
+        engine.RunPublishSession(1, count);
+        EXPECT_FALSE(engine.PublishActive());
+        result.transferred = engine.FilesTransferred();
+        result.deleted = engine.FilesDeleted();
+        result.errors = engine.ErrorList();
+        result.log = test::LogMessages(shell::App().logFilePath).mid(before);
+        const qsizetype dashes = result.log.lastIndexOf(QString(32, u'-'));
+        if (dashes >= 0)
+            result.summary = result.log.mid(dashes);
+        return result;
+    }
+
+    QString Remote(const QString& relative = QString()) const {
+        return server.Root(relative.isEmpty() ? QStringLiteral("shop") : QStringLiteral("shop/") + relative);
+    }
+
+    test::TempHome home;
+    FtpTestServer server;
+    StoreTree store;
+};
+
+TEST_F(PublishEngineTest, FirstPublishSendsTheStoreThenOnlyWhatChanged) {
+    const RunResult first = Publish();
+    EXPECT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
+
+    // Every page, image, item page and script arrives; the carts and admin
+    // directories are created, but their local files stay at home.
+    QStringList expected = store.Files();
+    expected.removeIf([](const QString& f) { return f.startsWith(u"carts/") || f.startsWith(u"admin/"); });
+    EXPECT_EQ(StoreTree::ListFiles(Remote()), expected);
+    EXPECT_EQ(first.transferred, expected.size());
+    for (const char* dir : {"shop", "shop/images", "shop/items", "shop/carts", "shop/admin", "shop/cgi-bin"})
+        EXPECT_TRUE(
+            first.log.contains(QStringLiteral("Directory does not exist, creating and changing to: ") +
+                               QString::fromUtf8(dir).section(u'/', -1)))
+            << dir;
+    EXPECT_TRUE(QFileInfo(Remote(QStringLiteral("carts"))).isDir());
+    EXPECT_TRUE(QFileInfo(Remote(QStringLiteral("admin"))).isDir());
+
+    // On a UNIX server the scripts' directories get write and search access
+    // for the scripts only, and the order script becomes executable.
+    EXPECT_EQ(first.Commands(QStringLiteral("SITE")),
+              QStringList({QStringLiteral("site chmod 733 ."), QStringLiteral("site chmod 733 ."),
+                           QStringLiteral("site chmod 755 stmill.cgi")}));
+    EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), 0733);
+    EXPECT_EQ(ModeOf(Remote(QStringLiteral("admin"))), 0733);
+    EXPECT_EQ(ModeOf(Remote(QStringLiteral("cgi-bin/stmill.cgi"))), 0755);
+    EXPECT_TRUE(first.log.contains(QStringLiteral("Setting permissions with: site chmod 733 .")));
+
+    EXPECT_EQ(first.summary,
+              QStringList({QString(32, u'-'), QStringLiteral("Remote publish of Corner Shop complete"),
+                           QString::number(expected.size()) + QStringLiteral(" files transferred"),
+                           QStringLiteral("No files deleted"), QStringLiteral("No errors detected"),
+                           QString(31, u'*')}));
+    // The run's first lines and the summary are fixed.
+    EXPECT_EQ(first.activity.mid(0, 3),
+              QStringList({QString(31, u'*'), QStringLiteral("Starting transfer of catalog Corner Shop"),
+                           QStringLiteral("Connecting to: ") + server.Address()}));
+    EXPECT_FALSE(first.activity.contains(QString(32, u'-'))) << "the summary reaches the log file only";
+
+    // Nothing changed: nothing is sent, and each directory costs one listing.
+    const RunResult second = Publish();
+    EXPECT_TRUE(second.errors.isEmpty());
+    EXPECT_EQ(second.transferred, 0);
+    EXPECT_TRUE(second.Commands(QStringLiteral("STOR")).isEmpty());
+    EXPECT_EQ(second.Commands(QStringLiteral("LIST")).size(), 6);
+    EXPECT_EQ(second.summary.mid(2, 3),
+              QStringList({QStringLiteral("No files transferred"), QStringLiteral("No files deleted"),
+                           QStringLiteral("No errors detected")}));
+    EXPECT_TRUE(
+        second.log.contains(QStringLiteral("Local and remote file sizes match for index.htm size: ") +
+                            QString::number(QFileInfo(store.Path(QStringLiteral("index.htm"))).size())));
+    EXPECT_TRUE(second.log.contains(QStringLiteral("Skipping ") +
+                                    store.Path(QStringLiteral("index.htm")).toLower() +
+                                    QStringLiteral(" - File date and times within tolerance")));
+    EXPECT_TRUE(second.log.contains(
+        QStringLiteral("Skipping ") +
+        store.Path(QStringLiteral("carts/0123456789abcdef0123456789abcdef.cart")).toLower() +
+        QStringLiteral(" - Reason: file masked")));
+
+    // A page that grew is sent; so is one of the same size changed an hour
+    // after the server's copy. Nothing else is.
+    store.Write(QStringLiteral("cat1.htm"), "<HTML>a longer category page</HTML>\r\n");
+    store.Write(QStringLiteral("items/item1.htm"), "<HTML>item 9</HTML>\r\n");
+    store.Touch(QStringLiteral("items/item1.htm"), QDateTime::currentDateTime().addSecs(3600));
+    const RunResult third = Publish();
+    EXPECT_EQ(third.Sent(), QStringList({QStringLiteral("cat1.htm"), QStringLiteral("item1.htm")}));
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral("items/item1.htm"))),
+              QStringLiteral("<HTML>item 9</HTML>\r\n"));
+    EXPECT_TRUE(
+        third.log.contains(QStringLiteral("Local and remote file sizes do not match for cat1.htm size: ") +
+                           QString::number(QFileInfo(store.Path(QStringLiteral("cat1.htm"))).size())));
+}
+
+TEST_F(PublishEngineTest, UnreferencedFilesGoOnlyWhenAskedAndScriptsKeepTheMerchants) {
+    struct Case {
+        bool deleteUnreferenced;
+        bool pagesDeleted;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.deleteUnreferenced);
+        QDir(Remote()).removeRecursively();
+        StoreTree fresh(store.Dir().chopped(1)); // puts back item 2
+        SetPreferences({{QStringLiteral("Publish Delete Unreferenced"), c.deleteUnreferenced}});
+        ASSERT_TRUE(Publish().errors.isEmpty());
+
+        // Item 2 is gone from the catalog; the merchant keeps a script of his
+        // own beside ours, and an old script of ours is no longer produced.
+        for (const char* file : {"items/item2.htm", "images/item2.jpg", "images/sm-item2.jpg"})
+            store.Remove(QString::fromUtf8(file));
+        test::WriteFileText(Remote(QStringLiteral("cgi-bin/mine.pl")), "merchant's own");
+        test::WriteFileText(Remote(QStringLiteral("cgi-bin/stmill.pl")), "an old script");
+        test::WriteFileText(Remote(QStringLiteral("carts/ffffffffffffffffffffffffffffffff.cart")), "a cart");
+
+        const RunResult run = Publish();
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+        for (const char* file : {"items/item2.htm", "images/item2.jpg", "images/sm-item2.jpg"})
+            EXPECT_EQ(QFile::exists(Remote(QString::fromUtf8(file))), !c.pagesDeleted) << file;
+        // The script directory always loses our stale scripts and keeps the merchant's.
+        EXPECT_FALSE(QFile::exists(Remote(QStringLiteral("cgi-bin/stmill.pl"))));
+        EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("cgi-bin/mine.pl"))));
+        EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("carts/ffffffffffffffffffffffffffffffff.cart"))));
+        EXPECT_EQ(run.deleted, c.pagesDeleted ? 4 : 1);
+        EXPECT_EQ(run.summary.value(3), QString::number(run.deleted) + QStringLiteral(" files deleted"));
+        EXPECT_TRUE(run.log.contains(QStringLiteral("Deleting unreferenced remote file: stmill.pl")));
+        EXPECT_FALSE(run.log.contains(QStringLiteral("Deleting unreferenced remote file: mine.pl")));
+    }
+}
+
+TEST_F(PublishEngineTest, EmptyRemotePathPublishesToTheLoginDirectoryAndDeletesNothing) {
+    SetPreferences({{QStringLiteral("Publish Path To Catalog HTML"), QString()},
+                    {QStringLiteral("Order Enabled"), false},
+                    {QStringLiteral("Server Type"), QStringLiteral("NT")}});
+    test::WriteFileText(server.Root(QStringLiteral("welcome.htm")), "the merchant's own page");
+
+    const RunResult run = Publish();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(server.Root(QStringLiteral("index.htm"))));
+    EXPECT_TRUE(QFile::exists(server.Root(QStringLiteral("images/stmill.gif"))));
+    EXPECT_TRUE(QFile::exists(server.Root(QStringLiteral("items/item1.htm"))));
+    EXPECT_TRUE(QFile::exists(server.Root(QStringLiteral("welcome.htm"))));
+    EXPECT_FALSE(QFile::exists(server.Root(QStringLiteral("cgi-bin")))) << "ordering is off: three items";
+    EXPECT_TRUE(run.log.contains(QStringLiteral("Login directory detected, aborting file deletion")));
+    EXPECT_TRUE(run.Commands(QStringLiteral("SITE")).isEmpty()) << "not a UNIX server";
+    EXPECT_EQ(run.Commands(QStringLiteral("LIST")).size(), 3);
+}
+
+TEST_F(PublishEngineTest, DirectoryModesFollowTheWorldWritableSetting) {
+    struct Case {
+        QVariant setting;
+        int mode;
+    };
+    for (const Case& c : {Case{QVariant(), 0733}, Case{false, 0733}, Case{true, 0777}}) {
+        SCOPED_TRACE(c.setting.toString().toStdString());
+        SetPreferences({{QString::fromUtf8(kPublishWorldWritableField), c.setting}});
+        const RunResult run = Publish();
+        EXPECT_TRUE(run.errors.isEmpty());
+        EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), c.mode);
+        EXPECT_EQ(ModeOf(Remote(QStringLiteral("admin"))), c.mode);
+        const QString command =
+            QStringLiteral("site chmod ") + QString::number(c.mode, 8) + QStringLiteral(" .");
+        EXPECT_EQ(run.Commands(QStringLiteral("SITE")).count(command), 2);
+    }
+}
+
+TEST_F(PublishEngineTest, WrongPasswordIsRetriedThreeTimesThenTheItemIsSkipped) {
+    SetPreferences({{QStringLiteral("Publish Password"), QStringLiteral("not-the-password")},
+                    {QStringLiteral("Order Enabled"), false}});
+    const RunResult run = Publish();
+    const QString text = QStringLiteral("cannot login to remote server please check login name and password");
+    QStringList expected;
+    for (int item = 0; item < 3; ++item) {
+        for (int retry = 0; retry < 3; ++retry)
+            expected << text + QStringLiteral(": Retrying  in 0 seconds.");
+        expected << text + QStringLiteral(": Skipping  and trying next session item");
+    }
+    EXPECT_EQ(run.errors, expected);
+    EXPECT_EQ(run.transferred, 0);
+    EXPECT_EQ(run.summary.mid(1),
+              QStringList({QStringLiteral("Remote publish of Corner Shop complete"),
+                           QStringLiteral("No files transferred"), QStringLiteral("No files deleted"),
+                           QStringLiteral("12 Errors occurred, details follow:")}) +
+                  expected + QStringList{QString(31, u'*')});
+    EXPECT_EQ(run.log.count(QStringLiteral("Waiting 0 seconds before another attempt")), 9);
+    EXPECT_TRUE(QDir(server.Root()).isEmpty());
+    // Neither password reaches the log, the scratch files or the command trace.
+    for (const QString& secret : {server.Options().password, QStringLiteral("not-the-password")}) {
+        EXPECT_FALSE(test::ReadFileText(shell::App().logFilePath).contains(secret));
+        EXPECT_FALSE(run.commands.join(u'\n').contains(secret));
+    }
+    EXPECT_TRUE(run.Commands(QStringLiteral("PASS")).contains(QStringLiteral("PASS ****")));
+}
+
+TEST_F(PublishEngineTest, CancelStopsBetweenFiles) {
+    const RunResult run = Publish([](PublishEngine& engine, const QString& line) {
+        if (line.startsWith(QStringLiteral("Sending ")))
+            engine.SetCancelRequested(true);
+    });
+    // The file under way is finished, the item disconnects, and the run ends.
+    EXPECT_EQ(run.transferred, 1);
+    EXPECT_EQ(run.Commands(QStringLiteral("STOR")).size(), 1);
+    EXPECT_EQ(StoreTree::ListFiles(Remote()).size(), 1);
+    EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + server.Address()), 1);
+    EXPECT_EQ(run.activity.last(), QStringLiteral("Disconnected..."));
+    EXPECT_EQ(run.summary.value(-1 + run.summary.size()), QString(31, u'*'));
+    const qsizetype cancelLine = run.log.indexOf(QStringLiteral("User request to cancel session transfer."));
+    ASSERT_GE(cancelLine, 0);
+    EXPECT_EQ(run.log.value(cancelLine + 1), QString(32, u'-'));
+    EXPECT_EQ(run.summary.value(2), QStringLiteral("1 files transferred"));
+}
+
+TEST_F(PublishEngineTest, AnUnexpectedErrorIsShownAndTheItemSkipped) {
+    test::ScriptedPrompter prompter;
+    bool thrown = false;
+    const RunResult run = Publish([&](PublishEngine&, const QString& line) {
+        if (!thrown && line.startsWith(QStringLiteral("Processing "))) {
+            thrown = true;
+            throw std::runtime_error("window went away");
+        }
+    });
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_EQ(prompter.Messages()[0].text, QStringLiteral("An error has occurred: \nwindow went away: 0"));
+    EXPECT_TRUE(prompter.Messages()[0].title.isEmpty());
+    EXPECT_EQ(run.errors,
+              QStringList({QStringLiteral("window went away: Skipping  and trying next session item")}));
+    // The first item is disconnected as usual and the others run.
+    EXPECT_FALSE(QFile::exists(Remote(QStringLiteral("index.htm"))));
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("images/stmill.gif"))));
+    EXPECT_EQ(run.activity.count(QStringLiteral("Disconnected...")), 6);
+}
+
+class PublishWithoutPwdTest : public PublishEngineTest {
+protected:
+    PublishWithoutPwdTest() : PublishEngineTest(NoPwd()) {}
+    static FtpServerOptions NoPwd() {
+        FtpServerOptions options;
+        options.rejectPwd = true;
+        return options;
+    }
+};
+
+TEST_F(PublishWithoutPwdTest, ADirectoryFailureRepeatsTheItemUntilCancelOrTheLimit) {
+    SetPreferences({{QStringLiteral("Order Enabled"), false}});
+    const QString entry =
+        QStringLiteral("Unable to determine login directory using PWD. The server does not "
+                       "support the PWD command unable to continue: Retrying  in 0 seconds.");
+    // Interactive: repeated until the user cancels.
+    int failures = 0;
+    const RunResult cancelled = Publish([&](PublishEngine& engine, const QString& line) {
+        if (line == entry && ++failures == 4)
+            engine.SetCancelRequested(true);
+    });
+    EXPECT_EQ(cancelled.errors, QStringList(4, entry));
+    EXPECT_EQ(cancelled.activity.count(QStringLiteral("Connecting to: ") + server.Address()), 4);
+    EXPECT_TRUE(cancelled.log.contains(QStringLiteral("User request to cancel session transfer.")));
+
+    // Unattended: each item is given up after the limit and the next one tried.
+    const RunResult limited = Publish({}, [](PublishEngine& engine) { engine.SetDirectoryRepeatLimit(2); });
+    QStringList expected;
+    for (int item = 0; item < 3; ++item)
+        expected << entry << entry
+                 << QStringLiteral(
+                        "Unable to determine login directory using PWD. The server does not support "
+                        "the PWD command unable to continue: Skipping  and trying next session item");
+    EXPECT_EQ(limited.errors, expected);
+}
+
+class PublishOverTlsTest : public PublishEngineTest {
+protected:
+    PublishOverTlsTest() : PublishEngineTest(Tls()) {}
+    static FtpServerOptions Tls() {
+        FtpServerOptions options;
+        options.tls = true;
+        options.tlsRequired = true;
+        return options;
+    }
+};
+
+TEST_F(PublishOverTlsTest, PublishesOverExplicitTls) {
+    SetPreferences({{QString::fromUtf8(kPublishTlsModeField), QStringLiteral("Required")}});
+    const RunResult run = Publish();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Commands(QStringLiteral("AUTH")).contains(QStringLiteral("AUTH TLS")));
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("items/item2.htm"))));
+    EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), 0733);
+}
+
+} // namespace
+} // namespace storemill::publish

@@ -1,0 +1,314 @@
+// Category pages, sub category pages and the item listings on them.
+
+#include "Generator.h"
+#include "NumberFormat.h"
+#include "PageFiles.h"
+#include "TextConvert.h"
+
+#include "store/Catalog.h"
+#include "store/Queries.h"
+
+#include <QFileInfo>
+
+namespace storemill::generate {
+
+namespace {
+
+ItemRow ReadItem(const store::Row& row) {
+    ItemRow item;
+    item.counter = row.Int(QStringLiteral("Counter"));
+    item.name = row.Text(QStringLiteral("Product Name"));
+    item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
+    item.shortDescription = row.Text(QStringLiteral("Short Description"));
+    item.description = row.Text(QStringLiteral("Description"));
+    item.imagePlacement = row.Text(QStringLiteral("Image Placement"));
+    item.price = row.Double(QStringLiteral("Price"));
+    item.weight = row.Double(QStringLiteral("Weight"));
+    item.photoSize = row.Has(QStringLiteral("Photo Size")) ? row.Int(QStringLiteral("Photo Size"))
+                                                           : row.Bytes(QStringLiteral("Photo")).size();
+    item.imageQuality = row.Int(QStringLiteral("Image Quality"));
+    item.labelAsNew = row.Bool(QStringLiteral("Label As New"));
+    item.imageChanged = row.Bool(QStringLiteral("Image Changed"));
+    item.changed = row.Bool(QStringLiteral("changed"));
+    return item;
+}
+
+SubCategoryRow ReadSubCategory(const store::Row& row) {
+    SubCategoryRow s;
+    s.counter = row.Int(QStringLiteral("Counter"));
+    s.name = row.Text(QStringLiteral("Sub Category"));
+    s.description = row.Text(QStringLiteral("Description"));
+    if (!row.IsNull(QStringLiteral("Welcome")))
+        s.welcome = row.Text(QStringLiteral("Welcome"));
+    s.labelAsNew = row.Bool(QStringLiteral("Label As New"));
+    return s;
+}
+
+} // namespace
+
+store::SqlQuery Generator::ItemQuery(const QString& category, const QString& subCategory) const {
+    store::SqlQuery query = store::ItemsForGeneration(category, subCategory, m_sortField);
+    const QString all = QStringLiteral("SELECT *");
+    if (!m_itemColumns.isEmpty() && query.sql.startsWith(all, Qt::CaseInsensitive))
+        query.sql = QStringLiteral("SELECT ") + m_itemColumns + query.sql.mid(all.size());
+    return query;
+}
+
+// ---------------------------------------------------------------------------
+// Category page
+
+void Generator::GenerateCategoryPage(const CategoryRow& category) {
+    const RunPreferences& r = m_prefs;
+    m_status = QStringLiteral("Generating category: ") + category.name + QStringLiteral("...");
+    ++m_progressCounter;
+    UpdateProgress();
+
+    const store::RecordSet rows = store::CatalogDatabase().Query(
+        store::SubCategoriesOf(category.name, r.sortSubCatsAlphabetically, /*enabledOnly=*/true));
+    QString data;
+    if (rows.empty()) {
+        // Without sub categories the category page lists its items itself.
+        data = BuildItemListing(category, nullptr);
+        if (m_abort)
+            return;
+    } else {
+        std::vector<SubCategoryRow> subCategories;
+        subCategories.reserve(rows.size());
+        for (const store::Row& row : rows)
+            subCategories.push_back(ReadSubCategory(row));
+
+        // The entry of one sub category after its cell or list tags.
+        const auto link = [&](const SubCategoryRow& s) {
+            return kCrLf + PageLink(QStringLiteral("subcat") + QString::number(s.counter) + m_extension);
+        };
+        const auto generate = [&](const SubCategoryRow& s) {
+            GenerateSubCategoryPage(category, s);
+            return !m_abort;
+        };
+        const qsizetype count = static_cast<qsizetype>(subCategories.size());
+        if (r.subcategoryDisplayFormat == u"Table") {
+            const qint64 columns = r.numberOfSubcatColumns;
+            if (columns == 0)
+                throw RunError(kErrorDivisionByZero, QStringLiteral("Division by zero"));
+            const QString width = QString::number(100 / columns);
+            const qint64 fullRows = count / columns;
+            const qint64 remainder = count % columns;
+            const auto cell = [&](const SubCategoryRow& s, bool inFullRow) {
+                data += kCrLf + QStringLiteral("<TD WIDTH=\"") + width +
+                        (inFullRow ? QStringLiteral("%\" VALIGN=\"TOP\">") : QStringLiteral("%\">"));
+                if (!r.catpageSubcatDescription)
+                    data += QStringLiteral("<P ALIGN=CENTER>");
+                data += QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                        QStringLiteral("\"><B>");
+                data += link(s);
+                data += kCrLf + s.name + QStringLiteral("</A></B></FONT>");
+                if (s.labelAsNew)
+                    data += NewIcon(PageKind::Category);
+                if (r.catpageSubcatDescription && !s.description.isEmpty())
+                    data += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
+                            r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(s.description) +
+                            QStringLiteral("</font>");
+                data += QStringLiteral("</TD>");
+                return generate(s);
+            };
+            data += kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"5\">");
+            qsizetype next = 0;
+            for (qint64 row = 0; row < fullRows; ++row) {
+                data += kCrLf + QStringLiteral("<TR>");
+                for (qint64 column = 0; column < columns && next < count; ++column) {
+                    if (!cell(subCategories[static_cast<size_t>(next++)], true))
+                        return;
+                }
+                data += kCrLf + QStringLiteral("</TR>");
+            }
+            for (qint64 k = 0; k < remainder && next < count; ++k) {
+                if (!cell(subCategories[static_cast<size_t>(next++)], false))
+                    return;
+            }
+            data += kCrLf + QStringLiteral("</TABLE>");
+        } else if (r.subcategoryDisplayFormat == u"List") {
+            for (const SubCategoryRow& s : subCategories) {
+                data += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                        QStringLiteral("\"><B>");
+                data += link(s);
+                data += kCrLf + s.name + QStringLiteral("</A></B></FONT>");
+                if (s.labelAsNew)
+                    data += NewIcon(PageKind::Category);
+                data += QStringLiteral("<BR>");
+                if (!s.description.isEmpty())
+                    data += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
+                            QStringLiteral("\">") + TextToHtml(s.description) + QStringLiteral("</FONT>");
+                data += kCrLf + QStringLiteral("<P>");
+                if (!generate(s))
+                    return;
+            }
+            data += QStringLiteral("<BR CLEAR=\"ALL\">");
+        }
+        data += QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
+                               "<TD ALIGN=\"RIGHT\"><a href=\"") +
+                kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") + StoreFrontFooterIcon(PageKind::Category) +
+                QStringLiteral("</a></TD></TR></TABLE>");
+    }
+
+    const QString front = m_scriptServed ? m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + m_frontFileName
+                                         : m_frontFileName;
+    const QString breadcrumb = QStringLiteral("<a href=\"") + front + QStringLiteral("\">") + r.storeName +
+                               QStringLiteral("</a>: <B>") + category.name + QStringLiteral("</B>");
+    const QString page = QStringLiteral("cat") + QString::number(category.counter);
+
+    std::vector<std::optional<QString>> values(8);
+    values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + category.name +
+                QStringLiteral("</TITLE>");
+    values[1] = BodyTag(PageKind::Category);
+    if (category.welcome)
+        values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
+                    QStringLiteral("\">") + TextToHtml(category.welcome->trimmed()) + QStringLiteral("</font>");
+    values[3] = HeaderGraphic(PageKind::Category, r.popupCategoryHeader);
+    values[4] = data;
+    if (r.orderEnabled)
+        values[5] = m_navRoot;
+    values[6] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\">") +
+                breadcrumb + QStringLiteral("</FONT>");
+    if (r.orderUseCookies)
+        values[7] = page + m_extension;
+    const QByteArray text = Page(m_catPage, values, PageKind::Category);
+    if (WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
+                                 QStringLiteral("Category page "), text))
+        ++m_pagesWritten;
+    else
+        ++m_pagesUpToDate;
+}
+
+// ---------------------------------------------------------------------------
+// Sub category page
+
+void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCategoryRow& subCategory) {
+    const RunPreferences& r = m_prefs;
+    const QString data = BuildItemListing(category, &subCategory);
+    if (m_abort)
+        return;
+
+    QString breadcrumb;
+    if (m_scriptServed)
+        breadcrumb = QStringLiteral("<a href=\"") + r.serverScriptName + QStringLiteral("?cart_id=&page=") +
+                     m_frontFileName + QStringLiteral("\">") + r.storeName + QStringLiteral("</a>: <a href=\"") +
+                     r.serverScriptName + QStringLiteral("?cart_id=&page=cat") + QString::number(category.counter) +
+                     m_extension + QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
+                     subCategory.name + QStringLiteral("</B>");
+    else
+        breadcrumb = QStringLiteral("<a href=\"") + m_frontFileName + QStringLiteral("\">") + r.storeName +
+                     QStringLiteral("</a>: <a href=\"cat") + QString::number(category.counter) + m_extension +
+                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") + subCategory.name +
+                     QStringLiteral("</B>");
+    const QString page = QStringLiteral("subcat") + QString::number(subCategory.counter);
+
+    std::vector<std::optional<QString>> values(8);
+    values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + subCategory.name +
+                QStringLiteral("</TITLE>");
+    values[1] = BodyTag(PageKind::SubCategory);
+    if (subCategory.welcome)
+        values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
+                    QStringLiteral("\">") + TextToHtml(subCategory.welcome->trimmed()) + QStringLiteral("</FONT>");
+    values[3] = data;
+    values[4] = HeaderGraphic(PageKind::SubCategory, r.popupSubCategoryHeader);
+    values[5] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\">") +
+                breadcrumb + QStringLiteral("</FONT>");
+    if (r.orderEnabled)
+        values[6] = m_navRoot;
+    if (r.orderUseCookies)
+        values[7] = page + m_extension;
+    const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
+    if (WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
+                                 QStringLiteral("Sub category page "), text))
+        ++m_pagesWritten;
+    else
+        ++m_pagesUpToDate;
+}
+
+// ---------------------------------------------------------------------------
+// Item listing
+
+QString Generator::BuildItemListing(const CategoryRow& category, const SubCategoryRow* subCategory) {
+    if (m_abort)
+        return QString();
+    const RunPreferences& r = m_prefs;
+    const QString subName = subCategory ? subCategory->name : QString();
+    if (!subName.isEmpty())
+        m_status = QStringLiteral("Generating SubCategory: ") + subName + QStringLiteral("...");
+    ++m_progressCounter;
+    UpdateProgress();
+
+    QString listing = QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
+    store::Cursor items(store::CatalogDatabase(), ItemQuery(category.name, subName));
+    while (items.Next()) {
+        // After a cancel the remaining item pages would return at once and
+        // this listing is not written: stop here instead of making thumbnails.
+        if (m_abort)
+            break;
+        const ItemRow item = ReadItem(items.Current());
+        const QString counter = QString::number(item.counter);
+        const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
+
+        listing += kCrLf + QStringLiteral("<TR><TD ROWSPAN=\"2\" VALIGN=\"TOP\"><font face=\"arial, helvetica\" SIZE=\"") +
+                   r.textLabelSize + QStringLiteral("\"><B>");
+        if (r.displayThumbnail && item.photoSize > 0) {
+            listing += link +
+                       (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl + QStringLiteral("images/sm-item")
+                                       : QStringLiteral("<img src=\"images/sm-item")) +
+                       counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\"></a>");
+            const QString thumbnail = m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
+            if (item.imageChanged || !QFileInfo(thumbnail).isFile())
+                WriteItemImage(item, thumbnail, imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
+                               imaging::kThumbnailQualityFactor);
+        }
+        listing += link + item.name + QStringLiteral("</A></FONT></B>");
+        if (item.labelAsNew)
+            listing += NewIcon(PageKind::SubCategory);
+        if (!item.shortDescription.isEmpty())
+            listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
+                       QStringLiteral("\">") + TextToHtml(item.shortDescription);
+        listing += QStringLiteral("</FONT>");
+        if (r.displaySkuOnCategoryPages && !item.catalogNumber.trimmed().isEmpty())
+            listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
+                       item.catalogNumber + QStringLiteral("</FONT>");
+        if (r.displayWeightOnCategoryPages && item.weight > 0)
+            listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
+                       QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
+        listing += QStringLiteral("</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
+                   r.textLabelSize + QStringLiteral("\"><B>");
+        if (item.price > 0)
+            listing += PriceText(item.price);
+        listing += QStringLiteral("</B></FONT></TD></TR><TR>");
+
+        const std::vector<ItemOption> options = OptionsOf(item.counter);
+        listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
+        if (r.orderEnabled) {
+            if (options.empty()) {
+                if (m_options.preview)
+                    listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
+                               QStringLiteral("\"><IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
+                else
+                    listing += BuildAddToCartForm(false, category.name, subName, item);
+            } else if (m_options.preview || r.orderUseCookies) {
+                listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension + QStringLiteral("\">") +
+                           kCrLf + QStringLiteral("<IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
+            } else {
+                // Options are chosen on the item page, reached through the script.
+                listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
+                           QStringLiteral("?cart_id=&page=items/item") + counter + m_extension + QStringLiteral("\">") +
+                           kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
+                           QStringLiteral("images/addcart.gif\" BORDER=\"0\"></a>");
+            }
+        }
+        listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
+        GenerateItemPage(category, subCategory, item, options);
+    }
+    listing += kCrLf + QStringLiteral("</TABLE>") +
+               QStringLiteral("<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
+                              "<TR><TD ALIGN=\"RIGHT\">") +
+               kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
+               StoreFrontFooterIcon(PageKind::SubCategory) + QStringLiteral("</a></TD></TR></TABLE>");
+    return listing;
+}
+
+} // namespace storemill::generate

@@ -1,0 +1,161 @@
+#include "PageFiles.h"
+
+#include "shell/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace storemill::generate {
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+
+std::filesystem::path NativePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+[[noreturn]] void FileFailure(const QString& what, const QString& path, const QString& reason) {
+    throw RunError(kErrorPathFileAccess, QStringLiteral("Path/File access error (") + what + u' ' + path +
+                                             QStringLiteral(": ") + reason + u')');
+}
+
+void WriteWhole(const QString& path, const QByteArray& first, const QByteArray& second = QByteArray()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        FileFailure(QStringLiteral("writing"), path, file.errorString());
+    const bool written = file.write(first) == first.size() && file.write(second) == second.size();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        QFile::remove(path);
+        FileFailure(QStringLiteral("writing"), path, reason);
+    }
+}
+
+// Moves from over to (replacing it in one step); from is gone afterwards
+// whatever happens.
+void RenameOver(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(NativePath(from), NativePath(to), error);
+    if (error) {
+        QFile::remove(from);
+        FileFailure(QStringLiteral("renaming"), from, QString::fromStdString(error.message()));
+    }
+}
+
+void WriteThroughTemporary(const QString& path, const QByteArray& first, const QByteArray& second) {
+    const QString temporary = path + QStringLiteral(".tmp");
+    WriteWhole(temporary, first, second);
+    RenameOver(temporary, path);
+}
+
+} // namespace
+
+RunError::RunError(int number, const QString& description)
+    : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+
+bool FilesEqual(const QString& a, const QString& b) {
+    const QFileInfo infoA(a);
+    const QFileInfo infoB(b);
+    if (!infoA.isFile() || !infoB.isFile())
+        return false;
+    const qint64 length = infoA.size();
+    if (length == 0 || length != infoB.size())
+        return false;
+    QFile fileA(a);
+    QFile fileB(b);
+    if (!fileA.open(QIODevice::ReadOnly) || !fileB.open(QIODevice::ReadOnly)) {
+        shell::WriteLog(QStringLiteral("Error byte comparing files ") + a + QStringLiteral(" to ") + b,
+                        shell::LogLevel::ErrorsOnly);
+        return false;
+    }
+    // Block by block; the answer is the same whatever the block size.
+    constexpr qint64 kBlock = 64 * 1024;
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 size = std::min(left, kBlock);
+        const QByteArray blockA = fileA.read(size);
+        const QByteArray blockB = fileB.read(size);
+        if (blockA.size() != size || blockB.size() != size) {
+            shell::WriteLog(QStringLiteral("Error byte comparing files ") + a + QStringLiteral(" to ") + b,
+                            shell::LogLevel::ErrorsOnly);
+            return false;
+        }
+        if (blockA != blockB)
+            return false;
+        left -= size;
+    }
+    return true;
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+    WriteThroughTemporary(path, bytes, QByteArray());
+}
+
+void CopyFileReplacing(const QString& source, const QString& target) {
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        FileFailure(QStringLiteral("reading"), source, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        FileFailure(QStringLiteral("reading"), source, file.errorString());
+    WriteFileAtomically(target, bytes);
+}
+
+void RemoveFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return;
+    if (!file.remove())
+        FileFailure(QStringLiteral("deleting"), path, file.errorString());
+}
+
+bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text, bool force) {
+    bool same = false;
+    if (!force) {
+        const QFileInfo info(pagePath);
+        const qint64 size = info.isFile() ? info.size() : 0;
+        if (size >= 3) {
+            // Only a file of exactly the new length plus the final CR LF can match.
+            if (size == text.size() + 2) {
+                QFile file(pagePath);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray old = file.read(text.size());
+                    same = old == text;
+                }
+            }
+        } else {
+            same = text.isEmpty();
+        }
+    }
+    if (same) {
+        shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
+        return false;
+    }
+    shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                    shell::LogLevel::Verbose);
+    WriteThroughTemporary(pagePath, text, kCrLf);
+    return true;
+}
+
+bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,
+                              const QByteArray& text) {
+    WriteWhole(tempPath, text, kCrLf);
+    if (FilesEqual(pagePath, tempPath)) {
+        shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
+        if (!QFile::remove(tempPath))
+            FileFailure(QStringLiteral("deleting"), tempPath, QStringLiteral("the file could not be removed"));
+        return false;
+    }
+    shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                    shell::LogLevel::Verbose);
+    // Renaming over the old page replaces it in one step.
+    RenameOver(tempPath, pagePath);
+    return true;
+}
+
+} // namespace storemill::generate

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// Files of the generated store: how pages are written so that a page whose
+// text did not change keeps its file (its date tells the publisher what to
+// send), and the run-time error every file failure of a run is reported as.
+namespace storemill::generate {
+
+// A failure inside a generation run, numbered as the run's error question
+// shows it ("Storemill HTML Generation error: " + number + " " + description).
+class RunError : public std::runtime_error {
+public:
+    RunError(int number, const QString& description);
+    int Number() const { return m_number; }
+    const QString& Description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+// The error numbers the run uses.
+inline constexpr int kErrorDivisionByZero = 11;
+inline constexpr int kErrorPathFileAccess = 75;
+inline constexpr int kErrorImageWrite = 20005;
+inline constexpr int kErrorImageRead = 20007;
+
+// True when both files exist, have the same non-zero length and the same
+// bytes. Two empty files count as different. A read error is logged ("Error
+// byte comparing files " + a + " to " + b) and answers false.
+bool FilesEqual(const QString& a, const QString& b);
+
+// Writes bytes to path through a temporary file beside it renamed into place,
+// so the path holds either its old or its complete new content. Throws
+// RunError; no temporary file is left behind.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Copies source over target the same way. Throws RunError.
+void CopyFileReplacing(const QString& source, const QString& target);
+
+// Deletes a file when present. Throws RunError when it stays.
+void RemoveFile(const QString& path);
+
+// The two page-write rules. text is the page without its final CR LF, which
+// the rule appends. kind is "Initial catalog page ", "Item page ",
+// "Category page " or "Sub category page " (the log lines start with it).
+// Each answers true when the page file was (re)written.
+
+// Store front and item pages: the old text is the file minus its last two
+// bytes; a differing (or forced) page is written. Logs " is up-to-date..." or
+// " is not up-to-date, updating page..." (verbose).
+bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
+                                bool force = false);
+
+// Category and sub category pages: the text goes to tempPath first, which
+// replaces the page when FilesEqual says they differ and is deleted otherwise.
+bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,
+                              const QByteArray& text);
+
+} // namespace storemill::generate

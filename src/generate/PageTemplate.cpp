@@ -1,0 +1,294 @@
+#include "PageTemplate.h"
+
+#include "TextConvert.h"
+
+#include "shell/Text.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <utility>
+
+namespace storemill::generate {
+
+namespace {
+
+const QString kClearMarker = QStringLiteral("<!-- Clear Dot");
+const QString kGreyMarker = QStringLiteral("<!-- Grey Dot");
+
+struct DotKind {
+    const QString& marker;
+    qsizetype length;
+    qsizetype height; // index of the three height digits
+    qsizetype width;  // index of the three width digits
+};
+const DotKind kDotKinds[] = {{kClearMarker, 28, 16, 21}, {kGreyMarker, 27, 15, 20}};
+
+bool ThreeDigits(QStringView text, qsizetype at) {
+    for (qsizetype i = at; i < at + 3; ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
+enum class SegKind { Piece, Placeholder, TagText, Value };
+
+struct Seg {
+    QStringView view;
+    SegKind kind = SegKind::Piece;
+    int index = 0; // the piece index (Piece) or the tag index (Placeholder)
+};
+
+// Could some occurrence of needle start before a boundary and end after it?
+// A quick look at the two characters around the boundary rules out nearly
+// every boundary; the rest are searched in a window around the boundary.
+class Needle {
+public:
+    Needle(QString text, Qt::CaseSensitivity cs) : m_text(std::move(text)), m_cs(cs) {
+        for (qsizetype k = 1; k < m_text.size(); ++k)
+            m_pairs.emplace_back(Fold(m_text[k - 1]), Fold(m_text[k]));
+    }
+
+    bool CrossesAny(const std::vector<Seg>& segs) const {
+        const qsizetype length = m_text.size();
+        if (length < 2)
+            return false;
+        qsizetype previous = -1; // the last non-empty segment seen
+        for (qsizetype k = 0; k < static_cast<qsizetype>(segs.size()); ++k) {
+            if (segs[k].view.isEmpty())
+                continue;
+            if (previous >= 0 && MayJoin(segs[previous].view.back(), segs[k].view.front()) &&
+                CrossesBoundary(segs, previous, k))
+                return true;
+            previous = k;
+        }
+        return false;
+    }
+
+private:
+    QChar Fold(QChar c) const { return m_cs == Qt::CaseInsensitive ? c.toCaseFolded() : c; }
+
+    bool MayJoin(QChar left, QChar right) const {
+        const QChar a = Fold(left);
+        const QChar b = Fold(right);
+        return std::any_of(m_pairs.begin(), m_pairs.end(),
+                           [&](const std::pair<QChar, QChar>& p) { return p.first == a && p.second == b; });
+    }
+
+    bool CrossesBoundary(const std::vector<Seg>& segs, qsizetype leftSeg, qsizetype rightSeg) const {
+        const qsizetype reach = m_text.size() - 1;
+        QString left;
+        for (qsizetype k = leftSeg; k >= 0 && left.size() < reach; --k) {
+            const QStringView v = segs[k].view;
+            const qsizetype take = std::min(v.size(), reach - left.size());
+            left.prepend(v.right(take));
+        }
+        QString window = left;
+        for (qsizetype k = rightSeg; k < static_cast<qsizetype>(segs.size()) && window.size() < left.size() + reach;
+             ++k) {
+            const QStringView v = segs[k].view;
+            window += v.left(std::min(v.size(), left.size() + reach - window.size()));
+        }
+        for (qsizetype at = window.indexOf(m_text, 0, m_cs); at >= 0; at = window.indexOf(m_text, at + 1, m_cs)) {
+            if (at < left.size() && at + m_text.size() > left.size())
+                return true;
+        }
+        return false;
+    }
+
+    QString m_text;
+    Qt::CaseSensitivity m_cs;
+    std::vector<std::pair<QChar, QChar>> m_pairs;
+};
+
+bool MayHoldDotTag(QStringView text) {
+    return text.contains(u"<!--") &&
+           (text.contains(kClearMarker, Qt::CaseInsensitive) || text.contains(kGreyMarker, Qt::CaseInsensitive));
+}
+
+QString ReplaceDots(const QString& page, const DotContext& dots) {
+    const QString cleared = ReplaceClearDotTags(page, dots.oneLevelDown, dots.scriptServedBaseUrl);
+    return ReplaceGreyDotTags(cleared, dots.oneLevelDown, dots.scriptServedBaseUrl);
+}
+
+} // namespace
+
+PageTemplate::PageTemplate(QString text, QStringList tags) : m_text(std::move(text)), m_tags(std::move(tags)) {
+    Prepare();
+}
+
+void PageTemplate::Prepare() {
+    m_prepared = false;
+    m_dotsInPieces = false;
+    m_pieces.clear();
+    // A tag inside another tag would be replaced inside that tag's text: only
+    // the reference form follows that.
+    for (qsizetype i = 0; i < m_tags.size(); ++i) {
+        if (m_tags[i].isEmpty())
+            return;
+        for (qsizetype j = 0; j < m_tags.size(); ++j) {
+            if (i != j && m_tags[i].contains(m_tags[j]))
+                return;
+        }
+    }
+    struct Hit {
+        qsizetype start;
+        qsizetype length;
+        int tag;
+    };
+    std::vector<Hit> hits;
+    for (qsizetype i = 0; i < m_tags.size(); ++i) {
+        const QString& tag = m_tags[i];
+        for (qsizetype at = m_text.indexOf(tag); at >= 0; at = m_text.indexOf(tag, at + tag.size()))
+            hits.push_back({at, tag.size(), static_cast<int>(i)});
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
+    qsizetype position = 0;
+    for (const Hit& hit : hits) {
+        if (hit.start < position) { // two tags overlap in the skeleton
+            m_pieces.clear();
+            return;
+        }
+        m_pieces.push_back({position, hit.start - position, -1});
+        m_pieces.push_back({hit.start, hit.length, hit.tag});
+        position = hit.start + hit.length;
+    }
+    m_pieces.push_back({position, m_text.size() - position, -1});
+    m_prepared = true;
+
+    // The spacer tags can be replaced piece by piece when each lies whole and
+    // well-formed inside one piece of skeleton text, none overlaps another,
+    // and no tag text holds one.
+    for (const QString& tag : m_tags) {
+        if (MayHoldDotTag(tag))
+            return;
+    }
+    for (const Piece& piece : m_pieces) {
+        if (piece.tag >= 0)
+            continue;
+        const QStringView text = QStringView(m_text).mid(piece.start, piece.length);
+        std::vector<std::pair<qsizetype, qsizetype>> spans;
+        for (const DotKind& kind : kDotKinds) {
+            for (qsizetype at = text.indexOf(kind.marker, 0, Qt::CaseInsensitive); at >= 0;
+                 at = text.indexOf(kind.marker, at + 1, Qt::CaseInsensitive)) {
+                if (at + kind.length > text.size() || !ThreeDigits(text, at + kind.height) ||
+                    !ThreeDigits(text, at + kind.width))
+                    return;
+                spans.emplace_back(at, at + kind.length);
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        for (size_t k = 1; k < spans.size(); ++k) {
+            if (spans[k].first < spans[k - 1].second)
+                return;
+        }
+    }
+    m_dotsInPieces = true;
+}
+
+const std::vector<QString>* PageTemplate::DotProcessedPieces(const DotContext& dots) const {
+    if (!m_dotsInPieces)
+        return nullptr;
+    if (!m_dotCache || !(m_dotCache->context == dots)) {
+        DotPieces cache{dots, {}};
+        cache.pieces.reserve(m_pieces.size());
+        for (const Piece& piece : m_pieces) {
+            cache.pieces.push_back(piece.tag >= 0 ? QString()
+                                                  : ReplaceDots(m_text.mid(piece.start, piece.length), dots));
+        }
+        m_dotCache = std::move(cache);
+    }
+    return &m_dotCache->pieces;
+}
+
+QString PageTemplate::FillReference(const std::vector<std::optional<QString>>& values,
+                                    const DotContext& dots) const {
+    QString page = m_text;
+    for (qsizetype i = 0; i < m_tags.size() && i < static_cast<qsizetype>(values.size()); ++i) {
+        if (values[static_cast<size_t>(i)])
+            page = shell::ReplaceText(page, m_tags[i], *values[static_cast<size_t>(i)]);
+    }
+    return ReplaceDots(page, dots);
+}
+
+QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, const DotContext& dots) const {
+    if (!m_prepared || static_cast<qsizetype>(values.size()) != m_tags.size())
+        return FillReference(values, dots);
+
+    std::vector<Seg> segs;
+    segs.reserve(m_pieces.size() + 8);
+    for (size_t k = 0; k < m_pieces.size(); ++k) {
+        const Piece& piece = m_pieces[k];
+        const QStringView view = QStringView(m_text).mid(piece.start, piece.length);
+        if (piece.tag < 0)
+            segs.push_back({view, SegKind::Piece, static_cast<int>(k)});
+        else
+            segs.push_back({view, SegKind::Placeholder, piece.tag});
+    }
+
+    std::vector<Seg> next;
+    next.reserve(segs.size() + 8);
+    for (qsizetype i = 0; i < m_tags.size(); ++i) {
+        const std::optional<QString>& value = values[static_cast<size_t>(i)];
+        if (!value) {
+            for (Seg& s : segs) {
+                if (s.kind == SegKind::Placeholder && s.index == i)
+                    s.kind = SegKind::TagText;
+            }
+            continue;
+        }
+        const QString& tag = m_tags[i];
+        if (Needle(tag, Qt::CaseSensitive).CrossesAny(segs))
+            return FillReference(values, dots);
+        next.clear();
+        for (const Seg& s : segs) {
+            if (s.kind == SegKind::Placeholder && s.index == i) {
+                next.push_back({*value, SegKind::Value, 0});
+                continue;
+            }
+            if (s.kind != SegKind::Value) {
+                next.push_back(s);
+                continue;
+            }
+            // A value put in by an earlier tag may carry this tag itself.
+            qsizetype from = 0;
+            for (qsizetype hit = s.view.indexOf(tag); hit >= 0; hit = s.view.indexOf(tag, from)) {
+                next.push_back({s.view.mid(from, hit - from), SegKind::Value, 0});
+                next.push_back({*value, SegKind::Value, 0});
+                from = hit + tag.size();
+            }
+            next.push_back({s.view.mid(from), SegKind::Value, 0});
+        }
+        segs.swap(next);
+    }
+
+    const std::vector<QString>* dotPieces = DotProcessedPieces(dots);
+    if (dotPieces) {
+        for (const Seg& s : segs) {
+            if (s.kind == SegKind::Value && MayHoldDotTag(s.view)) {
+                dotPieces = nullptr;
+                break;
+            }
+        }
+    }
+    if (dotPieces && (Needle(kClearMarker, Qt::CaseInsensitive).CrossesAny(segs) ||
+                      Needle(kGreyMarker, Qt::CaseInsensitive).CrossesAny(segs)))
+        dotPieces = nullptr;
+
+    qsizetype total = 0;
+    for (const Seg& s : segs)
+        total += s.kind == SegKind::Piece && dotPieces ? (*dotPieces)[static_cast<size_t>(s.index)].size()
+                                                       : s.view.size();
+    QString page;
+    page.reserve(total);
+    for (const Seg& s : segs) {
+        if (s.kind == SegKind::Piece && dotPieces)
+            page += (*dotPieces)[static_cast<size_t>(s.index)];
+        else
+            page += s.view;
+    }
+    return dotPieces ? page : ReplaceDots(page, dots);
+}
+
+} // namespace storemill::generate

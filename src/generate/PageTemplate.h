@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A page skeleton prepared once per run and filled once per page.
+//
+// Filling means: replace the skeleton's tags in a fixed order, each tag at
+// every occurrence in the text as it stands after the tags before it (so a
+// value may itself carry a later tag, such as "%%page%%" inside a navigation
+// bar), and then replace the clear-dot and grey-dot spacer tags of the whole
+// page. FillReference does exactly that with one pass over the page per tag;
+// Fill gives the same text without copying the page for every tag: the
+// skeleton is split at its tags once, and a page is assembled from the
+// pieces and the values in one go. Where a value could interfere with a tag
+// of the skeleton in a way the split cannot follow (a tag formed across the
+// edge of a value, a spacer tag inside a value, a malformed spacer tag), Fill
+// falls back to the reference form, so the two always agree.
+namespace storemill::generate {
+
+// Where the spacer images of a page are found.
+struct DotContext {
+    bool oneLevelDown = false;                  // pages in items/
+    std::optional<QString> scriptServedBaseUrl; // absolute image addresses
+    bool operator==(const DotContext&) const = default;
+};
+
+class PageTemplate {
+public:
+    PageTemplate() = default;
+    // text: the whole skeleton text (banner included); tags: the tags in the
+    // order they are replaced. Tags must not be empty.
+    PageTemplate(QString text, QStringList tags);
+
+    // values[i] replaces tags[i]; a missing value leaves that tag in the page.
+    QString Fill(const std::vector<std::optional<QString>>& values, const DotContext& dots) const;
+    QString FillReference(const std::vector<std::optional<QString>>& values, const DotContext& dots) const;
+
+    const QString& Text() const { return m_text; }
+    // False when the skeleton itself rules out the one-pass form (tags that
+    // overlap or contain one another); Fill then always takes the reference form.
+    bool Prepared() const { return m_prepared; }
+
+private:
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        int tag = -1; // -1: text of the skeleton; else the index of the tag standing here
+    };
+    struct DotPieces {
+        DotContext context;
+        std::vector<QString> pieces; // the literal pieces with their spacer tags replaced
+    };
+
+    void Prepare();
+    const std::vector<QString>* DotProcessedPieces(const DotContext& dots) const;
+
+    QString m_text;
+    QStringList m_tags;
+    std::vector<Piece> m_pieces;
+    bool m_prepared = false;
+    bool m_dotsInPieces = false; // every spacer tag of the skeleton lies whole and valid within one piece
+    mutable std::optional<DotPieces> m_dotCache;
+};
+
+} // namespace storemill::generate

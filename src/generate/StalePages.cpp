@@ -1,0 +1,111 @@
+// Removing the pages and pictures of records that are gone or disabled.
+
+#include "Generator.h"
+#include "PageFiles.h"
+
+#include "shell/Events.h"
+#include "store/Catalog.h"
+#include "store/Queries.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace storemill::generate {
+
+namespace {
+
+// The counter a generated file name carries between prefix and suffix: the
+// leading digits of that part ("12~" reads 12). A part that does not start
+// with a digit is not one of ours (a merchant's own cat_notes.htm, say).
+std::optional<qint64> NumberPart(const QString& name, qsizetype prefix, qsizetype suffix) {
+    const QStringView middle = QStringView(name).mid(prefix, name.size() - prefix - suffix);
+    qsizetype digits = 0;
+    while (digits < middle.size() && middle[digits] >= u'0' && middle[digits] <= u'9')
+        ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = middle.left(digits).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+QSet<qint64> Counters(store::Database& db, const store::SqlQuery& query) {
+    QSet<qint64> counters;
+    store::Cursor rows(db, query);
+    while (rows.Next())
+        counters.insert(rows.Current().Int(QStringLiteral("Counter")));
+    return counters;
+}
+
+} // namespace
+
+void Generator::RemoveStalePages() {
+    store::Database& db = store::CatalogDatabase();
+    m_status = QStringLiteral("Checking for old pages and images, please wait...");
+    UpdateProgress();
+    m_status = QStringLiteral("Checking for old item pages, please wait...");
+    UpdateProgress();
+
+    // Enabled items and whether each has a photograph (the bytes stay in the catalog).
+    store::SqlQuery items = store::EnabledItems(m_sortField);
+    const QString all = QStringLiteral("SELECT *");
+    if (items.sql.startsWith(all, Qt::CaseInsensitive))
+        items.sql = QStringLiteral("SELECT [Counter], length([Photo]) AS [Photo Size]") + items.sql.mid(all.size());
+    QHash<qint64, bool> hasPhoto;
+    {
+        store::Cursor rows(db, items);
+        while (rows.Next())
+            hasPhoto.insert(rows.Current().Int(QStringLiteral("Counter")),
+                            rows.Current().Int(QStringLiteral("Photo Size")) > 0);
+    }
+
+    // Deletes every file of the pattern whose number part names no record
+    // that keeps it; false when the run was aborted meanwhile.
+    const auto sweep = [&](const QString& directory, const QString& prefix, const QString& suffix,
+                           const std::function<bool(qint64)>& keep) {
+        const QDir dir(directory);
+        const QStringList names = dir.entryList({prefix + u'*' + suffix}, QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString& name : names) {
+            shell::PumpEvents();
+            const std::optional<qint64> number = NumberPart(name, prefix.size(), suffix.size());
+            if (number && !keep(*number))
+                RemoveFile(dir.filePath(name));
+            if (m_abort)
+                return false;
+        }
+        return true;
+    };
+
+    if (!sweep(m_storeDirectory + QStringLiteral("items/"), QStringLiteral("item"), m_extension,
+               [&](qint64 n) { return hasPhoto.contains(n); }))
+        return;
+    m_status = QStringLiteral("Checking For old item images, please wait...");
+    UpdateProgress();
+    if (!sweep(m_imagesDirectory, QStringLiteral("item"), QStringLiteral(".jpg"),
+               [&](qint64 n) { return hasPhoto.value(n, false); }))
+        return;
+    m_status = QStringLiteral("Checking for old thumbnail images, please wait...");
+    UpdateProgress();
+    if (!sweep(m_imagesDirectory, QStringLiteral("sm-item"), QStringLiteral(".jpg"),
+               [&](qint64 n) { return hasPhoto.value(n, false); }))
+        return;
+
+    m_status = QStringLiteral("Checking for old category pages, please wait...");
+    UpdateProgress();
+    const QSet<qint64> categories = Counters(db, store::EnabledCategories(false));
+    if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension, [&](qint64 n) { return categories.contains(n); }))
+        return;
+
+    m_status = QStringLiteral("Checking for old sub category pages, please wait...");
+    UpdateProgress();
+    const QSet<qint64> subCategories = Counters(db, store::EnabledSubCategories());
+    sweep(m_storeDirectory, QStringLiteral("subcat"), m_extension, [&](qint64 n) { return subCategories.contains(n); });
+}
+
+} // namespace storemill::generate

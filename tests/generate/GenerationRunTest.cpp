@@ -1,0 +1,386 @@
+// The generation run: what it rewrites, how it handles errors and cancels,
+// stale files, the preview, and the refusal of unconfirmed preferences.
+
+#include "GenerateFixture.h"
+
+#include "generate/PageFiles.h"
+#include "shell/Log.h"
+
+#include <filesystem>
+
+using namespace storemill;
+using generate::RunResult;
+using shell::Answer;
+
+namespace {
+
+// A small store: two categories, one with a sub category, three items.
+class SmallStore : public test::GenerateTest {
+protected:
+    void SetUp() override {
+        GenerateTest::SetUp();
+        SetPrefs({{"Order Enabled", true},
+                  {"Order Use Cookies", true},
+                  {"Server Script Name", QStringLiteral("stmill.cgi")},
+                  {"Server Type", QStringLiteral("UNIX")},
+                  {"Server URL To Catalog CGI", QStringLiteral("http://shop.example/cgi-bin/")},
+                  {"Preferences number of columns", 2},
+                  {"Preferences number of subcat columns", 2}});
+        kitchen = AddCategory(QStringLiteral("Kitchen"));
+        garden = AddCategory(QStringLiteral("Garden"));
+        cups = AddSubCategory(QStringLiteral("Kitchen"), QStringLiteral("Cups"));
+        mug = AddItem(QStringLiteral("Kitchen"), QStringLiteral("Cups"), QStringLiteral("Mug"),
+                      {{QStringLiteral("Price"), 4.95},
+                       {QStringLiteral("Photo"), test::StoredPhoto(400, 200)},
+                       {QStringLiteral("Image Changed"), true}});
+        jug = AddItem(QStringLiteral("Kitchen"), QStringLiteral("Cups"), QStringLiteral("Jug"),
+                      {{QStringLiteral("Price"), 12.0}});
+        hose = AddItem(QStringLiteral("Garden"), QVariant(), QStringLiteral("Hose"),
+                       {{QStringLiteral("Price"), 10.0}, {QStringLiteral("Photo"), test::StoredPhoto(50, 80)}});
+    }
+
+    // Sets every page of the store to an old date, so that a rewrite shows.
+    // (The pictures keep theirs: copies older than the template set's files
+    // are copied again, as they should be.)
+    void AgeStore() {
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        for (const auto& [name, time] : StoreFiles()) {
+            if (!name.startsWith(QStringLiteral("images/")))
+                std::filesystem::last_write_time(QFile::encodeName(Store(name)).toStdString(), old);
+        }
+    }
+
+    // The files whose modification time changed since `before`, without the
+    // order scripts (they are prepared again on every run).
+    QStringList Rewritten(const std::map<QString, QDateTime>& before) const {
+        QStringList changed;
+        for (const auto& [name, time] : StoreFiles()) {
+            if (name.startsWith(QStringLiteral("cgi-bin/")))
+                continue;
+            const auto old = before.find(name);
+            if (old == before.end() || old->second != time)
+                changed << name;
+        }
+        return changed;
+    }
+
+    bool Flag(qint64 item, const char* field) {
+        return Db()
+            .QueryFirst({QStringLiteral("SELECT * FROM [products] WHERE [Counter] = ?"), {item}})
+            ->Bool(QString::fromLatin1(field));
+    }
+
+    qint64 kitchen = 0, garden = 0, cups = 0, mug = 0, jug = 0, hose = 0;
+};
+
+TEST_F(SmallStore, ASecondRunRewritesOnlyTheOrderFormsAndAPriceChangeOnlyItsPages) {
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    // The flags of written pages and images are cleared.
+    EXPECT_FALSE(Flag(mug, "changed"));
+    EXPECT_FALSE(Flag(mug, "Image Changed"));
+    EXPECT_FALSE(Flag(hose, "changed"));
+
+    AgeStore();
+    auto before = StoreFiles();
+    const RunResult second = Generate();
+    ASSERT_TRUE(second.Succeeded());
+    EXPECT_EQ(second.pagesWritten, 0);
+    EXPECT_EQ(second.pagesUpToDate, 7); // front, 2 categories, 1 sub category, 3 items
+    EXPECT_EQ(second.imagesWritten, 0);
+    EXPECT_EQ(Rewritten(before), (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("orderform.htm")}));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    const QString log = test::ReadFileText(shell::App().logFilePath);
+    EXPECT_TRUE(log.contains(QStringLiteral("Item page ") + Store(QStringLiteral("items/item%1.htm").arg(jug)) +
+                             QStringLiteral(" is up-to-date...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Category page ") + Store(QStringLiteral("cat%1.htm").arg(kitchen)) +
+                             QStringLiteral(" is up-to-date...")));
+
+    SetItem(jug, QStringLiteral("Price"), 13.5);
+    AgeStore();
+    before = StoreFiles();
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_EQ(Rewritten(before),
+              (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("items/item%1.htm").arg(jug),
+                           QStringLiteral("orderform.htm"), QStringLiteral("subcat%1.htm").arg(cups)}));
+}
+
+TEST_F(SmallStore, AForcedItemUpdateRewritesEveryItemPageOnceAndClearsTheMark) {
+    ASSERT_TRUE(Generate().Succeeded());
+    SetPrefs({{"Preferences force item page update", true}});
+    AgeStore();
+    auto before = StoreFiles();
+    ASSERT_TRUE(Generate().Succeeded());
+    QStringList items = Rewritten(before).filter(QStringLiteral("items/"));
+    EXPECT_EQ(items.size(), 3);
+    EXPECT_FALSE(store::CatalogPreferences().Bool(QStringLiteral("Preferences force item page update")));
+    AgeStore();
+    before = StoreFiles();
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_TRUE(Rewritten(before).filter(QStringLiteral("items/")).isEmpty());
+}
+
+TEST_F(SmallStore, UnconfirmedPreferencesTouchNothing) {
+    SetPrefs({{"Preferences Set", false}});
+    const RunResult result = Generate();
+    EXPECT_FALSE(result.started);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(result.openPreferences); // nobody answered: No
+    EXPECT_FALSE(QFileInfo::exists(storeDir));
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    const shell::Message& m = prompter.Messages()[0];
+    EXPECT_EQ(m.title, QStringLiteral("Preferences Setup Required"));
+    EXPECT_EQ(m.text, QStringLiteral("Before you can generate HTML you must update the preferences for this catalog, "
+                                     "would you like to display the catalog preferences now?"));
+    EXPECT_EQ(m.buttons, shell::Buttons::YesNo);
+    EXPECT_EQ(m.icon, shell::Icon::Question);
+
+    prompter.QueueAnswer(Answer::Yes);
+    EXPECT_TRUE(Generate().openPreferences);
+    EXPECT_FALSE(QFileInfo::exists(storeDir));
+}
+
+TEST_F(SmallStore, AnUndecodablePhotoAsksAndTheRunGoesOnAfterItsCategoryOnYes) {
+    SetItem(mug, QStringLiteral("Photo"), QByteArray("this is not a picture"));
+    prompter.QueueAnswer(Answer::Yes);
+    const RunResult result = Generate();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.errors, 1);
+    EXPECT_FALSE(result.Succeeded());
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    const shell::Message& m = prompter.Messages()[0];
+    EXPECT_EQ(m.title, QStringLiteral("Error"));
+    EXPECT_EQ(m.buttons, shell::Buttons::YesNo);
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Storemill HTML Generation error: 20007 The image could not be read")))
+        << m.text.toStdString();
+    EXPECT_TRUE(m.text.endsWith(
+        QStringLiteral(".  Would you like to attempt to recover and continue with HTML generation?")));
+    EXPECT_TRUE(test::ReadFileText(shell::App().logFilePath).contains(QStringLiteral("Storemill HTML Generation ERROR: 20007.  ")));
+    // The rest of the kitchen is skipped; the garden and the store front are built.
+    EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("cat%1.htm").arg(kitchen))));
+    EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("subcat%1.htm").arg(cups))));
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("cat%1.htm").arg(garden))));
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("items/item%1.htm").arg(hose))));
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    EXPECT_TRUE(Flag(mug, "Image Changed")); // its pictures were never made
+}
+
+TEST_F(SmallStore, NoToTheErrorQuestionEndsTheRunAtOnce) {
+    ASSERT_TRUE(Generate().Succeeded());
+    // A stale page that a completed run would remove.
+    test::WriteFileText(Store(QStringLiteral("items/item999.htm")), "old");
+    // The garden comes first (categories by name) and fails.
+    SetItem(hose, QStringLiteral("Photo"), QByteArray("this is not a picture"));
+    SetItem(hose, QStringLiteral("Image Changed"), true);
+    SetItem(jug, QStringLiteral("Price"), 13.5);
+    SetPrefs({{"Preferences force item page update", true}});
+    prompter.QueueAnswer(Answer::No);
+    const RunResult result = Generate();
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.errors, 1);
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("items/item999.htm"))));
+    EXPECT_TRUE(store::CatalogPreferences().Bool(QStringLiteral("Preferences force item page update")));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    // The kitchen is never reached.
+    EXPECT_FALSE(Page(QStringLiteral("items/item%1.htm").arg(jug)).contains(QStringLiteral("$13.50")));
+}
+
+TEST_F(SmallStore, ZeroColumnsAskInsteadOfCrashing) {
+    SetPrefs({{"Preferences number of columns", 0}});
+    prompter.QueueAnswer(Answer::Yes);
+    const RunResult result = Generate();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.errors, 1);
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_TRUE(prompter.Messages()[0].text.startsWith(QStringLiteral("Storemill HTML Generation error: 11 Division by zero.")));
+    EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("orderform.htm"))));
+}
+
+// Presses Cancel as soon as the first category page is being made.
+class CancelAtFirstCategory final : public generate::RunObserver {
+public:
+    void Progress(const generate::RunProgress& progress) override {
+        if (progress.status.startsWith(QStringLiteral("Generating category: ")))
+            m_cancel = true;
+    }
+    bool CancelRequested() override { return m_cancel; }
+
+private:
+    bool m_cancel = false;
+};
+
+TEST_F(SmallStore, CancelEndsTheRunWithoutRemovingStalePages) {
+    ASSERT_TRUE(Generate().Succeeded());
+    test::WriteFileText(Store(QStringLiteral("cat999.htm")), "old");
+    SetPrefs({{"Preferences force item page update", true}});
+    SetItem(jug, QStringLiteral("Price"), 13.5);
+    CancelAtFirstCategory observer;
+    const RunResult result = generate::GenerateStore(&observer);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.errors, 0);
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("cat999.htm"))));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    EXPECT_TRUE(store::CatalogPreferences().Bool(QStringLiteral("Preferences force item page update")));
+    EXPECT_FALSE(Page(QStringLiteral("items/item%1.htm").arg(jug)).contains(QStringLiteral("$13.50")));
+}
+
+TEST_F(SmallStore, StalePagesAndPicturesGoAndOtherFilesStay) {
+    ASSERT_TRUE(Generate().Succeeded());
+    const QStringList stale = {QStringLiteral("items/item999.htm"), QStringLiteral("images/item999.jpg"),
+                               QStringLiteral("images/sm-item999.jpg"), QStringLiteral("cat999.htm"),
+                               QStringLiteral("subcat999.htm"), QStringLiteral("CAT998.HTM")};
+    const QStringList kept = {QStringLiteral("cat_notes.htm"), QStringLiteral("items/item_x.htm"),
+                              QStringLiteral("catalog.htm"), QStringLiteral("images/item_back.gif"),
+                              QStringLiteral("images/itemphoto.jpg"), QStringLiteral("cat999.html")};
+    for (const QString& name : stale + kept)
+        test::WriteFileText(Store(name), "x");
+    // A photo removed, an item deleted, a category disabled.
+    SetItem(hose, QStringLiteral("Photo"), QByteArray());
+    Db().Execute(QStringLiteral("DELETE FROM [products] WHERE [Counter] = ?"), {jug});
+    Db().Execute(QStringLiteral("UPDATE [categories] SET [Disabled] = -1 WHERE [Counter] = ?"), {garden});
+    ASSERT_TRUE(Generate().Succeeded());
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(Store(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(Store(name))) << name.toStdString();
+    const auto exists = [&](const QString& pattern, qint64 counter) {
+        return QFileInfo::exists(Store(pattern.arg(counter)));
+    };
+    EXPECT_FALSE(exists(QStringLiteral("items/item%1.htm"), jug));
+    EXPECT_FALSE(exists(QStringLiteral("cat%1.htm"), garden));
+    // The hose stays enabled: its page stays, its pictures go.
+    EXPECT_TRUE(exists(QStringLiteral("items/item%1.htm"), hose));
+    EXPECT_FALSE(exists(QStringLiteral("images/item%1.jpg"), hose));
+    EXPECT_FALSE(exists(QStringLiteral("images/sm-item%1.jpg"), hose));
+    EXPECT_TRUE(exists(QStringLiteral("images/item%1.jpg"), mug));
+}
+
+TEST_F(SmallStore, PicturesFollowTheSizeRules) {
+    SetPrefs({{"Preferences item thumbnail max width", 100},
+              {"Preferences item thumbnail max height", 100},
+              {"Preferences item image  max width", 300},
+              {"Preferences item image  max height", 300},
+              {"Preferences resample item images", true}});
+    ASSERT_TRUE(Generate().Succeeded());
+    const auto size = [&](const QString& name) {
+        const auto bitmap = imaging::LoadFile(Store(name));
+        EXPECT_TRUE(bitmap.Ok()) << name.toStdString();
+        return bitmap.Ok() ? imaging::Size{bitmap.Value().Width(), bitmap.Value().Height()} : imaging::Size{};
+    };
+    EXPECT_EQ(size(QStringLiteral("images/sm-item%1.jpg").arg(mug)), (imaging::Size{100, 50}));
+    EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{300, 150}));
+    EXPECT_EQ(size(QStringLiteral("images/sm-item%1.jpg").arg(hose)), (imaging::Size{50, 80}));
+
+    SetPrefs({{"Preferences resample item images", false}});
+    SetItem(mug, QStringLiteral("Image Changed"), true);
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{400, 200}));
+}
+
+TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
+    ASSERT_TRUE(Generate().Succeeded());
+    const QByteArray front = test::ReadBytes(Store(QStringLiteral("index.htm")));
+    const auto before = StoreFiles();
+
+    const RunResult preview = generate::GeneratePreview();
+    ASSERT_TRUE(preview.completed);
+    EXPECT_EQ(preview.errors, 0);
+    EXPECT_EQ(preview.pageExtension, QStringLiteral("~.htm"));
+    EXPECT_EQ(preview.frontPagePath, Store(QStringLiteral("index.htm")));
+    EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("~pindex.tmp"))));
+    for (const QString& name : {QStringLiteral("cat%1~.htm").arg(kitchen), QStringLiteral("subcat%1~.htm").arg(cups),
+                                QStringLiteral("items/item%1~.htm").arg(mug), QStringLiteral("initialorderform~.htm"),
+                                QStringLiteral("orderform~.htm"), QStringLiteral("searchresults~.htm"),
+                                QStringLiteral("ordercomplete~.htm")})
+        EXPECT_TRUE(QFileInfo::exists(Store(name))) << name.toStdString();
+    const QString previewFront = Page(QStringLiteral("index.htm"));
+    EXPECT_TRUE(previewFront.contains(QStringLiteral("<A HREF=\"cat%1~.htm\">").arg(kitchen)));
+    EXPECT_TRUE(previewFront.contains(QStringLiteral("<FORM METHOD=\"post\" ACTION=\"./searchresults~.htm\">")));
+    EXPECT_TRUE(previewFront.contains(
+        QStringLiteral("<A HREF=\"initialorderform~.htm\"><IMG SRC=\"images/checkout.gif\" BORDER=\"0\"></A>")));
+    const QString item = Page(QStringLiteral("items/item%1~.htm").arg(mug));
+    EXPECT_TRUE(item.contains(QStringLiteral("<FORM>")));
+    EXPECT_TRUE(item.contains(QStringLiteral("\r\n<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\"></TD></TR>")));
+    EXPECT_FALSE(item.contains(QStringLiteral("add_to_cart_button")));
+    EXPECT_TRUE(Page(QStringLiteral("initialorderform~.htm"))
+                    .contains(QStringLiteral("<FORM ACTION=\"./orderform~.htm\" Method=\"POST\" Target=\"_top\">")));
+    EXPECT_TRUE(Page(QStringLiteral("orderform~.htm")).contains(QStringLiteral("<FORM ACTION=\"./ordercomplete~.htm\" Method=\"POST\">")));
+
+    generate::CleanUpPreview(preview);
+    EXPECT_EQ(test::ReadBytes(Store(QStringLiteral("index.htm"))), front);
+    std::map<QString, QDateTime> after = StoreFiles();
+    for (const auto& [name, time] : after)
+        EXPECT_FALSE(name.contains(QStringLiteral("~"))) << name.toStdString();
+    EXPECT_EQ(after.size(), before.size());
+}
+
+TEST_F(SmallStore, APreviewOfANewStoreLeavesNoPreviewPageBehind) {
+    const RunResult preview = generate::GeneratePreview();
+    ASSERT_TRUE(preview.completed);
+    EXPECT_FALSE(preview.frontPageParked);
+    generate::CleanUpPreview(preview);
+    EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
+    for (const auto& [name, time] : StoreFiles())
+        EXPECT_FALSE(name.contains(QStringLiteral("~"))) << name.toStdString();
+}
+
+TEST_F(SmallStore, AwkwardTextAndNullFieldsMakeSoundPages) {
+    const QString longText = QString(QStringLiteral("Très <long> & \"quoted\" text. ")).repeated(4000);
+    const qint64 odd = Db().InsertRow(QString::fromLatin1(store::kProductsTable),
+                                      store::Row{{QStringLiteral("Category"), QStringLiteral("Garden")},
+                                                 {QStringLiteral("Product Name"), QStringLiteral("Äpfel & Birnen")},
+                                                 {QStringLiteral("Description"), longText}});
+    // An upgraded catalog leaves fields Null.
+    Db().Execute(QStringLiteral("UPDATE [products] SET [Price] = NULL, [Weight] = NULL, [Catalog Number] = NULL, "
+                                "[Image Placement] = NULL, [Label As New] = NULL, [changed] = NULL, "
+                                "[Image Quality] = NULL WHERE [Counter] = ?"),
+                 {odd});
+    Db().Execute(QStringLiteral("UPDATE [categories] SET [Description] = NULL, [Label As New] = NULL"));
+    ASSERT_TRUE(Generate().Succeeded());
+    const QString page = Page(QStringLiteral("items/item%1.htm").arg(odd));
+    EXPECT_TRUE(page.contains(QStringLiteral("<B>Äpfel & Birnen</B>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("Très &lt;long&gt; &amp; &quot;quoted&quot; text.")));
+    EXPECT_TRUE(page.contains(QStringLiteral("NAME=\"item-%1|Äpfel & Birnen||Garden|0|0\"").arg(odd)));
+    EXPECT_GT(page.size(), longText.size());
+    // The bytes on disk are UTF-8.
+    EXPECT_TRUE(test::ReadBytes(Store(QStringLiteral("items/item%1.htm").arg(odd))).contains("\xC3\x84pfel"));
+}
+
+TEST(FilesEqual, ComparesWholeContentsOfNonEmptyFiles) {
+    test::TempHome home;
+    const QString dir = home.Path(QStringLiteral("cmp/"));
+    const auto file = [&](const char* name, const QByteArray& bytes) {
+        test::WriteFileText(dir + QString::fromLatin1(name), bytes);
+        return dir + QString::fromLatin1(name);
+    };
+    const QByteArray big(1500, 'a');
+    QByteArray bigLastDiffers = big;
+    bigLastDiffers[1499] = 'b';
+    QByteArray bigFirstDiffers = big;
+    bigFirstDiffers[0] = 'b';
+    const QByteArray block(512, 'z');
+    struct Case {
+        const char* name;
+        QString a;
+        QString b;
+        bool equal;
+    } cases[] = {
+        {"both missing", dir + QStringLiteral("none1"), dir + QStringLiteral("none2"), false},
+        {"one missing", file("a1", "abc"), dir + QStringLiteral("none3"), false},
+        {"two empty files", file("e1", ""), file("e2", ""), false},
+        {"same short text", file("s1", "abc"), file("s2", "abc"), true},
+        {"other length", file("l1", "abc"), file("l2", "abcd"), false},
+        {"same long text", file("b1", big), file("b2", big), true},
+        {"last byte differs", file("b3", big), file("b4", bigLastDiffers), false},
+        {"first byte differs", file("b5", big), file("b6", bigFirstDiffers), false},
+        {"exactly one block", file("k1", block), file("k2", block), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(generate::FilesEqual(c.a, c.b), c.equal) << c.name;
+}
+
+} // namespace

@@ -14,24 +14,109 @@ namespace storemill::generate {
 
 namespace {
 
-ItemRow ReadItem(const store::Row& row) {
-    ItemRow item;
-    item.counter = row.Int(QStringLiteral("Counter"));
-    item.name = row.Text(QStringLiteral("Product Name"));
-    item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
-    item.shortDescription = row.Text(QStringLiteral("Short Description"));
-    item.description = row.Text(QStringLiteral("Description"));
-    item.imagePlacement = row.Text(QStringLiteral("Image Placement"));
-    item.price = row.Double(QStringLiteral("Price"));
-    item.weight = row.Double(QStringLiteral("Weight"));
-    item.photoSize = row.Has(QStringLiteral("Photo Size")) ? row.Int(QStringLiteral("Photo Size"))
-                                                           : row.Bytes(QStringLiteral("Photo")).size();
-    item.imageQuality = row.Int(QStringLiteral("Image Quality"));
-    item.labelAsNew = row.Bool(QStringLiteral("Label As New"));
-    item.imageChanged = row.Bool(QStringLiteral("Image Changed"));
-    item.changed = row.Bool(QStringLiteral("changed"));
-    return item;
-}
+// Reads item rows by column position, found once from the first row; the
+// rare value stored in an unexpected type is left to the row's own rules.
+class ItemReader {
+public:
+    ItemRow Read(const store::Row& row) {
+        if (m_columns.empty())
+            Locate(row);
+        ItemRow item;
+        item.counter = Int(row, Counter);
+        item.name = Text(row, Name);
+        item.catalogNumber = Text(row, CatalogNumber);
+        item.shortDescription = Text(row, ShortDescription);
+        item.description = Text(row, Description);
+        item.imagePlacement = Text(row, ImagePlacement);
+        item.price = Number(row, Price);
+        item.weight = Number(row, Weight);
+        item.photoSize = Int(row, PhotoSize);
+        item.imageQuality = Int(row, ImageQuality);
+        item.labelAsNew = Flag(row, LabelAsNew);
+        item.imageChanged = Flag(row, ImageChanged);
+        item.changed = Flag(row, Changed);
+        return item;
+    }
+    QString Text(const store::Row& row, int field) const {
+        const QVariant& v = row.At(m_columns[static_cast<size_t>(field)]);
+        return store::IsNullValue(v) ? QString() : v.toString();
+    }
+    bool IsNull(const store::Row& row, int field) const {
+        return store::IsNullValue(row.At(m_columns[static_cast<size_t>(field)]));
+    }
+
+    enum Field {
+        Counter,
+        Name,
+        CatalogNumber,
+        ShortDescription,
+        Description,
+        ImagePlacement,
+        Price,
+        Weight,
+        PhotoSize,
+        ImageQuality,
+        LabelAsNew,
+        ImageChanged,
+        Changed,
+        Category,
+        SubCategory,
+        FieldCount
+    };
+
+private:
+    static const char* FieldName(int field) {
+        static const char* const names[] = {"Counter",          "Product Name",  "Catalog Number",
+                                            "Short Description", "Description",   "Image Placement",
+                                            "Price",            "Weight",        "Photo Size",
+                                            "Image Quality",    "Label As New",  "Image Changed",
+                                            "changed",          "Category",      "Sub Category"};
+        return names[field];
+    }
+    void Locate(const store::Row& row) {
+        const QStringList names = row.Names();
+        for (int field = 0; field < FieldCount; ++field) {
+            const QString name = QString::fromLatin1(FieldName(field));
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < names.size() && at < 0; ++i) {
+                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                    at = i;
+            }
+            if (at < 0) // an unknown field: let the row report it
+                row.Value(name);
+            m_columns.push_back(static_cast<int>(at));
+        }
+    }
+    const QVariant& At(const store::Row& row, int field) const {
+        return row.At(m_columns[static_cast<size_t>(field)]);
+    }
+    qint64 Int(const store::Row& row, int field) const {
+        const QVariant& v = At(row, field);
+        if (store::IsNullValue(v))
+            return 0;
+        if (v.typeId() == QMetaType::LongLong)
+            return v.toLongLong();
+        return row.Int(QString::fromLatin1(FieldName(field)));
+    }
+    double Number(const store::Row& row, int field) const {
+        const QVariant& v = At(row, field);
+        if (store::IsNullValue(v))
+            return 0.0;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+            return v.toDouble();
+        return row.Double(QString::fromLatin1(FieldName(field)));
+    }
+    bool Flag(const store::Row& row, int field) const {
+        const QVariant& v = At(row, field);
+        if (store::IsNullValue(v))
+            return false;
+        if (v.typeId() == QMetaType::LongLong)
+            return v.toLongLong() != 0;
+        return row.Bool(QString::fromLatin1(FieldName(field)));
+    }
+
+    std::vector<int> m_columns;
+};
 
 SubCategoryRow ReadSubCategory(const store::Row& row) {
     SubCategoryRow s;
@@ -46,12 +131,40 @@ SubCategoryRow ReadSubCategory(const store::Row& row) {
 
 } // namespace
 
-store::SqlQuery Generator::ItemQuery(const QString& category, const QString& subCategory) const {
-    store::SqlQuery query = store::ItemsForGeneration(category, subCategory, m_sortField);
+void Generator::LoadItems() {
+    m_items.clear();
+    m_itemsByCategory.clear();
+    m_itemsBySubCategory.clear();
+    // Every enabled item once, without its photograph's bytes, in the order
+    // the listings show them (ties in entry order); each listing takes its own.
+    store::SqlQuery query = store::EnabledItems(m_sortField);
     const QString all = QStringLiteral("SELECT *");
     if (!m_itemColumns.isEmpty() && query.sql.startsWith(all, Qt::CaseInsensitive))
         query.sql = QStringLiteral("SELECT ") + m_itemColumns + query.sql.mid(all.size());
-    return query;
+    query.sql += QStringLiteral(", [Counter] ASC");
+    store::Cursor rows(store::CatalogDatabase(), query);
+    ItemReader reader;
+    while (rows.Next()) {
+        const store::Row& row = rows.Current();
+        const int index = static_cast<int>(m_items.size());
+        m_items.push_back(reader.Read(row));
+        const QByteArray category = NoCaseKey(reader.Text(row, ItemReader::Category));
+        m_itemsByCategory[category].push_back(index);
+        if (!reader.IsNull(row, ItemReader::SubCategory))
+            m_itemsBySubCategory[category + '\0' + NoCaseKey(reader.Text(row, ItemReader::SubCategory))].push_back(
+                index);
+    }
+    m_itemsLoaded = true;
+}
+
+const std::vector<int>& Generator::ItemsOf(const QString& category, const QString& subCategory) {
+    static const std::vector<int> none;
+    if (!m_itemsLoaded)
+        LoadItems();
+    const QByteArray key = NoCaseKey(category);
+    const auto& buckets = subCategory.isEmpty() ? m_itemsByCategory : m_itemsBySubCategory;
+    const auto found = buckets.constFind(subCategory.isEmpty() ? key : key + '\0' + NoCaseKey(subCategory));
+    return found == buckets.constEnd() ? none : *found;
 }
 
 // ---------------------------------------------------------------------------
@@ -78,7 +191,7 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
             subCategories.push_back(ReadSubCategory(row));
 
         // The entry of one sub category after its cell or list tags.
-        const auto link = [&](const SubCategoryRow& s) {
+        const auto link = [&](const SubCategoryRow& s) -> QString {
             return kCrLf + PageLink(QStringLiteral("subcat") + QString::number(s.counter) + m_extension);
         };
         const auto generate = [&](const SubCategoryRow& s) {
@@ -239,13 +352,12 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     UpdateProgress();
 
     QString listing = QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
-    store::Cursor items(store::CatalogDatabase(), ItemQuery(category.name, subName));
-    while (items.Next()) {
+    for (const int index : ItemsOf(category.name, subName)) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.
         if (m_abort)
             break;
-        const ItemRow item = ReadItem(items.Current());
+        const ItemRow& item = m_items[static_cast<size_t>(index)];
         const QString counter = QString::number(item.counter);
         const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 

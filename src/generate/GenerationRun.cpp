@@ -311,7 +311,7 @@ void Generator::ComputeRunValues() {
     m_catalogBaseUrl = shell::AddSlash(r.serverUrlToHtml.trimmed()) + m_catalogUrlPath;
     m_orderActionUrl =
         r.orderUseCookies
-            ? (shell::AddSlash(r.serverUrlToCatalogCgi.trimmed()) + r.serverScriptName).trimmed()
+            ? QString(shell::AddSlash(r.serverUrlToCatalogCgi.trimmed()) + r.serverScriptName).trimmed()
             : r.serverScriptName.trimmed();
     m_scriptServed = r.orderEnabled && !r.orderUseCookies && !m_options.preview;
     m_bodyMargins.clear();
@@ -636,6 +636,13 @@ QString Generator::ImagePrefix(PageKind kind) const {
 }
 
 QString Generator::BodyTag(PageKind kind) const {
+    std::optional<QString>& cached = m_bodyTags[static_cast<size_t>(kind)];
+    if (!cached)
+        cached = MakeBodyTag(kind);
+    return *cached;
+}
+
+QString Generator::MakeBodyTag(PageKind kind) const {
     const RunPreferences& r = m_prefs;
     QString background;
     switch (kind) {
@@ -735,8 +742,9 @@ QString Generator::NavigationBar(PageKind kind) const {
 }
 
 QString Generator::PriceText(double price) const {
-    return m_prefs.symbolAfterValue ? FormatMoney(price) + u' ' + m_prefs.currencySymbol
-                                    : m_prefs.currencySymbol + FormatMoney(price);
+    if (m_prefs.symbolAfterValue)
+        return FormatMoney(price) + u' ' + m_prefs.currencySymbol;
+    return m_prefs.currencySymbol + FormatMoney(price);
 }
 
 QByteArray Generator::Page(const PageTemplate& skeleton, const std::vector<std::optional<QString>>& values,

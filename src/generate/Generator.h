@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -156,6 +157,17 @@ const QString& PageBannerText();
 // Throws RunError.
 QString ReadTextFile(const QString& path);
 
+// Names compare as the catalog compares text: the letters A to Z without
+// regard to case, everything else byte by byte (UTF-8).
+inline QByteArray NoCaseKey(const QString& text) {
+    QByteArray key = text.toUtf8();
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
 // The compact search form of the last run that built one (process-wide).
 QString& CompactSearchFormOfRuns();
 
@@ -247,7 +259,8 @@ private:
 
     // Fragments shared by the builders.
     QString ImagePrefix(PageKind kind) const;
-    QString BodyTag(PageKind kind) const;
+    QString BodyTag(PageKind kind) const; // made once per run and kind
+    QString MakeBodyTag(PageKind kind) const;
     QString HeaderGraphic(PageKind kind, const QString& popup) const;
     QString NewIcon(PageKind kind) const;
     QString StoreFrontFooterIcon(PageKind kind) const;
@@ -261,17 +274,25 @@ private:
     // Catalog data.
     std::vector<ItemOption> OptionsOf(qint64 itemId);
     void LoadOptions();
-    store::SqlQuery ItemQuery(const QString& category, const QString& subCategory) const;
+    void LoadItems();
+    // The enabled items of a category (subCategory empty) or of one of its sub
+    // categories, in listing order.
+    const std::vector<int>& ItemsOf(const QString& category, const QString& subCategory);
     const QByteArray& PhotoOf(qint64 itemId);
     void WriteItemImage(const ItemRow& item, const QString& path, const std::optional<imaging::Size>& limit,
                         int qualityFactor);
 
     std::vector<CategoryRow> m_categories;
     QString m_itemColumns; // every [products] column but the photo, and its size
+    bool m_itemsLoaded = false;
+    std::vector<ItemRow> m_items; // every enabled item, in listing order
+    QHash<QByteArray, std::vector<int>> m_itemsByCategory;
+    QHash<QByteArray, std::vector<int>> m_itemsBySubCategory;
     bool m_optionsLoaded = false;
     QHash<qint64, std::vector<OptionRow>> m_itemOptions;
     qint64 m_photoItem = -1;
     QByteArray m_photo;
+    mutable std::array<std::optional<QString>, 4> m_bodyTags;
     std::vector<qint64> m_changedDone;      // items whose "changed" goes False
     std::vector<qint64> m_imageChangedDone; // items whose "image changed" goes False
 };

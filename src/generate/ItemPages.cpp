@@ -14,21 +14,6 @@
 
 namespace storemill::generate {
 
-namespace {
-
-// Option names compare as the catalog compares text: letters A to Z without
-// regard to case, everything else byte by byte (UTF-8).
-QByteArray NoCaseKey(const QString& text) {
-    QByteArray key = text.toUtf8();
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Options
 
@@ -39,11 +24,17 @@ void Generator::LoadOptions() {
                        {QStringLiteral("SELECT [Product ID], [Option], [Option Value], [Price Difference] "
                                        "FROM [options - product] ORDER BY rowid ASC"),
                         {}});
+    // Columns by position: the statement names them.
     while (rows.Next()) {
         const store::Row& row = rows.Current();
-        m_itemOptions[row.Int(QStringLiteral("Product ID"))].push_back(
-            {row.Text(QStringLiteral("Option")), row.Text(QStringLiteral("Option Value")),
-             row.Double(QStringLiteral("Price Difference"))});
+        const auto text = [&](int i) { return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString(); };
+        const QVariant& difference = row.At(3);
+        m_itemOptions[row.At(0).toLongLong()].push_back(
+            {text(1), text(2),
+             store::IsNullValue(difference)
+                 ? 0.0
+                 : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))
+                                                              : difference.toDouble())});
     }
     m_optionsLoaded = true;
 }
@@ -64,13 +55,16 @@ std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
     std::vector<Named> named;
     bool spellingsDiffer = false;
     for (const OptionRow& row : rows) {
-        const QByteArray key = NoCaseKey(row.option);
-        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.key == key; });
+        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.option.name == row.option; });
         if (it == named.end()) {
-            named.push_back({key, {row.option, {}}});
-            it = named.end() - 1;
-        } else if (it->option.name != row.option) {
-            spellingsDiffer = true;
+            QByteArray key = NoCaseKey(row.option);
+            it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.key == key; });
+            if (it == named.end()) {
+                named.push_back({std::move(key), {row.option, {}}});
+                it = named.end() - 1;
+            } else {
+                spellingsDiffer = true;
+            }
         }
         it->option.rows.push_back(row);
     }

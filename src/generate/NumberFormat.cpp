@@ -74,6 +74,23 @@ bool AllZero(const std::string& s) { return s.find_first_not_of('0') == std::str
 } // namespace
 
 QString FormatMoney(double value) {
+    // Most amounts are whole cents give or take the binary representation's
+    // error; only amounts near half a cent need the decimal digits.
+    const double cents = value * 100.0;
+    if (std::isfinite(cents) && std::fabs(cents) < 1e9) {
+        const double nearest = std::nearbyint(cents);
+        if (std::fabs(cents - nearest) < 1e-4) {
+            const long long whole = static_cast<long long>(std::fabs(nearest));
+            QString text = QString::number(whole / 100);
+            for (qsizetype at = text.size() - 3; at > 0; at -= 3)
+                text.insert(at, u',');
+            const int fraction = static_cast<int>(whole % 100);
+            text += u'.';
+            text += QChar(u'0' + fraction / 10);
+            text += QChar(u'0' + fraction % 10);
+            return nearest < 0 ? u'-' + text : text;
+        }
+    }
     const Decimal d = ToDecimal(value);
     std::string whole;
     std::string fraction;

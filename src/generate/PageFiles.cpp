@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -114,24 +118,43 @@ void RemoveFile(const QString& path) {
         FileFailure(QStringLiteral("deleting"), path, file.errorString());
 }
 
-bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text, bool force) {
+namespace {
+
+// Whether the page file holds text plus two final bytes (the CR LF of the
+// last write). Done with the plain system calls: this runs once per item page
+// and most often finds the page unchanged.
+bool PageHolds(const QString& pagePath, const QByteArray& text) {
+    const QByteArray name = QFile::encodeName(pagePath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text.isEmpty(); // no file: the old text is empty
+    struct stat info {};
     bool same = false;
-    if (!force) {
-        const QFileInfo info(pagePath);
-        const qint64 size = info.isFile() ? info.size() : 0;
-        if (size >= 3) {
-            // Only a file of exactly the new length plus the final CR LF can match.
-            if (size == text.size() + 2) {
-                QFile file(pagePath);
-                if (file.open(QIODevice::ReadOnly)) {
-                    const QByteArray old = file.read(text.size());
-                    same = old == text;
-                }
-            }
-        } else {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const qint64 size = info.st_size;
+        if (size < 3) {
             same = text.isEmpty();
+        } else if (size == text.size() + 2) {
+            // Only a file of exactly the new length plus the final CR LF can match.
+            QByteArray old(text.size(), Qt::Uninitialized);
+            qint64 done = 0;
+            while (done < old.size()) {
+                const ssize_t got = ::read(fd, old.data() + done, static_cast<size_t>(old.size() - done));
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            same = done == old.size() && old == text;
         }
     }
+    ::close(fd);
+    return same;
+}
+
+} // namespace
+
+bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text, bool force) {
+    const bool same = !force && PageHolds(pagePath, text);
     if (same) {
         shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
         return false;

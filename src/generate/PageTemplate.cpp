@@ -102,8 +102,22 @@ private:
     std::vector<std::pair<QChar, QChar>> m_pairs;
 };
 
+// The next occurrence of tag in text from `from`. Tags start with "<!" or
+// "%%"; looking for their rarer second character first is much faster than a
+// general search over a page of HTML.
+qsizetype FindTag(QStringView text, QStringView tag, qsizetype from = 0) {
+    if (tag.size() < 2 || (tag[1] != u'!' && tag[1] != u'%'))
+        return text.indexOf(tag, from);
+    const QChar second = tag[1];
+    for (qsizetype at = text.indexOf(second, from + 1); at >= 0; at = text.indexOf(second, at + 1)) {
+        if (text.mid(at - 1).startsWith(tag))
+            return at - 1;
+    }
+    return -1;
+}
+
 bool MayHoldDotTag(QStringView text) {
-    return text.contains(u"<!--") &&
+    return FindTag(text, u"<!--") >= 0 &&
            (text.contains(kClearMarker, Qt::CaseInsensitive) || text.contains(kGreyMarker, Qt::CaseInsensitive));
 }
 
@@ -253,7 +267,7 @@ QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, co
             }
             // A value put in by an earlier tag may carry this tag itself.
             qsizetype from = 0;
-            for (qsizetype hit = s.view.indexOf(tag); hit >= 0; hit = s.view.indexOf(tag, from)) {
+            for (qsizetype hit = FindTag(s.view, tag); hit >= 0; hit = FindTag(s.view, tag, from)) {
                 next.push_back({s.view.mid(from, hit - from), SegKind::Value, 0});
                 next.push_back({*value, SegKind::Value, 0});
                 from = hit + tag.size();

@@ -7,10 +7,11 @@
 #include "store/Catalog.h"
 #include "store/Queries.h"
 
-#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -33,6 +34,24 @@ std::optional<qint64> NumberPart(const QString& name, qsizetype prefix, qsizetyp
     if (!ok)
         return std::nullopt;
     return number;
+}
+
+// The names of the files in directory that match prefix + "*" + suffix,
+// letters compared without regard to case, sorted.
+QStringList MatchingFiles(const QString& directory, const QString& prefix, const QString& suffix) {
+    QStringList names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(QFile::encodeName(directory).toStdString(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+        if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+            name.endsWith(suffix, Qt::CaseInsensitive))
+            names << name;
+    }
+    names.sort();
+    return names;
 }
 
 QSet<qint64> Counters(store::Database& db, const store::SqlQuery& query) {
@@ -69,13 +88,11 @@ void Generator::RemoveStalePages() {
     // that keeps it; false when the run was aborted meanwhile.
     const auto sweep = [&](const QString& directory, const QString& prefix, const QString& suffix,
                            const std::function<bool(qint64)>& keep) {
-        const QDir dir(directory);
-        const QStringList names = dir.entryList({prefix + u'*' + suffix}, QDir::Files | QDir::Hidden, QDir::Name);
-        for (const QString& name : names) {
+        for (const QString& name : MatchingFiles(directory, prefix, suffix)) {
             shell::PumpEvents();
             const std::optional<qint64> number = NumberPart(name, prefix.size(), suffix.size());
             if (number && !keep(*number))
-                RemoveFile(dir.filePath(name));
+                RemoveFile(directory + name);
             if (m_abort)
                 return false;
         }

@@ -350,6 +350,88 @@ TEST_F(SmallStore, AwkwardTextAndNullFieldsMakeSoundPages) {
     EXPECT_TRUE(test::ReadBytes(Store(QStringLiteral("items/item%1.htm").arg(odd))).contains("\xC3\x84pfel"));
 }
 
+TEST_F(SmallStore, TemplateFilesGraphicsAndTheBrandingIconAreCopiedWhenTheyDiffer) {
+    // A merchant's own header picture, named with its path, and one that is gone.
+    const QString own = home.Path(QStringLiteral("pictures/banner.gif"));
+    test::WriteFileText(own, "GIF89a own banner");
+    SetPrefs({{"Images Store Front Header", own},
+              {"Images Category Header", home.Path(QStringLiteral("pictures/missing.gif"))}});
+    const RunResult result = Generate();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.errors, 1);
+    ASSERT_EQ(prompter.Titles(), QStringList{QStringLiteral("Missing Template File")});
+    EXPECT_EQ(prompter.Messages()[0].text, QStringLiteral("Unable to locate template graphic file ") +
+                                               home.Path(QStringLiteral("pictures/missing.gif")) +
+                                               QStringLiteral(", please check the catalog preferences."));
+    EXPECT_EQ(test::ReadBytes(Store(QStringLiteral("images/banner.gif"))), QByteArray("GIF89a own banner"));
+    EXPECT_EQ(test::ReadBytes(Store(QStringLiteral("images/stmill.gif"))),
+              test::ReadBytes(shell::App().appDir + QStringLiteral("stmlogo.dat")));
+    for (const QString& name : QDir(themeDir).entryList(QDir::Files)) {
+        const bool copied = !name.endsWith(QStringLiteral(".dat")) && !name.endsWith(QStringLiteral(".ini"));
+        EXPECT_EQ(QFileInfo::exists(Store(QStringLiteral("images/") + name)), copied) << name.toStdString();
+    }
+    EXPECT_TRUE(Page(QStringLiteral("index.htm")).contains(QStringLiteral("<IMG SRC=\"images/banner.gif\"")));
+
+    // A template file whose copy was changed is copied again, even when its
+    // date and size say nothing.
+    const QString copy = Store(QStringLiteral("images/new.gif"));
+    QByteArray bytes = test::ReadBytes(copy);
+    bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 0x55);
+    const QDateTime time = QFileInfo(copy).fileTime(QFileDevice::FileModificationTime);
+    test::WriteFileText(copy, bytes);
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+    Generate();
+    EXPECT_EQ(test::ReadBytes(copy), test::ReadBytes(themeDir + QStringLiteral("new.gif")));
+    EXPECT_TRUE(test::ReadFileText(shell::App().logFilePath)
+                    .contains(QStringLiteral("Comparison of new.gif to ") + copy +
+                              QStringLiteral(" complete, updating template file.")));
+}
+
+TEST_F(SmallStore, MissingSkeletonsEndTheRunOrAreSkippedAsTheyMatter) {
+    struct Case {
+        const char* file;
+        const char* title;
+        const char* text;
+        bool storeFrontAfterwards; // with the page generated before
+    } cases[] = {
+        {"item.dat", "Template File Missing",
+         "Unable to continue, the template file item.dat is missing, please check your catalog preferences.", false},
+        {"initialorderform.dat", "Missing Template File",
+         "Unable to locate the initial order form template file, please check your catalog preferences.", true},
+        {"orderform.dat", "Missing Template File",
+         "Unable to locate template order form file, please check your catalog preferences.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QDir(storeDir).removeRecursively();
+        const QString skeleton = themeDir + QString::fromLatin1(c.file);
+        const QString aside = skeleton + QStringLiteral(".aside");
+        QFile::rename(skeleton, aside);
+        test::ScriptedPrompter messages;
+        RunResult result = Generate();
+        EXPECT_FALSE(result.completed);
+        EXPECT_EQ(result.errors, 1);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].title, QString::fromLatin1(c.title));
+        EXPECT_EQ(messages.Messages()[0].text, QString::fromLatin1(c.text));
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
+
+        // Once the page was generated, its missing skeleton no longer stops the run.
+        QFile::rename(aside, skeleton);
+        ASSERT_TRUE(Generate().Succeeded());
+        QFile::remove(Store(QStringLiteral("index.htm")));
+        QFile::rename(skeleton, aside);
+        result = Generate();
+        EXPECT_EQ(result.completed, c.storeFrontAfterwards);
+        EXPECT_EQ(QFileInfo::exists(Store(QStringLiteral("index.htm"))), c.storeFrontAfterwards);
+        QFile::rename(aside, skeleton);
+    }
+}
+
 TEST(FilesEqual, ComparesWholeContentsOfNonEmptyFiles) {
     test::TempHome home;
     const QString dir = home.Path(QStringLiteral("cmp/"));

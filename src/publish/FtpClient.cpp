@@ -281,6 +281,9 @@ QString ResolveRemoteDirectory(const QString& current, const QString& name) {
 
 struct FtpClient::Impl {
     CURL* handle = nullptr;
+    // Every request runs on this multi handle, which also keeps the connection
+    // between requests (see Drive).
+    CURLM* multi = nullptr;
     FtpSettings settings;
     FtpAddress address;
     QByteArray baseUrl;
@@ -302,8 +305,11 @@ struct FtpClient::Impl {
     ~Impl() { Close(); }
 
     void Close() {
+        if (multi)
+            curl_multi_cleanup(multi); // closes the connection, sending QUIT on a live one
+        multi = nullptr;
         if (handle)
-            curl_easy_cleanup(handle); // sends QUIT on a live connection
+            curl_easy_cleanup(handle);
         handle = nullptr;
         connected = false;
         cwd.clear();
@@ -336,10 +342,50 @@ struct FtpClient::Impl {
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, postQuote);
         errorBuffer[0] = '\0';
         inTransfer = true;
-        const CURLcode result = curl_easy_perform(handle);
+        const CURLcode result = Drive();
         inTransfer = false;
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
+        return result;
+    }
+
+    // Runs the request set on the handle to its end. Not curl_easy_perform:
+    // when a server answers EPSV or PASV at once, libcurl 7.88 can leave the
+    // data connection unstarted until its next wake-up, and curl_easy_perform
+    // sleeps up to a second before that, on every file sent. Running the state
+    // machine once more before waiting starts the connection without delay.
+    CURLcode Drive() {
+        if (curl_multi_add_handle(multi, handle) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_FAILED_INIT;
+        const auto step = [&]() -> bool { // true once the request has ended
+            int running = 0;
+            const CURLMcode code = curl_multi_perform(multi, &running);
+            if (code != CURLM_OK) {
+                result = code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+                return true;
+            }
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+                    result = message->data.result;
+                    return true;
+                }
+            }
+            return running == 0;
+        };
+        while (!step() && !step()) {
+            // Wait for the sockets, at most until libcurl's next timer and
+            // never long, so that a missed wake-up costs little.
+            long timeout = -1;
+            curl_multi_timeout(multi, &timeout);
+            constexpr long kLongestWaitMs = 50;
+            const int wait =
+                static_cast<int>(timeout < 0 || timeout > kLongestWaitMs ? kLongestWaitMs : timeout);
+            if (curl_multi_poll(multi, nullptr, 0, wait, nullptr) != CURLM_OK)
+                break;
+        }
+        curl_multi_remove_handle(multi, handle);
         return result;
     }
 
@@ -425,7 +471,8 @@ struct FtpClient::Impl {
 
     bool Setup() {
         handle = curl_easy_init();
-        if (!handle)
+        multi = curl_multi_init();
+        if (!handle || !multi)
             return Fail(kFtpCannotInitializeNetwork, QStringLiteral("libcurl could not start"));
         const long timeout = std::max(1, settings.timeoutSeconds);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -519,9 +566,13 @@ void FtpClient::Abort() {
         d.abortRequested = true;
         return;
     }
-    if (d.handle) {
-        // Do not wait the full time-out for the reply to QUIT of a server that may be wedged.
+    if (d.handle && d.multi) {
+        // Do not wait the full time-out for the reply to QUIT of a server that
+        // may be wedged. The connection is closed by the multi handle, which
+        // takes its time-outs from the handle added last.
         curl_easy_setopt(d.handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, 2L);
+        if (curl_multi_add_handle(d.multi, d.handle) == CURLM_OK)
+            curl_multi_remove_handle(d.multi, d.handle);
     }
     d.Close();
 }

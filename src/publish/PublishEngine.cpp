@@ -66,17 +66,12 @@ bool LocalDirectoryExists(const QString& path) {
     return !path.trimmed().isEmpty() && info.isAbsolute() && info.isDir();
 }
 
-// The ordinary, visible files of a local directory, as full paths, in name order.
-QStringList ListLocalFiles(const QString& directory) {
-    QStringList files;
+// The ordinary, visible files of a local directory, in the order the file
+// system lists them; their sizes and dates come with the listing.
+QFileInfoList ListLocalFiles(const QString& directory) {
     if (!LocalDirectoryExists(directory))
-        return files;
-    const QString base = shell::AddPathSeparator(directory);
-    const QFileInfoList entries =
-        QDir(directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries)
-        files << base + entry.fileName();
-    return files;
+        return {};
+    return QDir(directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
 } // namespace
@@ -345,7 +340,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             return SyncOutcome::Done; // cancelled on the way
 
         const bool localDirectoryFound = LocalDirectoryExists(item.localPath);
-        const QStringList localFiles = ListLocalFiles(item.localPath);
+        const QFileInfoList localFiles = ListLocalFiles(item.localPath);
+        const QString localDirectory = shell::AddPathSeparator(item.localPath);
 
         const RemoteListing listing = RetrieveRemoteListing(ftp, item.itemName);
         if (listing.failed) {
@@ -362,10 +358,11 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             SetProgress(0);
 
         QSet<QString> localNames;
-        for (const QString& file : localFiles) {
+        for (const QFileInfo& info : localFiles) {
             if (m_cancelRequested)
                 return SyncOutcome::Done;
-            const QString remoteName = shell::GetFilePart(file).toLower();
+            const QString file = localDirectory + info.fileName();
+            const QString remoteName = info.fileName().toLower();
             localNames.insert(remoteName);
             bool send = true;
             QString reason;
@@ -376,7 +373,6 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                 }
             }
             if (send && item.updateOnlyChanged && !remoteFiles.empty()) {
-                const QFileInfo info(file);
                 const auto matches = rowsByName.constFind(remoteName);
                 if (matches == rowsByName.constEnd()) {
                     WriteLog(NotOnRemoteServerText(remoteName), LogLevel::Verbose);
@@ -407,7 +403,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                 WriteLog(QStringLiteral("Skipping ") + file.toLower() + QStringLiteral(" - ") + reason,
                          LogLevel::Verbose);
             }
-            shell::PumpEvents();
+            // Window events were processed by the line just logged for this file.
         }
 
         if (item.deleteUnreferenced && !remoteFiles.empty()) {

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Storemill (incrementally) and runs the publish benchmark; arguments go
+# to bench.py (--quick for a small run, --help for all of them).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/../../scripts/build.sh" >&2
+exec /usr/bin/python3 "$here/bench.py" "$@"

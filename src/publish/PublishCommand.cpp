@@ -4,6 +4,7 @@
 #include "PublishSettings.h"
 #include "SessionItems.h"
 #include "generate/GenerateCommand.h"
+#include "generate/GenerationRun.h"
 #include "shell/AppState.h"
 #include "shell/Desktop.h"
 #include "shell/Paths.h"
@@ -97,14 +98,6 @@ bool RemotePublishCommand() {
     return engine.ErrorCount() == 0;
 }
 
-QString CatalogUrlPath(const QString& publishPath, const QString& serverPath) {
-    if (publishPath.size() <= serverPath.size())
-        return QString();
-    QString tail = publishPath.mid(serverPath.size());
-    tail.replace(u'\\', u'/');
-    return shell::AddSlash(tail);
-}
-
 CompletionReport MakeCompletionReport(const store::Preferences& preferences, int errorCount) {
     CompletionReport report;
     if (errorCount != 0)
@@ -127,8 +120,8 @@ CompletionReport MakeCompletionReport(const store::Preferences& preferences, int
         // Computed from the preferences as generation computes it, so that the
         // address is right also when nothing was generated since start-up.
         const QString urlPath =
-            CatalogUrlPath(preferences.Text(QStringLiteral("Publish Path To Catalog HTML")),
-                           preferences.Text(QStringLiteral("Server Path To HTML")));
+            generate::ComputeCatalogUrlPath(preferences.Text(QStringLiteral("Publish Path To Catalog HTML")),
+                                            preferences.Text(QStringLiteral("Server Path To HTML")));
         address = shell::AddSlash(preferences.Text(QStringLiteral("Server URL To HTML")).trimmed()) +
                   shell::AddSlash(urlPath) +
                   shell::GetFilePart(preferences.Text(QStringLiteral("HTML File")));

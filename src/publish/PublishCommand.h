@@ -28,18 +28,15 @@ PublishStart PrepareRemotePublish();
 // built-in items. Answers true when the session completed without errors.
 bool RemotePublishCommand();
 
-// The catalog URL path of the store's pages below the server's page address:
-// the part of "Publish Path To Catalog HTML" beyond the length of "Server Path
-// To HTML", with "/" for "\" and a trailing "/"; empty when both are as long.
-QString CatalogUrlPath(const QString& publishPath, const QString& serverPath);
-
 struct CompletionReport {
     QString errorLine; // empty without errors
     QString message;
     QString address; // the store's address, empty when ordering is off
 };
 
-// The completion report after a run with errorCount errors on the open catalog.
+// The completion report after a run with errorCount errors. With ordering and
+// cookies on, the address is the store front page below the catalog URL path,
+// computed from the preferences as generation computes it.
 CompletionReport MakeCompletionReport(const store::Preferences& preferences, int errorCount);
 
 // Whether the completion report is shown after a run: not during an autorun,

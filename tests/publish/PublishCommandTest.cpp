@@ -263,8 +263,6 @@ TEST_F(CompletionReportTest, AddressFollowsOrderingAndCookies) {
     EXPECT_EQ(MakeCompletionReport(Preferences(), 2).errorLine,
               QStringLiteral(
                   "2 errors have occurred during remote publishing, please check the logs for details."));
-    EXPECT_EQ(CatalogUrlPath(QStringLiteral("/www/shop"), QStringLiteral("/www")), QStringLiteral("/shop/"));
-    EXPECT_EQ(CatalogUrlPath(QStringLiteral("\\a\\"), QStringLiteral("\\a\\b\\")), QString());
 
     struct Shown {
         bool autoRun;

@@ -860,6 +860,13 @@ void CleanUpPreview(const RunResult& preview) {
     RemoveMatching(d + QStringLiteral("items/"), pattern);
 }
 
+int OpenPreviewInBrowser(const RunResult& preview) {
+    QString directory = preview.storeDirectory;
+    if (directory.size() > 1 && directory.endsWith(u'/'))
+        directory.chop(1);
+    return shell::ShellOpen(preview.frontPagePath, directory);
+}
+
 QString PreviewCompleteText(const QString& htmlFile) {
     return QStringLiteral("Preview complete! If your web browser does not automatically start in a few seconds you "
                           "can double click on the file ") +

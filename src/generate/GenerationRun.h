@@ -119,6 +119,10 @@ RunResult GeneratePreview(RunObserver* observer = nullptr);
 // the store directory and its items/ directory are deleted.
 void CleanUpPreview(const RunResult& preview);
 
+// Opens the preview's store front page in the browser, from the store
+// directory; answers ShellOpen's code (greater than 32 on success).
+int OpenPreviewInBrowser(const RunResult& preview);
+
 // The text of the window shown while the preview is open.
 QString PreviewCompleteText(const QString& htmlFile);
 

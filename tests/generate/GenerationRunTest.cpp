@@ -4,6 +4,7 @@
 #include "GenerateFixture.h"
 
 #include "generate/PageFiles.h"
+#include "shell/Desktop.h"
 #include "shell/Log.h"
 
 #include <filesystem>
@@ -309,6 +310,22 @@ TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
     EXPECT_TRUE(Page(QStringLiteral("initialorderform~.htm"))
                     .contains(QStringLiteral("<FORM ACTION=\"./orderform~.htm\" Method=\"POST\" Target=\"_top\">")));
     EXPECT_TRUE(Page(QStringLiteral("orderform~.htm")).contains(QStringLiteral("<FORM ACTION=\"./ordercomplete~.htm\" Method=\"POST\">")));
+
+    QString opened;
+    QString workingDirectory;
+    shell::SetShellOpenHandler([&](const QString& target, const QString& directory) {
+        opened = target;
+        workingDirectory = directory;
+        return 42;
+    });
+    EXPECT_GT(generate::OpenPreviewInBrowser(preview), 32);
+    shell::SetShellOpenHandler({});
+    EXPECT_EQ(opened, Store(QStringLiteral("index.htm")));
+    EXPECT_EQ(workingDirectory + u'/', storeDir);
+    EXPECT_TRUE(generate::PreviewCompleteText(opened).startsWith(
+        QStringLiteral("Preview complete! If your web browser does not automatically start in a few seconds you can "
+                       "double click on the file ") +
+        opened + QStringLiteral(".  When viewing")));
 
     generate::CleanUpPreview(preview);
     EXPECT_EQ(test::ReadBytes(Store(QStringLiteral("index.htm"))), front);

@@ -223,8 +223,6 @@ TEST_F(DemoCatalog, GeneratesAStoreWhoseLinksAndImagesResolve) {
     const RunResult run =
         RunProgram(QStringLiteral(STOREMILL_BINARY), {CatalogPath(), QStringLiteral("generate")},
                    HeadlessEnvironment(Home()));
-    if (run.err.contains(QStringLiteral("not available in this build yet")))
-        GTEST_SKIP() << "this build cannot generate stores yet";
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     const QDir store(StoreDir());

@@ -18,6 +18,7 @@
 #include "store/TemplateSet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -147,7 +148,13 @@ void Generator::UpdateProgress() {
         progress.status = m_status;
         m_observer->Progress(progress);
     }
-    shell::PumpEvents();
+    // A window repaints and sees its Cancel button when events are processed
+    // a few dozen times a second; doing it for every one of ten thousand
+    // pages would cost more than some of the pages.
+    if (!m_eventClock.isValid() || m_eventClock.elapsed() >= 15) {
+        shell::PumpEvents();
+        m_eventClock.start();
+    }
     if (m_observer && m_observer->CancelRequested())
         m_abort = true;
 }

@@ -12,6 +12,7 @@
 #include "store/Database.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -219,6 +220,7 @@ public:
     int m_progressCounter = 0;
     int m_progressTotal = 0;
     QString m_status;
+    QElapsedTimer m_eventClock; // when pending events were last processed
 
 private:
     // The run's error handler and its helpers.

@@ -2,7 +2,8 @@
 
 #include "GenerationRun.h"
 
-#include "shell/Log.h"
+#include "shell/Prompter.h"
+#include "store/Database.h"
 
 #include <QElapsedTimer>
 
@@ -53,7 +54,15 @@ private:
 
 bool GenerateHtmlCommand() {
     TerminalProgress progress;
-    const RunResult result = GenerateStore(&progress);
+    RunResult result;
+    try {
+        result = GenerateStore(&progress);
+    } catch (const store::DatabaseError& error) {
+        // Only without an open catalog: the run itself reports its own errors.
+        progress.Finish();
+        shell::ShowMessage(error.Message(), QStringLiteral("Error"), shell::Icon::Warning);
+        return false;
+    }
     progress.Finish();
     if (!result.started)
         return false;

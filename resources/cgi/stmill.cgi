@@ -211,7 +211,10 @@ sub serve_page {
     my $page_state = { %$state, page => $page };
     $text = Stmill::HTML::fill_page($cfg, $page_state, $text, $page);
     $text = Stmill::HTML::insert_order_summary($text, $summary) if defined $summary;
-    respond(body => $text);
+    # An order form must survive the browser's Back from the missing-entries
+    # page (with the shopper's entries); it holds no billing data, so the
+    # browser may keep it for its history.
+    respond(body => $text, defined $summary ? (cache => 'private, no-cache') : ());
     return;
 }
 

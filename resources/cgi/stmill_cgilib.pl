@@ -175,7 +175,7 @@ sub print_response {
         push @headers, "Location: $args{location}";
     }
     push @headers, 'Content-Type: ' . ($args{type} || 'text/html; charset=utf-8');
-    push @headers, 'Cache-Control: no-store';
+    push @headers, 'Cache-Control: ' . ($args{cache} || 'no-store');
     # Header values never carry line breaks.
     s/[\r\n]+/ /g for @headers;
     print {$out} join("\r\n", @headers), "\r\n\r\n", (defined $args{body} ? $args{body} : '');

@@ -22,8 +22,11 @@
 #include <QStringList>
 
 #include <cmath>
+#include <map>
+#include <unordered_map>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -459,11 +462,27 @@ QString ItemListField(const QString& text) {
     return field;
 }
 
+// Every item's option fields (name, value, price difference, ...) in the order
+// the item page numbers its selects: by option name, then by value.
+using OptionFields = std::unordered_map<qint64, QStringList>;
+
+OptionFields ReadAllOptionFields(store::Database& db) {
+    OptionFields fields;
+    store::Cursor cursor(db, store::AllItemOptions());
+    while (cursor.Next()) {
+        const store::Row& row = cursor.Current();
+        fields[row.Int(QStringLiteral("product id"))]
+            << ItemListField(row.Text(QStringLiteral("option")))
+            << ItemListField(row.Text(QStringLiteral("option value")))
+            << PlainNumber(row.Double(QStringLiteral("price difference")));
+    }
+    return fields;
+}
+
 void AddListedItems(store::Database& db, const QString& category, const QString& subCategory,
-                    std::map<qint64, QString>& lines) {
+                    const OptionFields& options, std::map<qint64, QString>& lines) {
     const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
-    for (const store::Row& item :
-         db.Query(store::ItemsForGeneration(category, subCategory, QStringLiteral("Counter")))) {
+    for (const store::Row& item : db.Query(store::ItemSummariesForGeneration(category, subCategory))) {
         const qint64 counter = item.Int(QStringLiteral("Counter"));
         if (lines.count(counter))
             continue;
@@ -473,14 +492,8 @@ void AddListedItems(store::Database& db, const QString& category, const QString&
                            ItemListField(categoryText),
                            PlainNumber(item.Double(QStringLiteral("Weight"))),
                            PlainNumber(item.Double(QStringLiteral("Price")))};
-        // Options in the order the item page numbers its selects.
-        for (const store::Row& option : db.Query(store::OptionNamesOfItem(counter))) {
-            const QString name = option.Text(QStringLiteral("Option"));
-            for (const store::Row& value : db.Query(store::OptionsOfItem(counter, name))) {
-                fields << ItemListField(name) << ItemListField(value.Text(QStringLiteral("Option Value")))
-                       << PlainNumber(value.Double(QStringLiteral("Price Difference")));
-            }
-        }
+        if (const auto found = options.find(counter); found != options.end())
+            fields << found->second;
         lines.emplace(counter, fields.join(u'\t'));
     }
 }
@@ -626,15 +639,16 @@ void WriteServerItemList(const QString& cgiBinDirectory) {
     // enabled sub categories, or of the category itself when it has no enabled
     // sub category, each with the category text its add-to-cart field carries.
     std::map<qint64, QString> lines;
+    const OptionFields options = ReadAllOptionFields(db);
     for (const store::Row& category : db.Query(store::EnabledCategories(false))) {
         const QString categoryName = category.Text(QStringLiteral("Category"));
         const store::RecordSet subCategories = db.Query(store::SubCategoriesOf(categoryName, false, true));
         if (subCategories.empty()) {
-            AddListedItems(db, categoryName, QString(), lines);
+            AddListedItems(db, categoryName, QString(), options, lines);
             continue;
         }
         for (const store::Row& subCategory : subCategories)
-            AddListedItems(db, categoryName, subCategory.Text(QStringLiteral("Sub Category")), lines);
+            AddListedItems(db, categoryName, subCategory.Text(QStringLiteral("Sub Category")), options, lines);
     }
     QByteArray bytes;
     for (const auto& [counter, line] : lines)

@@ -24,8 +24,9 @@ QString SafeSortField(const QString& sortField) {
 }
 
 SqlQuery Items(const QString& category, const QString& subCategory, const QString& sortField,
-               bool enabledOnly) {
-    SqlQuery query{QStringLiteral("SELECT * FROM [products] WHERE [category] = ?"), {category}};
+               bool enabledOnly, const QString& columns = QStringLiteral("*")) {
+    SqlQuery query{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE [category] = ?"),
+                   {category}};
     if (!subCategory.isEmpty()) {
         query.sql += QStringLiteral(" AND [sub category] = ?");
         query.params << subCategory;
@@ -84,6 +85,17 @@ SqlQuery ItemsOf(const QString& category, const QString& subCategory, const QStr
 
 SqlQuery ItemsForGeneration(const QString& category, const QString& subCategory, const QString& sortField) {
     return Items(category, subCategory, sortField, true);
+}
+
+SqlQuery ItemSummariesForGeneration(const QString& category, const QString& subCategory) {
+    return Items(category, subCategory, QStringLiteral("Counter"), true,
+                 QStringLiteral("[Counter], [Product Name], [Catalog Number], [Weight], [Price]"));
+}
+
+SqlQuery AllItemOptions() {
+    return {QStringLiteral("SELECT [product id], [option], [option value], [price difference] "
+                           "FROM [options - product] ORDER BY [product id], [option] ASC, [option value] ASC"),
+            {}};
 }
 
 SqlQuery EnabledItems(const QString& sortField) {

@@ -61,6 +61,8 @@ def headless_env(home):
 
 
 def timed(command, env=None):
+    # Whatever the previous step left to write back must not land in this timing.
+    os.sync()
     start = time.perf_counter()
     proc = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)

@@ -486,6 +486,10 @@ struct FtpClient::Impl {
         curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
         curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
         curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+        // Every passive data connection is a new host:port entry in libcurl's
+        // name cache, and the cache is swept entry by entry after each request:
+        // thousands of files would make each send slower than the one before.
+        curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout);
         curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -6,9 +6,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace storemill::shell {
 
@@ -17,6 +22,53 @@ namespace {
 std::function<void(const QString&)>& Mirror() {
     static std::function<void(const QString&)> mirror;
     return mirror;
+}
+
+// The timestamp of the current minute: a publish or generation run writes
+// thousands of lines a minute, and working out local time for each is most of
+// the cost of a line.
+QString CurrentTimestamp() {
+    static QString text;
+    static qint64 minuteStart = 1; // an impossible start: nothing cached yet
+    static qint64 minuteEnd = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < minuteStart || now >= minuteEnd) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
+        const QTime t = local.time();
+        minuteStart = now - (t.second() * 1000 + t.msec());
+        minuteEnd = minuteStart + 60000;
+        text = LogTimestamp(local);
+    }
+    return text;
+}
+
+// Appends bytes to the file, opening and closing it around the write so that
+// the log is never held open between lines.
+bool AppendToFile(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        written += n;
+    }
+    return ::close(fd) == 0 && written == bytes.size();
+}
+
+// Lets the window repaint and its Cancel button work; more often than every
+// few milliseconds would cost more than it brings.
+void PumpEventsNowAndThen() {
+    static QElapsedTimer sinceLastPump;
+    if (!sinceLastPump.isValid() || sinceLastPump.elapsed() >= 10) {
+        PumpEvents();
+        sinceLastPump.restart();
+    }
 }
 
 bool LevelPasses(LogLevel message, const QString& setting) {
@@ -58,24 +110,17 @@ bool IsLogFileName(const QString& fileName) {
 }
 
 bool WriteLog(const QString& message, LogLevel level) {
-    PumpEvents();
+    PumpEventsNowAndThen();
     if (Mirror())
         Mirror()(message);
     if (!LevelPasses(level, Settings().loggingLevel))
         return true;
 
-    const QString path = App().logFilePath;
+    const QString& path = App().logFilePath;
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QString line = LogTimestamp(QDateTime::currentDateTime()) + QStringLiteral(" - ") + message +
-                         QStringLiteral("\r\n");
-    const QByteArray bytes = line.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    const QString line = CurrentTimestamp() + QStringLiteral(" - ") + message + QStringLiteral("\r\n");
+    return AppendToFile(path, line.toUtf8());
 }
 
 void SetLogMirror(std::function<void(const QString&)> mirror) { Mirror() = std::move(mirror); }

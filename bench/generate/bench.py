@@ -328,7 +328,10 @@ def main():
     hugo_version = subprocess.run(["hugo", "version"], capture_output=True, text=True).stdout.split(" ")[1]
     commit = subprocess.run(["git", "-C", REPO, "rev-parse", "--short", "HEAD"], capture_output=True,
                             text=True).stdout.strip()
-    print("Storemill %s, Hugo %s, %d cores, %s; work directory %s; best of %d round(s)" % (
+    if subprocess.run(["git", "-C", REPO, "status", "--porcelain", "--untracked-files=no"], capture_output=True,
+                      text=True).stdout.strip():
+        commit += " with uncommitted changes"
+    print("Storemill %s (as built in build/), Hugo %s, %d cores, %s; work directory %s; best of %d round(s)" % (
         commit or "?", hugo_version, os.cpu_count(), platform.machine(), work, args.rounds))
     if not args.no_text:
         text_benchmark(args, work)

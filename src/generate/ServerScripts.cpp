@@ -479,22 +479,58 @@ OptionFields ReadAllOptionFields(store::Database& db) {
     return fields;
 }
 
-void AddListedItems(store::Database& db, const QString& category, const QString& subCategory,
-                    const OptionFields& options, std::map<qint64, QString>& lines) {
-    const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
-    for (const store::Row& item : db.Query(store::ItemSummariesForGeneration(category, subCategory))) {
-        const qint64 counter = item.Int(QStringLiteral("Counter"));
-        if (lines.count(counter))
+// Names match as the catalog's text columns compare them: letter case of
+// A to Z aside.
+QString CatalogKey(const QString& name) {
+    QString key = name;
+    for (QChar& c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return key;
+}
+
+struct ItemSummary {
+    qint64 counter = 0;
+    QString subCategoryKey;
+    QString fields; // name, catalog number (the category text goes before weight and price)
+    QString weightAndPrice;
+};
+
+// Enabled items by the key of their category name.
+std::unordered_map<QString, std::vector<ItemSummary>> ReadEnabledItems(store::Database& db) {
+    std::unordered_map<QString, std::vector<ItemSummary>> items;
+    store::Cursor cursor(db, store::EnabledItemSummaries());
+    while (cursor.Next()) {
+        const store::Row& row = cursor.Current();
+        ItemSummary item;
+        item.counter = row.Int(QStringLiteral("Counter"));
+        item.subCategoryKey = CatalogKey(row.Text(QStringLiteral("Sub Category")));
+        item.fields = ItemListField(row.Text(QStringLiteral("Product Name"))) + u'\t' +
+                      ItemListField(row.Text(QStringLiteral("Catalog Number")));
+        item.weightAndPrice = PlainNumber(row.Double(QStringLiteral("Weight"))) + u'\t' +
+                              PlainNumber(row.Double(QStringLiteral("Price")));
+        items[CatalogKey(row.Text(QStringLiteral("Category")))].push_back(std::move(item));
+    }
+    return items;
+}
+
+// Adds the items of one listing: a sub category's, or with subCategory empty
+// the whole category's.
+void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString& category,
+                    const QString& subCategory, const OptionFields& options, std::map<qint64, QString>& lines) {
+    const QString categoryText = ItemListField(subCategory.isEmpty() ? category : category + u',' + subCategory);
+    const QString subCategoryKey = CatalogKey(subCategory);
+    for (const ItemSummary& item : categoryItems) {
+        if (!subCategory.isEmpty() && item.subCategoryKey != subCategoryKey)
             continue;
-        QStringList fields{QString::number(counter),
-                           ItemListField(item.Text(QStringLiteral("Product Name"))),
-                           ItemListField(item.Text(QStringLiteral("Catalog Number"))),
-                           ItemListField(categoryText),
-                           PlainNumber(item.Double(QStringLiteral("Weight"))),
-                           PlainNumber(item.Double(QStringLiteral("Price")))};
-        if (const auto found = options.find(counter); found != options.end())
-            fields << found->second;
-        lines.emplace(counter, fields.join(u'\t'));
+        if (lines.count(item.counter))
+            continue;
+        QString line = QString::number(item.counter) + u'\t' + item.fields + u'\t' + categoryText + u'\t' +
+                       item.weightAndPrice;
+        if (const auto found = options.find(item.counter); found != options.end())
+            line += u'\t' + found->second.join(u'\t');
+        lines.emplace(item.counter, std::move(line));
     }
 }
 
@@ -638,22 +674,33 @@ void WriteServerItemList(const QString& cgiBinDirectory) {
     // The list holds exactly what the store shows: the enabled items of the
     // enabled sub categories, or of the category itself when it has no enabled
     // sub category, each with the category text its add-to-cart field carries.
-    std::map<qint64, QString> lines;
     const OptionFields options = ReadAllOptionFields(db);
+    const auto items = ReadEnabledItems(db);
+    const std::vector<ItemSummary> none;
+    std::map<qint64, QString> lines;
     for (const store::Row& category : db.Query(store::EnabledCategories(false))) {
         const QString categoryName = category.Text(QStringLiteral("Category"));
+        const auto found = items.find(CatalogKey(categoryName));
+        const std::vector<ItemSummary>& categoryItems = found == items.end() ? none : found->second;
         const store::RecordSet subCategories = db.Query(store::SubCategoriesOf(categoryName, false, true));
         if (subCategories.empty()) {
-            AddListedItems(db, categoryName, QString(), options, lines);
+            AddListedItems(categoryItems, categoryName, QString(), options, lines);
             continue;
         }
         for (const store::Row& subCategory : subCategories)
-            AddListedItems(db, categoryName, subCategory.Text(QStringLiteral("Sub Category")), options, lines);
+            AddListedItems(categoryItems, categoryName, subCategory.Text(QStringLiteral("Sub Category")), options,
+                           lines);
     }
     QByteArray bytes;
     for (const auto& [counter, line] : lines)
         bytes += line.toUtf8() + '\n';
-    WriteBytes(QDir(cgiBinDirectory).filePath(kItemListFile), bytes);
+    // An unchanged list keeps its file, so that publishing does not send it again.
+    const QString path = QDir(cgiBinDirectory).filePath(kItemListFile);
+    QFile existing(path);
+    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return;
+    existing.close();
+    WriteBytes(path, bytes);
 }
 
 } // namespace storemill::generate

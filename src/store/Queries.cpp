@@ -87,9 +87,11 @@ SqlQuery ItemsForGeneration(const QString& category, const QString& subCategory,
     return Items(category, subCategory, sortField, true);
 }
 
-SqlQuery ItemSummariesForGeneration(const QString& category, const QString& subCategory) {
-    return Items(category, subCategory, QStringLiteral("Counter"), true,
-                 QStringLiteral("[Counter], [Product Name], [Catalog Number], [Weight], [Price]"));
+SqlQuery EnabledItemSummaries() {
+    return {QStringLiteral("SELECT [Counter], [Category], [Sub Category], [Product Name], [Catalog Number], "
+                           "[Weight], [Price] FROM [products] WHERE ") +
+                IsFalse("disabled") + QStringLiteral(" ORDER BY [Counter] ASC"),
+            {}};
 }
 
 SqlQuery AllItemOptions() {

@@ -29,9 +29,10 @@ SqlQuery EnabledSubCategories();
 SqlQuery ItemsOf(const QString& category, const QString& subCategory, const QString& sortField);
 // The same without disabled items: what generation writes pages for.
 SqlQuery ItemsForGeneration(const QString& category, const QString& subCategory, const QString& sortField);
-// The same, only counter, name, catalog number, weight and price, in entry
-// order: what the server's item list needs, without reading any photo.
-SqlQuery ItemSummariesForGeneration(const QString& category, const QString& subCategory);
+// Every enabled item's counter, category, sub category, name, catalog number,
+// weight and price, in entry order: what the server's item list needs,
+// without reading any photo.
+SqlQuery EnabledItemSummaries();
 // Every option row of every item, by item, option name and option value.
 SqlQuery AllItemOptions();
 // Every enabled item of the catalog, ordered by sortField.

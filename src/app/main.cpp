@@ -43,7 +43,9 @@ int RunWithWindows(int argc, char** argv, const QString& commandLine) {
         shell::SetPrompter(nullptr);
         return exit.status;
     }
-    const int status = QApplication::exec();
+    // Start-up processes pending events at its end, so an autorun may already
+    // have run and closed the window before the event loop starts.
+    const int status = window && window->AutorunStatus() ? 0 : QApplication::exec();
     const int result = window && window->AutorunStatus() ? *window->AutorunStatus() : status;
     window.reset();
     shell::SetPrompter(nullptr);

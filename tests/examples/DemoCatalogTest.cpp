@@ -295,4 +295,23 @@ TEST_F(DemoCatalog, GeneratesAStoreWhoseLinksAndImagesResolve) {
     }
 }
 
+// With a display the autorun opens the main window, runs, and ends the program
+// with the run's status: the merchant's scheduled job may run on a desktop too.
+TEST_F(DemoCatalog, AutorunWithADisplayShowsTheWindowAndExits) {
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/xvfb-run")))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    QProcessEnvironment env = HeadlessEnvironment(Home());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s_dir->filePath(QStringLiteral("runtime")));
+    QDir().mkpath(s_dir->filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(s_dir->filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const RunResult run = RunProgram(QStringLiteral("/usr/bin/xvfb-run"),
+                                     {QStringLiteral("-a"), QStringLiteral(STOREMILL_BINARY), CatalogPath(),
+                                      QStringLiteral("generate")},
+                                     env);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(StoreDir()).filePath(QStringLiteral("index.html"))));
+}
+
+
 } // namespace

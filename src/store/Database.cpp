@@ -193,6 +193,16 @@ Row::Row(std::initializer_list<std::pair<QString, QVariant>> fields) : Row() {
 }
 
 int Row::IndexOf(const QString& name) const {
+    // Most rows have a few columns: comparing in place beats lower-casing the
+    // name for the hash. The preferences row, with hundreds, uses the hash.
+    const QStringList& names = m_columns->names;
+    if (names.size() <= 32) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
     return m_columns->index.value(name.toLower(), -1);
 }
 

@@ -1,6 +1,7 @@
 // Category pages, sub category pages and the item listings on them.
 
 #include "Generator.h"
+#include "ServerScripts.h"
 #include "NumberFormat.h"
 #include "PageFiles.h"
 #include "TextConvert.h"
@@ -393,6 +394,17 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         listing += QStringLiteral("</B></FONT></TD></TR><TR>");
 
         const std::vector<ItemOption> options = OptionsOf(item.counter);
+        if (m_collectItemList && !m_itemListLines.count(item.counter)) {
+            std::vector<ItemListOption> listed;
+            for (const ItemOption& option : options) {
+                for (const OptionRow& row : option.rows)
+                    listed.push_back({option.name, row.value, row.priceDifference});
+            }
+            m_itemListLines.emplace(item.counter,
+                                    ServerItemListLine(item.counter, item.name, item.catalogNumber,
+                                                       subName.isEmpty() ? category.name : category.name + u',' + subName,
+                                                       item.weight, item.price, listed));
+        }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
         if (r.orderEnabled) {
             if (options.empty()) {

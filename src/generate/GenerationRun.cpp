@@ -225,6 +225,18 @@ void Generator::RunSteps() {
     // 15. The store front, which builds every other page.
     if (!RunStep([&] { BuildStoreFront(); }))
         return;
+    // The server's item list: what the listings showed, unless a builder was
+    // cut short by an error; then it is read from the catalog instead.
+    if (m_collectItemList && !m_abort) {
+        const QString cgiBin = m_storeDirectory + QStringLiteral("cgi-bin/");
+        if (!RunStep([&] {
+                if (m_errors == 0)
+                    WriteServerItemListLines(cgiBin, m_itemListLines);
+                else
+                    WriteServerItemList(cgiBin);
+            }))
+            return;
+    }
     // 16. The end of the run.
     FinishRun();
 }
@@ -510,7 +522,8 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
         m_endRun = true;
         return false;
     }
-    WriteServerItemList(m_storeDirectory + QStringLiteral("cgi-bin/"));
+    // The item list is written after the pages, from what the listings showed.
+    m_collectItemList = true;
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <optional>
+#include <map>
 #include <vector>
 
 namespace storemill::generate {
@@ -188,6 +189,9 @@ public:
     bool m_endRun = false;    // the run ends at once (No to the error question, a missing script source)
     bool m_completed = false;
     int m_errors = 0;
+    // The server's item list, collected while the items are listed (counter -> line).
+    bool m_collectItemList = false;
+    std::map<qint64, QString> m_itemListLines;
     int m_pagesWritten = 0;
     int m_pagesUpToDate = 0;
     int m_imagesWritten = 0;

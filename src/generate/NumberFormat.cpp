@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <string>
 
@@ -106,7 +107,41 @@ QString FormatMoney(double value) {
     return QString::fromLatin1((negative ? "-" : "") + grouped + "." + fraction);
 }
 
+namespace {
+
+// Amounts are mostly whole or have a few decimals. When the value is exactly
+// such a number (and small enough that its 15 significant digits are these),
+// it is written straight away; the result is the same as the general way.
+std::optional<QString> PlainNumberOfFewDecimals(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e10)
+        return std::nullopt;
+    long long scale = 1;
+    for (int places = 0; places <= 4; ++places, scale *= 10) {
+        const double rounded = std::nearbyint(value * static_cast<double>(scale));
+        if (rounded / static_cast<double>(scale) != value)
+            continue;
+        const long long n = static_cast<long long>(rounded);
+        const unsigned long long magnitude = static_cast<unsigned long long>(n < 0 ? -n : n);
+        QString text = n < 0 ? QStringLiteral("-") : QString();
+        text += QString::number(magnitude / static_cast<unsigned long long>(scale));
+        unsigned long long fraction = magnitude % static_cast<unsigned long long>(scale);
+        int digits = places;
+        while (digits > 0 && fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        if (digits > 0)
+            text += u'.' + QStringLiteral("%1").arg(fraction, digits, 10, QChar(u'0'));
+        return text;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString PlainNumber(double value) {
+    if (std::optional<QString> quick = PlainNumberOfFewDecimals(value))
+        return *quick;
     const Decimal d = ToDecimal(value);
     // Enough places for the smallest significant digit, then trailing zeros go.
     const int decimals = std::max(0, static_cast<int>(d.digits.size()) - 1 - d.exponent);

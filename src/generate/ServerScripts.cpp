@@ -462,21 +462,20 @@ QString ItemListField(const QString& text) {
     return field;
 }
 
-// Every item's option fields (name, value, price difference, ...) in the order
-// the item page numbers its selects: by option name, then by value.
-using OptionFields = std::unordered_map<qint64, QStringList>;
+// Every item's option values in the order the item page numbers its selects:
+// by option name, then by value.
+using ItemOptions = std::unordered_map<qint64, std::vector<ItemListOption>>;
 
-OptionFields ReadAllOptionFields(store::Database& db) {
-    OptionFields fields;
+ItemOptions ReadAllItemOptions(store::Database& db) {
+    ItemOptions options;
     store::Cursor cursor(db, store::AllItemOptions());
     while (cursor.Next()) {
         const store::Row& row = cursor.Current();
-        fields[row.Int(QStringLiteral("product id"))]
-            << ItemListField(row.Text(QStringLiteral("option")))
-            << ItemListField(row.Text(QStringLiteral("option value")))
-            << PlainNumber(row.Double(QStringLiteral("price difference")));
+        options[row.Int(QStringLiteral("product id"))].push_back(
+            {row.Text(QStringLiteral("option")), row.Text(QStringLiteral("option value")),
+             row.Double(QStringLiteral("price difference"))});
     }
-    return fields;
+    return options;
 }
 
 // Names match as the catalog's text columns compare them: letter case of
@@ -493,8 +492,10 @@ QString CatalogKey(const QString& name) {
 struct ItemSummary {
     qint64 counter = 0;
     QString subCategoryKey;
-    QString fields; // name, catalog number (the category text goes before weight and price)
-    QString weightAndPrice;
+    QString name;
+    QString catalogNumber;
+    double weight = 0;
+    double price = 0;
 };
 
 // Enabled items by the key of their category name.
@@ -503,14 +504,10 @@ std::unordered_map<QString, std::vector<ItemSummary>> ReadEnabledItems(store::Da
     store::Cursor cursor(db, store::EnabledItemSummaries());
     while (cursor.Next()) {
         const store::Row& row = cursor.Current();
-        ItemSummary item;
-        item.counter = row.Int(QStringLiteral("Counter"));
-        item.subCategoryKey = CatalogKey(row.Text(QStringLiteral("Sub Category")));
-        item.fields = ItemListField(row.Text(QStringLiteral("Product Name"))) + u'\t' +
-                      ItemListField(row.Text(QStringLiteral("Catalog Number")));
-        item.weightAndPrice = PlainNumber(row.Double(QStringLiteral("Weight"))) + u'\t' +
-                              PlainNumber(row.Double(QStringLiteral("Price")));
-        items[CatalogKey(row.Text(QStringLiteral("Category")))].push_back(std::move(item));
+        items[CatalogKey(row.Text(QStringLiteral("Category")))].push_back(
+            {row.Int(QStringLiteral("Counter")), CatalogKey(row.Text(QStringLiteral("Sub Category"))),
+             row.Text(QStringLiteral("Product Name")), row.Text(QStringLiteral("Catalog Number")),
+             row.Double(QStringLiteral("Weight")), row.Double(QStringLiteral("Price"))});
     }
     return items;
 }
@@ -518,19 +515,17 @@ std::unordered_map<QString, std::vector<ItemSummary>> ReadEnabledItems(store::Da
 // Adds the items of one listing: a sub category's, or with subCategory empty
 // the whole category's.
 void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString& category,
-                    const QString& subCategory, const OptionFields& options, std::map<qint64, QString>& lines) {
-    const QString categoryText = ItemListField(subCategory.isEmpty() ? category : category + u',' + subCategory);
+                    const QString& subCategory, const ItemOptions& options, std::map<qint64, QString>& lines) {
+    static const std::vector<ItemListOption> none;
+    const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
     const QString subCategoryKey = CatalogKey(subCategory);
     for (const ItemSummary& item : categoryItems) {
-        if (!subCategory.isEmpty() && item.subCategoryKey != subCategoryKey)
+        if ((!subCategory.isEmpty() && item.subCategoryKey != subCategoryKey) || lines.count(item.counter))
             continue;
-        if (lines.count(item.counter))
-            continue;
-        QString line = QString::number(item.counter) + u'\t' + item.fields + u'\t' + categoryText + u'\t' +
-                       item.weightAndPrice;
-        if (const auto found = options.find(item.counter); found != options.end())
-            line += u'\t' + found->second.join(u'\t');
-        lines.emplace(item.counter, std::move(line));
+        const auto found = options.find(item.counter);
+        lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber, categoryText,
+                                                       item.weight, item.price,
+                                                       found == options.end() ? none : found->second));
     }
 }
 
@@ -674,7 +669,7 @@ void WriteServerItemList(const QString& cgiBinDirectory) {
     // The list holds exactly what the store shows: the enabled items of the
     // enabled sub categories, or of the category itself when it has no enabled
     // sub category, each with the category text its add-to-cart field carries.
-    const OptionFields options = ReadAllOptionFields(db);
+    const ItemOptions options = ReadAllItemOptions(db);
     const auto items = ReadEnabledItems(db);
     const std::vector<ItemSummary> none;
     std::map<qint64, QString> lines;
@@ -691,6 +686,21 @@ void WriteServerItemList(const QString& cgiBinDirectory) {
             AddListedItems(categoryItems, categoryName, subCategory.Text(QStringLiteral("Sub Category")), options,
                            lines);
     }
+    WriteServerItemListLines(cgiBinDirectory, lines);
+}
+
+QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
+                           const QString& categoryText, double weight, double price,
+                           const std::vector<ItemListOption>& options) {
+    QString line = QString::number(counter) + u'\t' + ItemListField(name) + u'\t' + ItemListField(catalogNumber) +
+                   u'\t' + ItemListField(categoryText) + u'\t' + PlainNumber(weight) + u'\t' + PlainNumber(price);
+    for (const ItemListOption& option : options)
+        line += u'\t' + ItemListField(option.option) + u'\t' + ItemListField(option.value) + u'\t' +
+                PlainNumber(option.priceDifference);
+    return line;
+}
+
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines) {
     QByteArray bytes;
     for (const auto& [counter, line] : lines)
         bytes += line.toUtf8() + '\n';

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 // Preparing the order scripts of a store: copying the script sources into
 // cgi-bin/, filling stmill.setup for this catalog and server, and writing the
@@ -29,6 +31,22 @@ bool PrepareServerScripts(const ScriptContext& context);
 // Writes cgi-bin/stmill_items.txt: every enabled item of the open catalog with
 // its name, catalog number, category, weight, price and options.
 void WriteServerItemList(const QString& cgiBinDirectory);
+
+// One option value of an item, as the item list carries it.
+struct ItemListOption {
+    QString option;
+    QString value;
+    double priceDifference = 0;
+};
+
+// One line of the item list; categoryText is "category" or "category,sub category".
+QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
+                           const QString& categoryText, double weight, double price,
+                           const std::vector<ItemListOption>& options);
+
+// Writes the item list from lines a generation run collected while it listed
+// the items (counter -> line); an unchanged list keeps its file.
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines);
 
 // Turns every LF of the file into CR LF when serverType begins with "windows"
 // (any case); other servers keep the file as it is. Not idempotent: apply it

@@ -203,7 +203,9 @@ QString TextToHtml(const QString& text) {
     QString result;
     result.reserve(text.size() + text.size() / 4 + 16);
     qsizetype plainFrom = 0;
-    qsizetype open = text.indexOf(kHtmlOpen, 0, Qt::CaseInsensitive);
+    // Most texts hold no "<" at all, and so no raw part.
+    qsizetype open = text.contains(u'<') ? text.indexOf(kHtmlOpen, 0, Qt::CaseInsensitive) : -1;
+    const bool hasRawPart = open >= 0;
     while (open >= 0) {
         const qsizetype close = text.indexOf(kHtmlClose, open + kHtmlOpen.size(), Qt::CaseInsensitive);
         if (close < 0)
@@ -219,7 +221,8 @@ QString TextToHtml(const QString& text) {
     }
     result += kCrLf;
     result += TrimBlanks(ConvertPlainSegment(QStringView(text).mid(plainFrom)));
-    return RemoveHtmlMarkers(result);
+    // Converted plain text has its "<" escaped, so only raw parts can hold markers.
+    return hasRawPart ? RemoveHtmlMarkers(result) : result;
 }
 
 QString ReplaceClearDotTags(const QString& page, bool oneLevelDown,

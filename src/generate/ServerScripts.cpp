@@ -692,11 +692,24 @@ void WriteServerItemList(const QString& cgiBinDirectory) {
 QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
                            const QString& categoryText, double weight, double price,
                            const std::vector<ItemListOption>& options) {
-    QString line = QString::number(counter) + u'\t' + ItemListField(name) + u'\t' + ItemListField(catalogNumber) +
-                   u'\t' + ItemListField(categoryText) + u'\t' + PlainNumber(weight) + u'\t' + PlainNumber(price);
-    for (const ItemListOption& option : options)
-        line += u'\t' + ItemListField(option.option) + u'\t' + ItemListField(option.value) + u'\t' +
-                PlainNumber(option.priceDifference);
+    QString line;
+    line.reserve(64 + name.size() + catalogNumber.size() + categoryText.size() +
+                 static_cast<qsizetype>(options.size()) * 32);
+    auto field = [&line](const QString& text) {
+        line += u'\t';
+        line += ItemListField(text);
+    };
+    line += QString::number(counter);
+    field(name);
+    field(catalogNumber);
+    field(categoryText);
+    field(PlainNumber(weight));
+    field(PlainNumber(price));
+    for (const ItemListOption& option : options) {
+        field(option.option);
+        field(option.value);
+        field(PlainNumber(option.priceDifference));
+    }
     return line;
 }
 

@@ -112,6 +112,14 @@ void PublishEngine::SetProgress(int percent) {
         m_progress(percent);
 }
 
+void PublishEngine::SkipItem(const QString& what, const SessionItem& item) {
+    const QString entry = SkippingText(what, item);
+    WriteLog(entry, LogLevel::ErrorsOnly);
+    AddError(entry);
+    m_connectRetries = 0;
+    m_client->ClearError();
+}
+
 void PublishEngine::AddError(const QString& entry) {
     m_errorList << entry;
 }
@@ -185,11 +193,7 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                         m_client->ClearError();
                         continue;
                     }
-                    const QString entry = SkippingText(text, item);
-                    WriteLog(entry, LogLevel::ErrorsOnly);
-                    AddError(entry);
-                    m_connectRetries = 0;
-                    m_client->ClearError();
+                    SkipItem(text, item);
                     break;
                 }
 
@@ -212,11 +216,7 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                 m_client->Abort();
                 const QString description = QString::fromLocal8Bit(error.what());
                 ShowErrorBox(description, 0);
-                const QString entry = SkippingText(description, item);
-                WriteLog(entry, LogLevel::ErrorsOnly);
-                AddError(entry);
-                m_connectRetries = 0;
-                m_client->ClearError();
+                SkipItem(description, item);
                 break;
             }
         }
@@ -442,11 +442,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             ftp.Disconnect();
         ftp.Reset();
         if (m_directoryRepeatLimit > 0 && repeatsSoFar >= m_directoryRepeatLimit) {
-            const QString entry = SkippingText(m_failureContext, item);
-            WriteLog(entry, LogLevel::ErrorsOnly);
-            AddError(entry);
-            m_connectRetries = 0;
-            ftp.ClearError();
+            SkipItem(m_failureContext, item);
             return SyncOutcome::Skipped;
         }
         const QString entry = RetryingText(m_failureContext, item);
@@ -459,11 +455,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
     } catch (const std::exception& error) {
         const QString description = QString::fromLocal8Bit(error.what());
         ShowErrorBox(description, 0);
-        const QString entry = SkippingText(description, item);
-        WriteLog(entry, LogLevel::ErrorsOnly);
-        AddError(entry);
-        m_connectRetries = 0;
-        ftp.ClearError();
+        SkipItem(description, item);
         return SyncOutcome::Done;
     }
 }

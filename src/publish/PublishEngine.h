@@ -84,6 +84,9 @@ private:
     void SetPermissions(const SessionItem& item);
     [[noreturn]] void Fail(const QString& context);
     void AddError(const QString& entry);
+    // Gives up the item: the "Skipping ... and trying next session item" entry
+    // in the log and the error list, retries reset, error code cleared.
+    void SkipItem(const QString& what, const SessionItem& item);
     void ShowErrorBox(const QString& description, int number);
     void SetProgress(int percent);
     void WriteSummary();

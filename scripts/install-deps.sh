@@ -14,7 +14,7 @@ PACKAGES=(
   libsane-dev
   libgtest-dev libgmock-dev
   # runtime and test peers
-  perl openssl
+  perl openssl libperl-critic-perl
   python3 python3-pil python3-pyftpdlib python3-openssl python3-selenium
   lighttpd
   chromium chromium-driver

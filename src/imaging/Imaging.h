@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "shell/Result.h"
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,31 +28,11 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-// Why an imaging call failed, in words fit for the merchant.
-struct Error {
-    QString message;
-};
-
-// A value or the Error that prevented it.
-template <typename T> class [[nodiscard]] Result {
-public:
-    Result(T value) : m_value(std::move(value)) {}
-    Result(Error error) : m_value(std::move(error)) {}
-
-    bool Ok() const { return std::holds_alternative<T>(m_value); }
-    explicit operator bool() const { return Ok(); }
-    // Only when Ok().
-    const T& Value() const& { return std::get<T>(m_value); }
-    T&& Value() && { return std::get<T>(std::move(m_value)); }
-    // Only when not Ok().
-    const QString& ErrorText() const { return std::get<Error>(m_value).message; }
-
-private:
-    std::variant<T, Error> m_value;
-};
-
-// For calls that produce nothing but can fail.
-using Status = Result<std::monostate>;
+// Imaging calls report failures in the program's one Result type.
+using shell::Failure;
+using shell::Result;
+using shell::Status;
+using Error = shell::Failure;
 
 // A decoded image held in memory; copies share the pixels, which never change.
 class Bitmap {

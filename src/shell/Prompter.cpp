@@ -1,6 +1,7 @@
 #include "Prompter.h"
 
 #include "Log.h"
+#include "Result.h"
 
 #include <cstdio>
 
@@ -66,6 +67,10 @@ std::optional<QString> HeadlessPrompter::ChooseFile(const FileDialog&) { return 
 Prompter& Prompt() { return Current() ? *Current() : Headless(); }
 
 void SetPrompter(Prompter* prompter) { Current() = prompter; }
+
+void ShowFailure(const Failure& failure) {
+    ShowMessage(failure.message, failure.title, failure.icon);
+}
 
 void ShowMessage(const QString& text, const QString& title, Icon icon) {
     Prompt().Ask(Message{text, title, icon, Buttons::Ok, Answer::Ok, std::nullopt});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "PreferenceFields.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,6 +27,14 @@ public:
     bool Bool(const QString& name) const;
     bool IsNull(const QString& name) const;
     bool Has(const QString& name) const;
+    // The same by the field's entry in the preferences table.
+    QVariant Value(Pref field) const { return Value(PrefName(field)); }
+    QString Text(Pref field) const { return Text(PrefName(field)); }
+    qint64 Int(Pref field) const { return Int(PrefName(field)); }
+    double Double(Pref field) const { return Double(PrefName(field)); }
+    bool Bool(Pref field) const { return Bool(PrefName(field)); }
+    bool IsNull(Pref field) const { return IsNull(PrefName(field)); }
+    bool Has(Pref field) const { return Has(PrefName(field)); }
     // The stored row as last read or written.
     const Row& Record() const { return m_row; }
 
@@ -35,6 +44,7 @@ public:
     // Sets a field of the open edit; throws DatabaseError for an unknown field
     // and std::logic_error when no edit is open.
     void Set(const QString& name, const QVariant& value);
+    void Set(Pref field, const QVariant& value) { Set(PrefName(field), value); }
     // Writes the edit. When writing fails the stored row is unchanged and the
     // edit stays open.
     void Update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "PreferenceFields.h"
 
 #include <QString>
 
@@ -29,10 +30,6 @@ const std::vector<TableDef>& CatalogTables();
 // The definition of one of them by name (without regard to case); throws
 // DatabaseError for a name that is not a catalog table.
 const TableDef& CatalogTable(const QString& name);
-
-// Values the single preferences row of a new catalog holds beyond the field
-// defaults (colours, units and tolerances the merchant would otherwise find empty).
-const std::vector<std::pair<QString, QVariant>>& NewCatalogPreferenceValues();
 
 // One of the standard rows of [Order Form Fields].
 struct OrderFormFieldRow {

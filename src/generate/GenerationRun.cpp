@@ -15,6 +15,7 @@
 #include "store/Catalog.h"
 #include "store/Preferences.h"
 #include "store/Queries.h"
+#include "store/StoreAddress.h"
 #include "store/TemplateSet.h"
 
 #include <QDir>
@@ -326,7 +327,7 @@ void Generator::ComputeRunValues() {
     m_extension = m_options.preview ? u'~' + extension : extension;
     m_frontFileName = shell::GetFilePart(r.htmlFile);
 
-    m_catalogUrlPath = ComputeCatalogUrlPath(r.publishPathToCatalogHtml, r.serverPathToHtml);
+    m_catalogUrlPath = store::ComputeCatalogUrlPath(r.publishPathToCatalogHtml, r.serverPathToHtml);
     m_catalogBaseUrl = shell::AddSlash(r.serverUrlToHtml.trimmed()) + m_catalogUrlPath;
     m_orderActionUrl =
         r.orderUseCookies
@@ -895,15 +896,6 @@ QString PreviewCompleteText(const QString& htmlFile) {
                           "shopping cart functions and final order processing will not be operational until the "
                           "catalog is posted to a server. When you have completed viewing the preview click 'Done' "
                           "below to return to Storemill.");
-}
-
-QString ComputeCatalogUrlPath(const QString& publishPath, const QString& serverPath) {
-    if (publishPath.size() == serverPath.size())
-        return QString();
-    // A publish path shorter than the server path has no part beyond it.
-    QString tail = publishPath.mid(serverPath.size());
-    tail.replace(u'\\', u'/');
-    return shell::AddSlash(tail);
 }
 
 QString LastCompactSearchForm() { return CompactSearchForm(); }

@@ -126,11 +126,6 @@ int OpenPreviewInBrowser(const RunResult& preview);
 // The text of the window shown while the preview is open.
 QString PreviewCompleteText(const QString& htmlFile);
 
-// The catalog URL path from "publish path to catalog html" and "server path
-// to html": "" when they are as long as each other, else the publish path's
-// part beyond the server path with "/" separators and a trailing "/".
-QString ComputeCatalogUrlPath(const QString& publishPath, const QString& serverPath);
-
 // The compact search form built by the last generation run (empty before).
 QString LastCompactSearchForm();
 

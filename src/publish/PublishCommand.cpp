@@ -12,6 +12,7 @@
 #include "shell/Settings.h"
 #include "store/Catalog.h"
 #include "store/Preferences.h"
+#include "store/StoreAddress.h"
 
 namespace storemill::publish {
 
@@ -119,12 +120,7 @@ CompletionReport MakeCompletionReport(const store::Preferences& preferences, int
     } else {
         // Computed from the preferences as generation computes it, so that the
         // address is right also when nothing was generated since start-up.
-        const QString urlPath =
-            generate::ComputeCatalogUrlPath(preferences.Text(QStringLiteral("Publish Path To Catalog HTML")),
-                                            preferences.Text(QStringLiteral("Server Path To HTML")));
-        address = shell::AddSlash(preferences.Text(QStringLiteral("Server URL To HTML")).trimmed()) +
-                  shell::AddSlash(urlPath) +
-                  shell::GetFilePart(preferences.Text(QStringLiteral("HTML File")));
+        address = store::StoreFrontUrl(preferences);
     }
     report.address = address.trimmed();
     return report;

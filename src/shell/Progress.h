@@ -20,6 +20,9 @@ struct ProgressState {
 class ProgressObserver {
 public:
     virtual ~ProgressObserver() = default;
+    // The run is about to take over: a window puts away what must not stay
+    // open during it (the floating image properties, for one).
+    virtual void RunStarting() {}
     // Each change of the progress panel.
     virtual void Progress(const ProgressState&) {}
     // Each line the run adds to its activity list.

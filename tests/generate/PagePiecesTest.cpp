@@ -42,25 +42,6 @@ TEST(NumberFormat, PlainNumbersHaveNoTrailingZerosAndNoExponent) {
         EXPECT_EQ(PlainNumber(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
-TEST(CatalogUrlPath, ThePublishPathBeyondTheServerPath) {
-    const struct {
-        const char* publish;
-        const char* server;
-        const char* path;
-    } cases[] = {
-        {"/www", "/www", ""},
-        {"/www/shop", "/www", "/shop/"},
-        {"\\www\\shop\\", "\\www\\", "shop/"},
-        {"\\www\\shop\\winter", "\\www\\", "shop/winter/"},
-        {"/w", "/www", ""},
-        {"", "", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ComputeCatalogUrlPath(QString::fromLatin1(c.publish), QString::fromLatin1(c.server)),
-                  QString::fromLatin1(c.path))
-            << c.publish;
-}
-
 const QStringList kTags = {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
                            QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")};
 

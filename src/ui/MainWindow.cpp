@@ -1,28 +1,26 @@
 #include "MainWindow.h"
 
+#include "ui_MainWindow.h"
+
 #include "shell/AppState.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QTimer>
 
 namespace storemill::ui {
 
 MainWindow::MainWindow(shell::AutorunCommands commands, QWidget* parent)
-    : QMainWindow(parent), m_commands(std::move(commands)) {
-    setObjectName(QStringLiteral("frmMain"));
-    resize(900, 600);
-    auto* placeholder = new QLabel(this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::MainWindow>()), m_commands(std::move(commands)) {
+    m_ui->setupUi(this);
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::ShowCatalog() {
     const shell::AppState& app = shell::App();
     setWindowTitle(app.titlePrefix + app.catalogPath);
-    if (auto* label = qobject_cast<QLabel*>(centralWidget()))
-        label->setText(app.catalogPath);
+    m_ui->lblCatalog->setText(app.catalogPath);
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -4,16 +4,22 @@
 
 #include <QMainWindow>
 
+#include <memory>
 #include <optional>
+
+namespace Ui {
+class MainWindow;
+}
 
 namespace storemill::ui {
 
-// The main window. Its first activation runs a pending autorun request and
-// then closes the program with the request's exit status.
+// The main window (frmMain). Its first activation runs a pending autorun
+// request and then closes the program with the request's exit status.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(shell::AutorunCommands commands, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Sets the title from the open catalog.
     void ShowCatalog();
@@ -27,6 +33,7 @@ protected:
 private:
     void OnActivated();
 
+    std::unique_ptr<Ui::MainWindow> m_ui;
     shell::AutorunCommands m_commands;
     bool m_dispatchScheduled = false;
     std::optional<int> m_autorunStatus;

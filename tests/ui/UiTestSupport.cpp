@@ -1,0 +1,91 @@
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace storemill::test {
+
+namespace {
+
+constexpr int kModalWaitMs = 5000;
+
+void WaitForModal(const std::function<void(QDialog&)>& script, const QElapsedTimer& waited) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) {
+        if (waited.elapsed() > kModalWaitMs) {
+            QTest::qFail("no modal dialog opened", __FILE__, __LINE__);
+            return;
+        }
+        QTimer::singleShot(10, [script, waited] { WaitForModal(script, waited); });
+        return;
+    }
+    script(*dialog);
+    if (dialog->isVisible())
+        dialog->reject();
+}
+
+} // namespace
+
+void OnModalDialog(std::function<void(QDialog& dialog)> script) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer::singleShot(0, [script = std::move(script), waited] { WaitForModal(script, waited); });
+}
+
+void Click(const QWidget& root, const QString& name) {
+    auto* button = root.findChild<QAbstractButton*>(name);
+    QVERIFY2(button, qPrintable(QStringLiteral("no button ") + name));
+    QVERIFY2(button->isEnabled(), qPrintable(name + QStringLiteral(" is disabled")));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void SetText(const QWidget& root, const QString& name, const QString& text) {
+    QWidget* widget = root.findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(QStringLiteral("no control ") + name));
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        plain->setPlainText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setCurrentText(text);
+    else
+        QFAIL(qPrintable(name + QStringLiteral(" takes no text")));
+}
+
+QString Text(const QWidget& root, const QString& name) {
+    QWidget* widget = root.findChild<QWidget*>(name);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->toPlainText();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    return QString();
+}
+
+QStringList ControlsWithoutAccessibleName(const QWidget& root) {
+    QStringList unnamed;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        // A widget that hands its focus on is named through the one it hands it to.
+        if (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy())
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (widget->objectName().isEmpty()
+                            ? QString::fromLatin1(widget->metaObject()->className())
+                            : widget->objectName());
+    }
+    return unnamed;
+}
+
+} // namespace storemill::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+// Driving real windows by the object names of their controls.
+namespace storemill::test {
+
+// Runs script on the modal dialog that the code under test opens next, once
+// it is shown. A dialog the script leaves open is cancelled afterwards, so a
+// failed check ends the test instead of hanging it.
+void OnModalDialog(std::function<void(QDialog& dialog)> script);
+
+// Clicks the named button inside root with the mouse.
+void Click(const QWidget& root, const QString& name);
+// Replaces the text of the named line edit, plain text edit or combo box inside root.
+void SetText(const QWidget& root, const QString& name, const QString& text);
+// The text of the named line edit, plain text edit, label or combo box inside root.
+QString Text(const QWidget& root, const QString& name);
+
+// The object names of the controls inside root that a screen reader could
+// not name: focusable widgets whose accessible name is empty.
+QStringList ControlsWithoutAccessibleName(const QWidget& root);
+
+} // namespace storemill::test

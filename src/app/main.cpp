@@ -28,20 +28,21 @@ int RunWithWindows(int argc, char** argv, const QString& commandLine) {
     shell::SetPrompter(&prompter);
     shell::SetCommandLine(commandLine);
 
+    app::OpenCatalog catalog;
     std::unique_ptr<ui::MainWindow> window;
-    shell::StartupHooks hooks;
+    shell::StartupHooks hooks = catalog.Hooks();
     hooks.loadCatalog = [&] {
-        app::LoadCatalogForStartup();
-        window = std::make_unique<ui::MainWindow>(app::AutorunCommandSet());
+        if (!catalog.Load())
+            return false;
+        window = std::make_unique<ui::MainWindow>(app::AutorunCommandSet(catalog));
         prompter.SetParent(window.get());
         window->ShowCatalog();
         window->show();
+        return true;
     };
-    try {
-        shell::StartApplication(hooks);
-    } catch (const shell::ProgramExit& exit) {
+    if (!shell::StartApplication(hooks)) {
         shell::SetPrompter(nullptr);
-        return exit.status;
+        return 1;
     }
     // Start-up processes pending events at its end, so an autorun may already
     // have run and closed the window before the event loop starts.

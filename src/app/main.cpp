@@ -1,16 +1,13 @@
 #include "Autorun.h"
 #include "CommandLine.h"
-#include "ui/GuiPrompter.h"
-#include "ui/MainWindow.h"
+#include "ui/WindowedRun.h"
 
 #include "shell/AppState.h"
 #include "shell/Startup.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -19,38 +16,6 @@ QStringList ArgumentsWithoutProgram(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
-}
-
-int RunWithWindows(int argc, char** argv, const QString& commandLine) {
-    using namespace storemill;
-    QApplication application(argc, argv);
-    ui::GuiPrompter prompter;
-    shell::SetPrompter(&prompter);
-    shell::SetCommandLine(commandLine);
-
-    app::OpenCatalog catalog;
-    std::unique_ptr<ui::MainWindow> window;
-    shell::StartupHooks hooks = catalog.Hooks();
-    hooks.loadCatalog = [&] {
-        if (!catalog.Load())
-            return false;
-        window = std::make_unique<ui::MainWindow>(app::AutorunCommandSet(catalog));
-        prompter.SetParent(window.get());
-        window->ShowCatalog();
-        window->show();
-        return true;
-    };
-    if (!shell::StartApplication(hooks)) {
-        shell::SetPrompter(nullptr);
-        return 1;
-    }
-    // Start-up processes pending events at its end, so an autorun may already
-    // have run and closed the window before the event loop starts.
-    const int status = window && window->AutorunStatus() ? 0 : QApplication::exec();
-    const int result = window && window->AutorunStatus() ? *window->AutorunStatus() : status;
-    window.reset();
-    shell::SetPrompter(nullptr);
-    return result;
 }
 
 } // namespace
@@ -75,5 +40,9 @@ int main(int argc, char** argv) {
         QCoreApplication application(argc, argv);
         return app::RunHeadless(options.commandLine);
     }
-    return RunWithWindows(argc, argv, options.commandLine);
+    app::OpenCatalog catalog;
+    ui::WindowedStart start;
+    start.hooks = catalog.Hooks();
+    start.commands = [&catalog] { return app::AutorunCommandSet(catalog); };
+    return ui::RunWithWindows(argc, argv, options.commandLine, start);
 }

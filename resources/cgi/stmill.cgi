@@ -12,29 +12,43 @@ my $ScriptDir = -e "$FindBin::Bin/stmill.setup" ? $FindBin::Bin : '.';
 for my $file (qw(stmill_cgilib.pl stmill_maillib.pl stmill_order_lib.pl stmill_search.pl stmill_html_lib.pl
     stmill.setup))
 {
-    require "$ScriptDir/$file";
+    # The libraries and the setup file are files beside the script, not modules.
+    require "$ScriptDir/$file";    ## no critic (Modules::RequireBarewordIncludes)
 }
 
 my $CookieName = 'stmill_cart_id';
 
+# A variable of the setup file (package main) by name: the reference in the
+# symbol table's entry for it of the given kind (SCALAR, ARRAY), or undef
+# when the setup file has no such name.
+sub setup_variable {
+    my ($name, $kind) = @_;
+    my $entry = $main::{$name};
+    return if ref \$entry ne 'GLOB';
+    return *{$entry}{$kind};
+}
+
 sub setting {
     my ($name) = @_;
-    no strict 'refs';
-    my $value = ${"main::$name"};
-    return defined $value ? $value : '';
+    my $variable = setup_variable($name, 'SCALAR');
+    return $variable && defined ${$variable} ? ${$variable} : '';
 }
 
 sub setting_list {
     my ($name) = @_;
-    no strict 'refs';
-    return @{"main::$name"};
+    my $variable = setup_variable($name, 'ARRAY');
+    return $variable ? @{$variable} : ();
 }
 
-sub yes { return lc(setting($_[0])) eq 'yes' ? 1 : 0 }
+sub yes {
+    my ($name) = @_;
+    return lc(setting($name)) eq 'yes' ? 1 : 0;
+}
 
 # "code","label","code","label" -> [[code, label], ...]
 sub field_pairs {
-    my @values = Stmill::Order::parse_quoted_list(setting($_[0]));
+    my ($name) = @_;
+    my @values = Stmill::Order::parse_quoted_list(setting($name));
     my @pairs;
     push @pairs, [ splice(@values, 0, 2) ] while @values >= 2;
     return \@pairs;
@@ -194,8 +208,8 @@ sub save_or_fail {
 
 sub read_page {
     my ($cfg, $page) = @_;
-    return undef unless Stmill::CGI::valid_page_name($page, $cfg->{front_page}, $cfg->{extension});
-    open(my $fh, '<:raw', "$cfg->{base_dir}/$page") or return undef;
+    return unless Stmill::CGI::valid_page_name($page, $cfg->{front_page}, $cfg->{extension});
+    open(my $fh, '<:raw', "$cfg->{base_dir}/$page") or return;
     my $text = do { local $/; <$fh> };
     close $fh;
     return $text;
@@ -307,11 +321,11 @@ sub delete_items {
 
 sub tax_entry {
     my ($cfg, $entries) = @_;
-    return undef unless length $cfg->{tax_field};
+    return unless length $cfg->{tax_field};
     for my $entry (@$entries) {
         return $entry->[1] if $entry->[0] eq $cfg->{tax_field};
     }
-    return undef;
+    return;
 }
 
 sub totals_for {
@@ -322,7 +336,7 @@ sub totals_for {
         tax_enabled        => $cfg->{tax_enabled},
         tax_rate           => $cfg->{tax_rate},
         tax_locations      => $cfg->{tax_locations},
-        tax_entry          => tax_entry($cfg, $entries),
+        tax_entry          => scalar tax_entry($cfg, $entries),
         tax_after_shipping => $cfg->{tax_after_shipping},
     });
 }
@@ -365,7 +379,7 @@ sub summary_html {
 }
 
 sub start_order {
-    my ($cfg, $state, $items) = @_;
+    my ($cfg, $state, undef, $items) = @_;
     my $lines = cart_lines($cfg, $state, $items);
     if (!@$lines) {
         show_cart($cfg, $state, $items, 'view', 'Your shopping cart is empty.');
@@ -444,142 +458,261 @@ sub customer_email {
     for my $entry (@entries) {
         return $entry->[1] if $entry->[0] =~ /e-?mail/i && Stmill::CGI::valid_mail_address($entry->[1]);
     }
-    return undef;
+    return;
 }
+
+# ---------------------------------------------------------------------------
+# Completing an order
 
 # Mails the order, keeps its record in the admin directory, empties the cart
 # and shows the shopper the next step.
 sub complete_order {
     my ($cfg, $state, $lines, $final_entries, $mode) = @_;
-    my $initial_entries = $state->{cart}{fields} || [];
-    my $all_entries = [ @$initial_entries, @$final_entries ];
-    my $totals = totals_for($cfg, $lines, $all_entries);
-    my $invoice = Stmill::Order::new_invoice_number();
-    my %label = map { $_->[0] => $_->[1] } @{ $cfg->{initial_fields} }, @{ $cfg->{final_fields} };
-    my $label_of = sub { defined $label{ $_[0] } ? $label{ $_[0] } : $_[0] };
-
-    my (@customer, @billing);
-    for my $entry (@$initial_entries) {
-        push @customer, $entry;
-    }
-    for my $entry (@$final_entries) {
-        if (Stmill::Order::is_billing_field($label_of->($entry->[0]), $entry->[0], $entry->[1])) {
-            push @billing, $entry;
-        } else {
-            push @customer, $entry;
-        }
-    }
-    my $line_text = sub { my ($entry, $value) = @_; return $label_of->($entry->[0]) . ': ' . $value . "\n" };
-
-    my $text = "Order number: $invoice\n" . 'Date: ' . scalar(localtime) . "\n";
-    $text .= "Store: $cfg->{catalog_name}\n" if length $cfg->{catalog_name};
-    $text .= "\nCustomer information\n";
-    $text .= $line_text->($_, $_->[1]) for @customer;
-    $text .= "\nItems\n";
-    for my $line (@$lines) {
-        my $item = $line->{item};
-        $text .= $item->{name};
-        $text .= " (Cat No: $item->{catalog_number})" if length $item->{catalog_number};
-        $text .= "\n";
-        $text .= "    $_->[0]: $_->[1]\n" for @{ $line->{options} };
-        $text .= "    $line->{quantity} x " . money_text($cfg, $line->{unit_cents}) . ' = '
-          . money_text($cfg, $line->{total_cents}) . "\n";
-        $text .= "    $cfg->{texts}{weight}: " . Stmill::HTML::weight_text($line->{weight}) . "\n"
-          if $line->{weight};
-    }
-    $text .= "\n" . $cfg->{texts}{total} . ': ' . money_text($cfg, $totals->{subtotal}) . "\n";
-    $text .= $cfg->{texts}{shipping} . ': ' . money_text($cfg, $totals->{shipping}) . "\n" if $cfg->{shipping_enabled};
-    $text .= $cfg->{texts}{sales_tax} . ': ' . money_text($cfg, $totals->{tax}) . "\n" if $cfg->{tax_enabled};
-    $text .= $cfg->{texts}{grand_total} . ': ' . money_text($cfg, $totals->{grand}) . "\n";
-    if ($mode eq 'processor') {
-        $text .= "\nPayment: the customer was sent to the payment service to pay "
-          . Stmill::Order::plain_amount($totals->{grand}) . " (invoice $invoice).\n";
-    } elsif ($mode eq 'secure') {
-        $text .= length $cfg->{secure_service_url}
-          ? "\nPayment: the customer was sent to the secure order service to enter the billing details.\n"
-          : "\nPayment: no address of the secure order service is set up, so no billing details were collected.\n";
-    }
-
-    # Billing details: encrypted to the merchant's certificate, or only the
-    # last four digits of a card number in the mail with the full record kept
-    # in the private admin directory.
-    my ($mail_text, $record_text) = ($text, $text);
-    if (@billing) {
-        my $billing_text = join '', map { $line_text->($_, $_->[1]) } @billing;
-        my ($pem, $why);
-        if (length $cfg->{billing_certificate}) {
-            ($pem, $why) = Stmill::Order::encrypt_to_certificate($cfg->{openssl_path}, $cfg->{billing_certificate},
-                "Order number: $invoice\n$billing_text");
-            warn "stmill: billing encryption failed: $why\n" unless $pem;
-        }
-        if ($pem) {
-            $mail_text .= "\nBilling information (encrypted to the store's certificate)\n$pem";
-            $record_text .= "\nBilling information (encrypted to the store's certificate)\n$pem";
-        } else {
-            $mail_text .= "\nBilling information\n"
-              . join('', map { $line_text->($_, Stmill::Order::masked_billing_value($_->[1])) } @billing);
-            $record_text .= "\nBilling information\n$billing_text";
-        }
-    }
-    my ($record, $record_error) = Stmill::Order::write_order_record($cfg->{admin_dir}, $invoice, $record_text);
-    warn "stmill: the order record could not be written: $record_error\n" unless $record;
-    $mail_text .= "\nThe full order record is kept on the server as admin/$record\n" if $record && @billing;
-
-    my $subject = 'Order ' . $invoice . (length $cfg->{catalog_name} ? " from $cfg->{catalog_name}" : '');
-    my %mail = (
-        mailer   => $cfg->{mailer_path},
-        server   => $cfg->{smtp_server},
-        port     => $cfg->{smtp_port},
-        to       => $cfg->{order_email},
-        from     => length $cfg->{admin_email} ? $cfg->{admin_email} : $cfg->{order_email},
-        reply_to => customer_email(@$all_entries),
-        subject  => $subject,
-        body     => $mail_text,
-    );
-    my ($sent, $mail_error) = Stmill::Mail::send_mail(%mail);
-    warn "stmill: the order mail could not be sent: $mail_error\n" unless $sent;
+    my $order = new_order($cfg, $state, $lines, $final_entries);
+    my $text = order_text($cfg, $order, $mode);
+    my ($mail_billing, $record_billing) = billing_texts($cfg, $order);
+    my $record = keep_order_record($cfg, $order, $text . $record_billing);
+    my $mail_text = $text . $mail_billing;
+    $mail_text .= "\nThe full order record is kept on the server as admin/$record\n"
+      if $record && @{ $order->{billing} };
+    my $sent = mail_order($cfg, $order, $mail_text);
     if (!$sent && !$record) {
         fail($cfg, $state, 'Order Not Completed',
             'Your order could not be completed. Your cart has been kept; please try again later.');
         return;
     }
     Stmill::Order::delete_cart($cfg->{carts_dir}, $state->{cart_id});
+    show_next_step($cfg, $state, $order, $mode);
+    return;
+}
 
-    if ($mode eq 'processor' && length $cfg->{processor_url}) {
-        my @fields = (
-            [ x_Login       => $cfg->{processor_login} ],
-            [ x_Amount      => Stmill::Order::plain_amount($totals->{grand}) ],
-            [ x_Invoice_Num => $invoice ],
-            [ x_Cust_ID     => substr(customer_email(@$all_entries) // $invoice, 0, 20) ],
-            [ x_Show_Form   => 'PAYMENT_FORM' ],
-        );
-        my $extra = '';
-        if ($cfg->{processor_version} =~ /\A3/) {
-            push @fields, [ x_Version => '3.0' ];
-            $extra = $cfg->{processor_optional};
+# What the steps of completing an order share: the order number, the priced
+# lines and totals, the field labels, and the shopper's entries of both order
+# forms divided into customer information and billing details.
+sub new_order {
+    my ($cfg, $state, $lines, $final_entries) = @_;
+    my $initial_entries = $state->{cart}{fields} || [];
+    my $all_entries = [ @$initial_entries, @$final_entries ];
+    my $totals = totals_for($cfg, $lines, $all_entries);
+    my $labels = field_labels($cfg);
+    my ($customer, $billing) = divide_entries($labels, $initial_entries, $final_entries);
+    return {
+        invoice        => Stmill::Order::new_invoice_number(),
+        lines          => $lines,
+        totals         => $totals,
+        labels         => $labels,
+        customer       => $customer,
+        billing        => $billing,
+        customer_email => scalar customer_email(@$all_entries),
+    };
+}
+
+# The labels of both order forms' fields by field code.
+sub field_labels {
+    my ($cfg) = @_;
+    my %label = map { $_->[0] => $_->[1] } @{ $cfg->{initial_fields} }, @{ $cfg->{final_fields} };
+    return \%label;
+}
+
+sub label_of {
+    my ($labels, $code) = @_;
+    return defined $labels->{$code} ? $labels->{$code} : $code;
+}
+
+# Every entry of the initial order form is customer information; an entry of
+# the final order form is a billing detail when its field or value says so.
+sub divide_entries {
+    my ($labels, $initial_entries, $final_entries) = @_;
+    my @customer = @$initial_entries;
+    my @billing;
+    for my $entry (@$final_entries) {
+        if (Stmill::Order::is_billing_field(label_of($labels, $entry->[0]), $entry->[0], $entry->[1])) {
+            push @billing, $entry;
+        } else {
+            push @customer, $entry;
         }
+    }
+    return (\@customer, \@billing);
+}
+
+# One "Label: value" line of the order text.
+sub entry_line {
+    my ($labels, $entry, $value) = @_;
+    return label_of($labels, $entry->[0]) . ': ' . $value . "\n";
+}
+
+# The order as the mail and the record both tell it, billing details aside.
+sub order_text {
+    my ($cfg, $order, $mode) = @_;
+    return order_heading($cfg, $order) . customer_text($order) . items_text($cfg, $order->{lines})
+      . totals_text($cfg, $order->{totals}) . payment_note($cfg, $order, $mode);
+}
+
+sub order_heading {
+    my ($cfg, $order) = @_;
+    my $text = "Order number: $order->{invoice}\n" . 'Date: ' . scalar(localtime) . "\n";
+    $text .= "Store: $cfg->{catalog_name}\n" if length $cfg->{catalog_name};
+    return $text;
+}
+
+sub customer_text {
+    my ($order) = @_;
+    return "\nCustomer information\n" . join('', map { entry_line($order->{labels}, $_, $_->[1]) } @{ $order->{customer} });
+}
+
+sub items_text {
+    my ($cfg, $lines) = @_;
+    return "\nItems\n" . join('', map { item_text($cfg, $_) } @$lines);
+}
+
+# One cart line: the item, its options, quantity and prices, and its weight.
+sub item_text {
+    my ($cfg, $line) = @_;
+    my $item = $line->{item};
+    my $text = $item->{name};
+    $text .= " (Cat No: $item->{catalog_number})" if length $item->{catalog_number};
+    $text .= "\n";
+    $text .= "    $_->[0]: $_->[1]\n" for @{ $line->{options} };
+    $text .= "    $line->{quantity} x " . money_text($cfg, $line->{unit_cents}) . ' = '
+      . money_text($cfg, $line->{total_cents}) . "\n";
+    $text .= "    $cfg->{texts}{weight}: " . Stmill::HTML::weight_text($line->{weight}) . "\n"
+      if $line->{weight};
+    return $text;
+}
+
+sub totals_text {
+    my ($cfg, $totals) = @_;
+    my $text = "\n" . $cfg->{texts}{total} . ': ' . money_text($cfg, $totals->{subtotal}) . "\n";
+    $text .= $cfg->{texts}{shipping} . ': ' . money_text($cfg, $totals->{shipping}) . "\n" if $cfg->{shipping_enabled};
+    $text .= $cfg->{texts}{sales_tax} . ': ' . money_text($cfg, $totals->{tax}) . "\n" if $cfg->{tax_enabled};
+    $text .= $cfg->{texts}{grand_total} . ': ' . money_text($cfg, $totals->{grand}) . "\n";
+    return $text;
+}
+
+# Where the payment went when a payment service takes it.
+sub payment_note {
+    my ($cfg, $order, $mode) = @_;
+    if ($mode eq 'processor') {
+        return "\nPayment: the customer was sent to the payment service to pay "
+          . Stmill::Order::plain_amount($order->{totals}{grand}) . " (invoice $order->{invoice}).\n";
+    }
+    if ($mode eq 'secure') {
+        return length $cfg->{secure_service_url}
+          ? "\nPayment: the customer was sent to the secure order service to enter the billing details.\n"
+          : "\nPayment: no address of the secure order service is set up, so no billing details were collected.\n";
+    }
+    return '';
+}
+
+# The billing details for the mail and for the record: encrypted to the
+# merchant's certificate in both, or only the last four digits of a card
+# number in the mail with the full details in the record, which stays in the
+# private admin directory.
+sub billing_texts {
+    my ($cfg, $order) = @_;
+    my $billing = $order->{billing};
+    return ('', '') unless @$billing;
+    my $labels = $order->{labels};
+    my $billing_text = join '', map { entry_line($labels, $_, $_->[1]) } @$billing;
+    my $pem = encrypted_billing($cfg, $order->{invoice}, $billing_text);
+    if ($pem) {
+        my $encrypted = "\nBilling information (encrypted to the store's certificate)\n$pem";
+        return ($encrypted, $encrypted);
+    }
+    my $masked = join '', map { entry_line($labels, $_, Stmill::Order::masked_billing_value($_->[1])) } @$billing;
+    return ("\nBilling information\n$masked", "\nBilling information\n$billing_text");
+}
+
+# The billing details encrypted to the merchant's certificate (PEM), or undef
+# when no certificate is configured or the encryption failed.
+sub encrypted_billing {
+    my ($cfg, $invoice, $billing_text) = @_;
+    return unless length $cfg->{billing_certificate};
+    my ($pem, $why) = Stmill::Order::encrypt_to_certificate($cfg->{openssl_path}, $cfg->{billing_certificate},
+        "Order number: $invoice\n$billing_text");
+    warn "stmill: billing encryption failed: $why\n" unless $pem;
+    return $pem;
+}
+
+# Writes the order record; returns its file name, or undef when it could not
+# be written.
+sub keep_order_record {
+    my ($cfg, $order, $record_text) = @_;
+    my ($record, $record_error) = Stmill::Order::write_order_record($cfg->{admin_dir}, $order->{invoice}, $record_text);
+    warn "stmill: the order record could not be written: $record_error\n" unless $record;
+    return $record;
+}
+
+# Mails the order to the store; true when the mail was handed over.
+sub mail_order {
+    my ($cfg, $order, $mail_text) = @_;
+    my $subject = 'Order ' . $order->{invoice} . (length $cfg->{catalog_name} ? " from $cfg->{catalog_name}" : '');
+    my ($sent, $mail_error) = Stmill::Mail::send_mail(
+        mailer   => $cfg->{mailer_path},
+        server   => $cfg->{smtp_server},
+        port     => $cfg->{smtp_port},
+        to       => $cfg->{order_email},
+        from     => length $cfg->{admin_email} ? $cfg->{admin_email} : $cfg->{order_email},
+        reply_to => $order->{customer_email},
+        subject  => $subject,
+        body     => $mail_text,
+    );
+    warn "stmill: the order mail could not be sent: $mail_error\n" unless $sent;
+    return $sent;
+}
+
+# After the order: the hand-off to the payment service that takes the
+# payment, or the thank-you page.
+sub show_next_step {
+    my ($cfg, $state, $order, $mode) = @_;
+    my ($invoice, $lines, $totals) = @{$order}{qw(invoice lines totals)};
+    if ($mode eq 'processor' && length $cfg->{processor_url}) {
+        my ($fields, $extra) = processor_fields($cfg, $order);
         respond(body => Stmill::HTML::handoff_page($cfg, $state, $invoice, $lines, $totals, $cfg->{processor_url},
-                \@fields, $extra));
+                $fields, $extra));
         return;
     }
     if ($mode eq 'secure' && length $cfg->{secure_service_url}) {
-        my @fields = (
-            [ store_name          => $cfg->{catalog_name} ],
-            [ order_email         => $cfg->{order_email} ],
-            [ invoice             => $invoice ],
-            [ amount              => Stmill::Order::plain_amount($totals->{grand}) ],
-            [ redirect            => $cfg->{secure_redirect} ],
-            [ encrypt             => $cfg->{secure_encrypt} ],
-            [ accept_credit_cards => $cfg->{secure_accept_cards} ],
-            [ accept_checks       => $cfg->{secure_accept_checks} ],
-            [ version             => $cfg->{interrupt_comp} ],
-        );
         respond(body => Stmill::HTML::handoff_page($cfg, $state, $invoice, $lines, $totals,
-                $cfg->{secure_service_url}, \@fields));
+                $cfg->{secure_service_url}, secure_service_fields($cfg, $order)));
         return;
     }
     respond(body => Stmill::HTML::thank_you_page($cfg, $state, $invoice, $lines, $totals));
     return;
+}
+
+# The payment processor's fields, and the merchant's optional HTML that goes
+# with them (version 3 only).
+sub processor_fields {
+    my ($cfg, $order) = @_;
+    my @fields = (
+        [ x_Login       => $cfg->{processor_login} ],
+        [ x_Amount      => Stmill::Order::plain_amount($order->{totals}{grand}) ],
+        [ x_Invoice_Num => $order->{invoice} ],
+        [ x_Cust_ID     => substr($order->{customer_email} // $order->{invoice}, 0, 20) ],
+        [ x_Show_Form   => 'PAYMENT_FORM' ],
+    );
+    my $extra = '';
+    if ($cfg->{processor_version} =~ /\A3/) {
+        push @fields, [ x_Version => '3.0' ];
+        $extra = $cfg->{processor_optional};
+    }
+    return (\@fields, $extra);
+}
+
+sub secure_service_fields {
+    my ($cfg, $order) = @_;
+    return [
+        [ store_name          => $cfg->{catalog_name} ],
+        [ order_email         => $cfg->{order_email} ],
+        [ invoice             => $order->{invoice} ],
+        [ amount              => Stmill::Order::plain_amount($order->{totals}{grand}) ],
+        [ redirect            => $cfg->{secure_redirect} ],
+        [ encrypt             => $cfg->{secure_encrypt} ],
+        [ accept_credit_cards => $cfg->{secure_accept_cards} ],
+        [ accept_checks       => $cfg->{secure_accept_checks} ],
+        [ version             => $cfg->{interrupt_comp} ],
+    ];
 }
 
 # ---------------------------------------------------------------------------
@@ -599,6 +732,71 @@ sub search {
     } @$found;
     respond(body => Stmill::HTML::search_page($cfg, $state, $keywords, \@results));
     return;
+}
+
+# ---------------------------------------------------------------------------
+# The buttons
+
+sub view_cart {
+    my ($cfg, $state, undef, $items) = @_;
+    show_cart($cfg, $state, $items, 'view');
+    return;
+}
+
+sub choose_quantities {
+    my ($cfg, $state, undef, $items) = @_;
+    show_cart($cfg, $state, $items, 'change');
+    return;
+}
+
+sub choose_deletions {
+    my ($cfg, $state, undef, $items) = @_;
+    show_cart($cfg, $state, $items, 'delete');
+    return;
+}
+
+sub continue_shopping {
+    my ($cfg, $state) = @_;
+    go_to_page($cfg, $state, $state->{page});
+    return;
+}
+
+sub return_to_front_page {
+    my ($cfg, $state) = @_;
+    go_to_page($cfg, $state, $cfg->{front_page});
+    return;
+}
+
+# Every button that posts to the script and the sub that answers it, called
+# with ($cfg, $state, $request, $items). A request is answered by the first
+# button of this list it carries (a submit button posts its name, an image
+# button name.x and name.y); an order form sent without its button counts as
+# pressed when the request carries one of its fields (fields: the $cfg key
+# of the form's field list). items: the answer needs the item list, which is read before
+# anything is answered when any button the request carries needs it. A
+# request that carries no button gets its page.
+my @Buttons = (
+    { name => 'add_to_cart_button',            items => 1, answer => \&add_to_cart },
+    { name => 'submit_quantity_change_button', items => 1, answer => \&change_quantities },
+    { name => 'submit_deletion_button',        items => 1, answer => \&delete_items },
+    { name => 'change_quantity_button',        items => 1, answer => \&choose_quantities },
+    { name => 'delete_items_button',           items => 1, answer => \&choose_deletions },
+    { name => 'modify_cart_button',            items => 1, answer => \&view_cart },
+    { name => 'continue_shopping_button',      items => 0, answer => \&continue_shopping },
+    { name => 'return_to_frontpage_button',    items => 0, answer => \&return_to_front_page },
+    { name => 'final_order_form_button',       items => 1, fields => 'final_fields',   answer => \&final_form_submitted },
+    { name => 'initial_order_form_button',     items => 1, fields => 'initial_fields', answer => \&initial_form_submitted },
+    { name => 'order_form_button',             items => 1, answer => \&start_order },
+    { name => 'search_request_button',         items => 0, answer => \&search },
+);
+
+# The buttons the request carries, in the order of the list.
+sub pressed_buttons {
+    my ($cfg, $request) = @_;
+    return grep {
+        Stmill::CGI::button_pressed($request, $_->{name})
+          || ($_->{fields} && request_has_field($request, $cfg->{ $_->{fields} }))
+    } @Buttons;
 }
 
 # ---------------------------------------------------------------------------
@@ -651,14 +849,9 @@ sub main {
         cart    => Stmill::Order::load_cart($cfg->{carts_dir}, $cart_id),
         page    => length $page ? $page : $cfg->{front_page},
     };
-    my $pressed = sub { Stmill::CGI::button_pressed($request, $_[0]) };
-    my $needs_items = grep { $pressed->($_) } qw(add_to_cart_button modify_cart_button change_quantity_button
-      delete_items_button submit_quantity_change_button submit_deletion_button order_form_button
-      initial_order_form_button final_order_form_button);
-    $needs_items ||= request_has_field($request, $cfg->{initial_fields})
-      || request_has_field($request, $cfg->{final_fields});
+    my @pressed = pressed_buttons($cfg, $request);
     my $items = {};
-    if ($needs_items) {
+    if (grep { $_->{items} } @pressed) {
         $items = read_items($cfg);
         if (!$items) {
             fail($cfg, $state, 'Store Unavailable', 'The store\'s item list is missing. Please try again later.');
@@ -666,30 +859,8 @@ sub main {
         }
     }
 
-    if ($pressed->('add_to_cart_button')) {
-        add_to_cart($cfg, $state, $request, $items);
-    } elsif ($pressed->('submit_quantity_change_button')) {
-        change_quantities($cfg, $state, $request, $items);
-    } elsif ($pressed->('submit_deletion_button')) {
-        delete_items($cfg, $state, $request, $items);
-    } elsif ($pressed->('change_quantity_button')) {
-        show_cart($cfg, $state, $items, 'change');
-    } elsif ($pressed->('delete_items_button')) {
-        show_cart($cfg, $state, $items, 'delete');
-    } elsif ($pressed->('modify_cart_button')) {
-        show_cart($cfg, $state, $items, 'view');
-    } elsif ($pressed->('continue_shopping_button')) {
-        go_to_page($cfg, $state, $state->{page});
-    } elsif ($pressed->('return_to_frontpage_button')) {
-        go_to_page($cfg, $state, $cfg->{front_page});
-    } elsif ($pressed->('final_order_form_button') || request_has_field($request, $cfg->{final_fields})) {
-        final_form_submitted($cfg, $state, $request, $items);
-    } elsif ($pressed->('initial_order_form_button') || request_has_field($request, $cfg->{initial_fields})) {
-        initial_form_submitted($cfg, $state, $request, $items);
-    } elsif ($pressed->('order_form_button')) {
-        start_order($cfg, $state, $items);
-    } elsif ($pressed->('search_request_button')) {
-        search($cfg, $state, $request);
+    if (@pressed) {
+        $pressed[0]{answer}->($cfg, $state, $request, $items);
     } else {
         serve_page($cfg, $state, $state->{page});
     }

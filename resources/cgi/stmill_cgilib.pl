@@ -3,7 +3,8 @@
 # Everything here works on byte strings: pages, form values and file contents
 # pass through unchanged (UTF-8 in, UTF-8 out), so no decoding layer is needed.
 # Only Perl 5 core modules are used, so the scripts run on ordinary hosting.
-package Stmill::CGI;
+# The generator installs this library under a fixed file name, not a module path.
+package Stmill::CGI;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;
@@ -73,7 +74,7 @@ sub param {
     for my $pair (@{ $request->{pairs} }) {
         return $pair->[1] if $pair->[0] eq $name;
     }
-    return undef;
+    return;
 }
 
 # True when a button was used: a submit button posts its name, an image button

@@ -4,12 +4,16 @@
 #
 # Shopper input is always HTML-escaped here; the merchant's configured texts
 # (captions, statements) are the merchant's own HTML and are written as they are.
-package Stmill::HTML;
+# The generator installs this library under a fixed file name, not a module path.
+package Stmill::HTML;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;
 
-sub esc { return Stmill::CGI::html_escape(@_) }
+sub esc {
+    my ($text) = @_;
+    return Stmill::CGI::html_escape($text);
+}
 
 sub money {
     my ($cfg, $cents) = @_;

@@ -3,7 +3,8 @@
 # The recipient is passed on the command line (no -t), so nothing in the
 # message's headers can add a recipient; the program is started without a
 # shell, so no address or path is ever interpreted by one.
-package Stmill::Mail;
+# The generator installs this library under a fixed file name, not a module path.
+package Stmill::Mail;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;
@@ -19,10 +20,9 @@ sub send_mail {
     return (0, 'the order address is not a valid e-mail address')
       unless Stmill::CGI::valid_mail_address($to);
     my $message = Stmill::CGI::compose_mail(%args, to => $to);
-    my $pipe;
     {
         local $SIG{PIPE} = 'IGNORE';
-        open($pipe, '|-', $mailer, '-oi', '--', $to) or return (0, "cannot start $mailer: $!");
+        open(my $pipe, '|-', $mailer, '-oi', '--', $to) or return (0, "cannot start $mailer: $!");
         binmode $pipe;
         print {$pipe} $message;
         close $pipe or return (0, "$mailer reported a failure (status " . ($? >> 8) . ')');

@@ -2,7 +2,8 @@
 #
 # Money is handled in whole cents (integers) so that sums and comparisons are
 # exact; texts are converted once, when they are read.
-package Stmill::Order;
+# The generator installs this library under a fixed file name, not a module path.
+package Stmill::Order;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;
@@ -16,12 +17,12 @@ use File::Spec;
 # the text is not such a number. A third decimal rounds half away from zero.
 sub parse_cents {
     my ($text) = @_;
-    return undef unless defined $text;
+    return unless defined $text;
     $text =~ s/\A\s+|\s+\z//g;
     $text =~ s/,//g;
-    return undef unless $text =~ /\A([+-]?)(\d*)(?:\.(\d*))?\z/;
+    return unless $text =~ /\A([+-]?)(\d*)(?:\.(\d*))?\z/;
     my ($sign, $whole, $fraction) = ($1, $2, defined $3 ? $3 : '');
-    return undef unless length($whole) || length($fraction);
+    return unless length($whole) || length($fraction);
     $whole = 0 unless length $whole;
     $fraction .= '000';
     my $cents = $whole * 100 + substr($fraction, 0, 2);
@@ -32,10 +33,10 @@ sub parse_cents {
 # A plain number text ("0.5", "12"); undef when the text is not a number.
 sub parse_number {
     my ($text) = @_;
-    return undef unless defined $text;
+    return unless defined $text;
     $text =~ s/\A\s+|\s+\z//g;
     $text =~ s/,//g;
-    return undef unless $text =~ /\A[+-]?(?:\d+(?:\.\d*)?|\.\d+)\z/;
+    return unless $text =~ /\A[+-]?(?:\d+(?:\.\d*)?|\.\d+)\z/;
     return $text + 0;
 }
 
@@ -165,10 +166,10 @@ sub read_item_list {
 # itself hold "|" (names and categories cannot).
 sub parse_item_field {
     my ($field) = @_;
-    return undef unless defined $field && $field =~ /\Aitem-(\d+)\|(.*)\z/s;
+    return unless defined $field && $field =~ /\Aitem-(\d+)\|(.*)\z/s;
     my ($counter, $rest) = ($1, $2);
     my @parts = split /\|/, $rest, -1;
-    return undef if @parts < 5;
+    return if @parts < 5;
     return {
         counter        => $counter + 0,
         name           => $parts[0],
@@ -281,9 +282,11 @@ sub load_cart {
     my $path = cart_path($carts_dir, $id);
     open(my $fh, '<:raw', $path) or return $cart;
     flock($fh, LOCK_SH);
-    my $header = <$fh>;
+    my @lines = <$fh>;
+    close $fh;
+    my $header = shift @lines;
     if (defined $header && $header =~ /\Astmill-cart\t1\r?\n?\z/) {
-        while (my $line = <$fh>) {
+        for my $line (@lines) {
             $line =~ s/\r?\n\z//;
             my @fields = map { unescape_field($_) } split /\t/, $line, -1;
             my $kind = shift @fields;
@@ -297,7 +300,6 @@ sub load_cart {
             }
         }
     }
-    close $fh;
     return $cart;
 }
 
@@ -435,7 +437,8 @@ sub shipping_cents {
             my ($low, $high) = $fields[$basis] =~ /\A\s*([0-9.]+)\s*-\s*(-?[0-9.]+)\s*\z/ or last;
             my $inside;
             if ($basis == 0) {
-                my ($low_cents, $high_cents) = (parse_cents($low), parse_cents($high));
+                my $low_cents = parse_cents($low);
+                my $high_cents = parse_cents($high);
                 last unless defined $low_cents && defined $high_cents;
                 $inside = $subtotal_cents >= $low_cents && $subtotal_cents <= $high_cents;
             } else {
@@ -594,6 +597,7 @@ sub encrypt_to_certificate {
         IPC::Open3::open3($in, $out, '>&' . fileno($null), $openssl, 'cms', '-encrypt', '-binary', '-aes256',
             '-outform', 'PEM', $certificate);
     };
+    close $null;    # openssl has its own copy of it as its standard error
     return (undef, "cannot run $openssl: $@") unless $pid;
     binmode $in;
     binmode $out;
@@ -606,7 +610,6 @@ sub encrypt_to_certificate {
     close $out;
     waitpid($pid, 0);
     my $status = $? >> 8;
-    close $null;
     return (undef, "$openssl failed (status $status)")
       if $status != 0 || !defined $pem || $pem !~ /-----BEGIN CMS-----/;
     return ($pem, undef);
@@ -630,13 +633,13 @@ sub shift_amount {
 # text was not what the direction expects.
 sub ShiftText {
     my ($scramble, $text) = @_;
-    return undef unless defined $text;
+    return unless defined $text;
     my $result = '';
     my $position = 0;
     for my $code (unpack('C*', $text)) {
         $position++;
         my $shifted = $scramble ? $code + shift_amount($position) : $code - shift_amount($position);
-        return undef if $shifted < 0 || $shifted > 255;
+        return if $shifted < 0 || $shifted > 255;
         $result .= chr($shifted);
     }
     return $result;

@@ -1,5 +1,6 @@
 # Storemill order scripts: the keyword search over the store's item pages.
-package Stmill::Search;
+# The generator installs this library under a fixed file name, not a module path.
+package Stmill::Search;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;

@@ -1,7 +1,8 @@
 # Storemill order scripts: mail delivery over SMTP, for servers without a
 # sendmail program (Windows). On such servers this file is installed under the
 # mail library's name, so it offers the same send_mail() as that library.
-package Stmill::Mail;
+# The generator installs this library under a fixed file name, not a module path.
+package Stmill::Mail;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;

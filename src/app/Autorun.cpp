@@ -4,16 +4,63 @@
 #include "publish/PublishCommand.h"
 #include "shell/AppState.h"
 #include "shell/Prompter.h"
-#include "store/Catalog.h"
+#include "store/CatalogCommands.h"
+#include "store/CatalogDocument.h"
 
 #include <cstdio>
 
 namespace storemill::app {
 
-void LoadCatalogForStartup() { store::LoadCatalog(); }
+OpenCatalog::OpenCatalog() = default;
 
-shell::AutorunCommands AutorunCommandSet() {
-    return {[] { return generate::GenerateHtmlCommand(); }, [] { return publish::RemotePublishCommand(); }};
+OpenCatalog::~OpenCatalog() {
+    Close();
+}
+
+bool OpenCatalog::Load() {
+    Close();
+    shell::Result<std::unique_ptr<store::CatalogDocument>> opened =
+        store::CatalogDocument::Open(shell::App().catalogPath);
+    if (!opened) {
+        shell::ShowFailure(opened.Error());
+        return false;
+    }
+    m_document = std::move(opened).Value();
+    store::SetOpenDocument(m_document.get());
+    return true;
+}
+
+void OpenCatalog::Close() {
+    if (!m_document)
+        return;
+    store::SetOpenDocument(nullptr);
+    m_document.reset();
+}
+
+shell::StartupHooks OpenCatalog::Hooks() {
+    shell::StartupHooks hooks;
+    hooks.createDefaultCatalog = CreateDefaultCatalog;
+    hooks.loadCatalog = [this] { return Load(); };
+    return hooks;
+}
+
+bool CreateDefaultCatalog(const QString& path) {
+    const shell::Result<bool> created = store::CreateCatalogFromDefault(path);
+    if (!created) {
+        shell::ShowFailure(created.Error());
+        return false;
+    }
+    // A failed copy shows when the catalog is opened.
+    return true;
+}
+
+shell::AutorunCommands AutorunCommandSet(OpenCatalog& catalog) {
+    auto generate = [] { return generate::GenerateHtmlCommand(); };
+    auto publish = [&catalog, generate] {
+        store::CatalogDocument* document = catalog.Document();
+        return document && publish::RemotePublishCommand(document->Prefs(), generate);
+    };
+    return {generate, publish};
 }
 
 int RunHeadless(const QString& commandLine) {
@@ -27,24 +74,16 @@ int RunHeadless(const QString& commandLine) {
     shell::SetPrompter(nullptr);
     shell::SetCommandLine(commandLine);
 
-    shell::StartupHooks hooks;
-    hooks.loadCatalog = LoadCatalogForStartup;
-    try {
-        shell::StartApplication(hooks);
-    } catch (const shell::ProgramExit& exit) {
+    OpenCatalog catalog;
+    if (!shell::StartApplication(catalog.Hooks())) {
         // A rejected autorun request is the answer, whatever happened after it.
-        return !app.autoRunAction.isEmpty() && !app.autoRunPending ? 2 : exit.status;
+        return !app.autoRunAction.isEmpty() && !app.autoRunPending ? 2 : 1;
     }
     if (!app.autoRunPending) {
         shell::UnloadMainWindow();
         return 2;
     }
-    int status = 1;
-    try {
-        status = shell::RunAutorunDispatch(AutorunCommandSet());
-    } catch (const shell::ProgramExit& exit) {
-        status = exit.status;
-    }
+    const int status = shell::RunAutorunDispatch(AutorunCommandSet(catalog));
     shell::UnloadMainWindow();
     return status;
 }

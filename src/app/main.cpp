@@ -1,16 +1,13 @@
 #include "Autorun.h"
 #include "CommandLine.h"
-#include "ui/GuiPrompter.h"
-#include "ui/MainWindow.h"
+#include "ui/WindowedRun.h"
 
 #include "shell/AppState.h"
 #include "shell/Startup.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -19,37 +16,6 @@ QStringList ArgumentsWithoutProgram(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
-}
-
-int RunWithWindows(int argc, char** argv, const QString& commandLine) {
-    using namespace storemill;
-    QApplication application(argc, argv);
-    ui::GuiPrompter prompter;
-    shell::SetPrompter(&prompter);
-    shell::SetCommandLine(commandLine);
-
-    std::unique_ptr<ui::MainWindow> window;
-    shell::StartupHooks hooks;
-    hooks.loadCatalog = [&] {
-        app::LoadCatalogForStartup();
-        window = std::make_unique<ui::MainWindow>(app::AutorunCommandSet());
-        prompter.SetParent(window.get());
-        window->ShowCatalog();
-        window->show();
-    };
-    try {
-        shell::StartApplication(hooks);
-    } catch (const shell::ProgramExit& exit) {
-        shell::SetPrompter(nullptr);
-        return exit.status;
-    }
-    // Start-up processes pending events at its end, so an autorun may already
-    // have run and closed the window before the event loop starts.
-    const int status = window && window->AutorunStatus() ? 0 : QApplication::exec();
-    const int result = window && window->AutorunStatus() ? *window->AutorunStatus() : status;
-    window.reset();
-    shell::SetPrompter(nullptr);
-    return result;
 }
 
 } // namespace
@@ -74,5 +40,9 @@ int main(int argc, char** argv) {
         QCoreApplication application(argc, argv);
         return app::RunHeadless(options.commandLine);
     }
-    return RunWithWindows(argc, argv, options.commandLine);
+    app::OpenCatalog catalog;
+    ui::WindowedStart start;
+    start.hooks = catalog.Hooks();
+    start.commands = [&catalog] { return app::AutorunCommandSet(catalog); };
+    return ui::RunWithWindows(argc, argv, options.commandLine, start);
 }

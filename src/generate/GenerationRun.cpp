@@ -12,7 +12,7 @@
 #include "shell/Paths.h"
 #include "shell/Settings.h"
 #include "shell/Version.h"
-#include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 #include "store/Preferences.h"
 #include "store/Queries.h"
 #include "store/StoreAddress.h"
@@ -244,7 +244,7 @@ void Generator::RunSteps() {
 
 void Generator::ComputeRunValues() {
     store::Preferences& p = store::CatalogPreferences();
-    const store::CatalogSession& session = store::Session();
+    store::CatalogDocument& session = store::OpenDocument();
     RunPreferences& r = m_prefs;
     auto text = [&](const char* name) { return p.Text(QString::fromLatin1(name)); };
     auto flag = [&](const char* name) { return p.Bool(QString::fromLatin1(name)); };
@@ -319,8 +319,8 @@ void Generator::ComputeRunValues() {
     r.imageMaxWidth = static_cast<int>(number("Preferences item image  max width"));
     r.imageMaxHeight = static_cast<int>(number("Preferences item image  max height"));
 
-    m_themeDirectory = shell::AddPathSeparator(session.themeDirectory);
-    m_sortField = session.sortField.isEmpty() ? store::ItemSortField(1) : session.sortField;
+    m_themeDirectory = shell::AddPathSeparator(session.ThemeDirectory());
+    m_sortField = session.SortField().isEmpty() ? store::ItemSortField(1) : session.SortField();
     m_storeDirectory = shell::AddPathSeparator(shell::GetDirectoryPart(r.htmlFile));
     m_imagesDirectory = m_storeDirectory + QStringLiteral("images/");
     const QString extension = store::PageExtension(p.Value(QStringLiteral("HTML File")));

@@ -5,7 +5,7 @@
 #include "PageFiles.h"
 #include "TextConvert.h"
 
-#include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
 #include <QFileInfo>

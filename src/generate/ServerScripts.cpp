@@ -10,7 +10,7 @@
 #include "shell/Settings.h"
 #include "shell/Text.h"
 #include "shell/Version.h"
-#include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "PageFiles.h"
 
 #include "shell/Events.h"
-#include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "shell/Log.h"
 #include "shell/Settings.h"
 #include "shell/Text.h"
-#include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
 #include <QFile>

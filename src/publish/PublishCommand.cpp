@@ -3,20 +3,17 @@
 #include "PublishEngine.h"
 #include "PublishSettings.h"
 #include "SessionItems.h"
-#include "generate/GenerateCommand.h"
-#include "generate/GenerationRun.h"
 #include "shell/AppState.h"
-#include "shell/Desktop.h"
 #include "shell/Paths.h"
 #include "shell/Prompter.h"
 #include "shell/Settings.h"
-#include "store/Catalog.h"
 #include "store/Preferences.h"
 #include "store/StoreAddress.h"
 
 namespace storemill::publish {
 
 using shell::Answer;
+using store::Pref;
 using shell::Buttons;
 using shell::Icon;
 
@@ -28,9 +25,7 @@ void Warn(const char* text, const char* title) {
 
 } // namespace
 
-PublishStart PrepareRemotePublish() {
-    shell::SuspendImageProperties(false);
-
+PublishStart PrepareRemotePublish(const store::Preferences& preferences, const std::function<bool()>& generateFirst) {
     if (!shell::App().autoRunActive) {
         const Answer answer = shell::AskQuestion(
             QStringLiteral(
@@ -39,12 +34,11 @@ PublishStart PrepareRemotePublish() {
             QStringLiteral("Generate HTML?"), Buttons::YesNoCancel, Icon::Question);
         if (answer == Answer::Cancel)
             return PublishStart::Cancelled;
-        if (answer == Answer::Yes && !generate::GenerateHtmlCommand())
+        if (answer == Answer::Yes && !(generateFirst && generateFirst()))
             return PublishStart::Stop;
     }
 
-    const store::Preferences& preferences = store::CatalogPreferences();
-    if (!preferences.Bool(QStringLiteral("Preferences Set"))) {
+    if (!preferences.Bool(Pref::PreferencesSet)) {
         const Answer answer = shell::AskQuestion(
             QStringLiteral(
                 "Before you can publish HTML you must update the preferences for this catalog, would "
@@ -52,26 +46,26 @@ PublishStart PrepareRemotePublish() {
             QStringLiteral("Preferences Setup Required"), Buttons::YesNo, Icon::Question);
         return answer == Answer::Yes ? PublishStart::OpenPreferences : PublishStart::Stop;
     }
-    if (preferences.Text(QStringLiteral("Publish Remote Server")).trimmed().isEmpty()) {
+    if (preferences.Text(Pref::PublishRemoteServer).trimmed().isEmpty()) {
         Warn("You must specifiy a remote FTP server prior to publishing this catalog, please check the "
              "catalog "
              "preferences.",
              "Remote Server Not Specified");
         return PublishStart::Stop;
     }
-    if (preferences.Text(QStringLiteral("Publish Login Name")).trimmed().isEmpty()) {
+    if (preferences.Text(Pref::PublishLoginName).trimmed().isEmpty()) {
         Warn("You must specifiy an FTP account login name prior to publishing this catalog, please check the "
              "catalog preferences.",
              "Login Name Not Specified");
         return PublishStart::Stop;
     }
-    if (preferences.Text(QStringLiteral("Publish Password")).trimmed().isEmpty()) {
+    if (preferences.Text(Pref::PublishPassword).trimmed().isEmpty()) {
         Warn("You must specifiy an FTP account password prior to publishing this catalog, please check the "
              "catalog preferences.",
              "Password Not Specified");
         return PublishStart::Stop;
     }
-    if (preferences.Text(QStringLiteral("Publish Path To Catalog HTML")).trimmed().isEmpty()) {
+    if (preferences.Text(Pref::PublishPathToCatalogHTML).trimmed().isEmpty()) {
         const Answer answer = shell::AskQuestion(
             QStringLiteral(
                 "You have not specified a path on the remote server to place the HTML document for "
@@ -84,12 +78,9 @@ PublishStart PrepareRemotePublish() {
     return PublishStart::Run;
 }
 
-bool RemotePublishCommand() {
-    if (!store::CatalogIsOpen())
+bool RemotePublishCommand(const store::Preferences& preferences, const std::function<bool()>& generateFirst) {
+    if (PrepareRemotePublish(preferences, generateFirst) != PublishStart::Run)
         return false;
-    if (PrepareRemotePublish() != PublishStart::Run)
-        return false;
-    const store::Preferences& preferences = store::CatalogPreferences();
     const int itemCount = ItemsToRun(preferences);
     PublishEngine engine(BuiltInSessionItems(preferences), ReadPublishSettings(preferences));
     // Nobody is there to press Cancel: an item whose directory keeps failing is
@@ -106,7 +97,7 @@ CompletionReport MakeCompletionReport(const store::Preferences& preferences, int
             QString::number(errorCount) +
             QStringLiteral(" errors have occurred during remote publishing, please check the logs "
                            "for details.");
-    if (!preferences.Bool(QStringLiteral("Order Enabled"))) {
+    if (!preferences.Bool(Pref::OrderEnabled)) {
         report.message = QStringLiteral("Remote publishing to the web server is complete.");
         return report;
     }
@@ -114,9 +105,9 @@ CompletionReport MakeCompletionReport(const store::Preferences& preferences, int
                                     "your catalog you should use the URL "
                                     "below, to visit the site now, click the link below.");
     QString address;
-    if (!preferences.Bool(QStringLiteral("Order Use Cookies"))) {
-        address = shell::AddSlash(preferences.Text(QStringLiteral("Server URL To Catalog CGI")).trimmed()) +
-                  preferences.Text(QStringLiteral("Server Script Name"));
+    if (!preferences.Bool(Pref::OrderUseCookies)) {
+        address = shell::AddSlash(preferences.Text(Pref::ServerURLToCatalogCGI).trimmed()) +
+                  preferences.Text(Pref::ServerScriptName);
     } else {
         // Computed from the preferences as generation computes it, so that the
         // address is right also when nothing was generated since start-up.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace storemill::store {
 class Preferences;
 }
@@ -18,15 +20,16 @@ enum class PublishStart {
     OpenPreferences, // the preferences were never set up and the user wants to set them now
 };
 
-// Steps before the run, on the open catalog: offers to generate first (not
-// during an autorun), then checks the preferences and the account and asks
-// about an empty remote path, all through the Prompter.
-PublishStart PrepareRemotePublish();
+// Steps before the run, on the open catalog's preferences: offers to generate
+// first (not during an autorun; generateFirst runs the generation and answers
+// whether it completed without errors), then checks the preferences and the
+// account and asks about an empty remote path, all through the Prompter.
+PublishStart PrepareRemotePublish(const store::Preferences& preferences, const std::function<bool()>& generateFirst);
 
-// The Remote Publish command on the open catalog as the unattended run uses
-// it: the checks of PrepareRemotePublish, then a publish session over the
-// built-in items. Answers true when the session completed without errors.
-bool RemotePublishCommand();
+// The Remote Publish command as the unattended run uses it: the checks of
+// PrepareRemotePublish, then a publish session over the built-in items.
+// Answers true when the session completed without errors.
+bool RemotePublishCommand(const store::Preferences& preferences, const std::function<bool()>& generateFirst);
 
 struct CompletionReport {
     QString errorLine; // empty without errors

@@ -92,12 +92,13 @@ PublishEngine::PublishEngine(std::vector<SessionItem> items, PublishSettings set
 
 PublishEngine::~PublishEngine() = default;
 
-void PublishEngine::SetActivityObserver(std::function<void(const QString&)> observer) {
-    m_activity = std::move(observer);
+void PublishEngine::SetObserver(shell::ProgressObserver* observer) {
+    m_observer = observer;
 }
 
-void PublishEngine::SetProgressObserver(std::function<void(int)> observer) {
-    m_progress = std::move(observer);
+void PublishEngine::PollCancel() {
+    if (m_observer && m_observer->CancelRequested())
+        m_cancelRequested = true;
 }
 
 void PublishEngine::SetCommandTrace(std::function<void(const QString&)> trace) {
@@ -108,8 +109,12 @@ void PublishEngine::SetProgress(int percent) {
     if (percent == m_progressPercent)
         return;
     m_progressPercent = percent;
-    if (m_progress)
-        m_progress(percent);
+    if (m_observer) {
+        shell::ProgressState state;
+        state.percent = percent;
+        m_observer->Progress(state);
+        PollCancel();
+    }
 }
 
 void PublishEngine::SkipItem(const QString& what, const SessionItem& item) {
@@ -134,7 +139,10 @@ void PublishEngine::ShowErrorBox(const QString& description, int number) {
                    QString::number(number);
     message.buttons = shell::Buttons::Ok;
     message.defaultAnswer = shell::Answer::Ok;
-    shell::Prompt().Ask(message);
+    if (m_observer)
+        m_observer->Ask(message);
+    else
+        shell::Prompt().Ask(message);
 }
 
 void PublishEngine::RunPublishSession(int firstItem, int lastItem) {
@@ -145,8 +153,10 @@ void PublishEngine::RunPublishSession(int firstItem, int lastItem) {
     m_connectRetries = 0;
     {
         const LogMirrorGuard mirror([this](const QString& line) {
-            if (m_activity)
-                m_activity(line);
+            if (m_observer) {
+                m_observer->LogLine(line);
+                PollCancel();
+            }
         });
         try {
             RunItems(firstItem, lastItem);

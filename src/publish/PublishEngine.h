@@ -3,6 +3,8 @@
 #include "PublishSettings.h"
 #include "SessionItems.h"
 
+#include "shell/Progress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,10 +60,11 @@ public:
     // The progress panel: the current file's percentage, 0 between files.
     int ProgressPercent() const { return m_progressPercent; }
 
-    // Every line logged while the run is active, whatever its level.
-    void SetActivityObserver(std::function<void(const QString&)> observer);
-    // Each change of the progress panel.
-    void SetProgressObserver(std::function<void(int percent)> observer);
+    // Told every line logged while the run is active, whatever its level
+    // (LogLine), each change of the current file's percentage (Progress) and
+    // the run's error boxes (Ask); its Cancel is polled with each of them.
+    // Not owned; nullptr: none.
+    void SetObserver(shell::ProgressObserver* observer);
     // Every command line sent to the server (the password hidden); diagnostics and tests.
     void SetCommandTrace(std::function<void(const QString&)> trace);
     // An item whose directory work fails is repeated until it succeeds or Cancel
@@ -89,6 +92,7 @@ private:
     void SkipItem(const QString& what, const SessionItem& item);
     void ShowErrorBox(const QString& description, int number);
     void SetProgress(int percent);
+    void PollCancel();
     void WriteSummary();
 
     std::vector<SessionItem> m_items;
@@ -108,8 +112,7 @@ private:
     int m_progressPercent = 0;
     int m_directoryRepeatLimit = 0;
 
-    std::function<void(const QString&)> m_activity;
-    std::function<void(int)> m_progress;
+    shell::ProgressObserver* m_observer = nullptr;
 };
 
 } // namespace storemill::publish

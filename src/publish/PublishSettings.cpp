@@ -4,13 +4,15 @@
 
 namespace storemill::publish {
 
+using store::Pref;
+
 PublishSettings ReadPublishSettings(const store::Preferences& preferences) {
     PublishSettings settings;
-    settings.storeName = preferences.Text(QStringLiteral("Store Name"));
-    settings.serverType = preferences.Text(QStringLiteral("Server Type"));
-    settings.scriptName = preferences.Text(QStringLiteral("Server Script Name"));
-    const QString worldWritable = QString::fromUtf8(kPublishWorldWritableField);
-    settings.worldWritableDirs = preferences.Has(worldWritable) && preferences.Bool(worldWritable);
+    settings.storeName = preferences.Text(Pref::StoreName);
+    settings.serverType = preferences.Text(Pref::ServerType);
+    settings.scriptName = preferences.Text(Pref::ServerScriptName);
+    settings.worldWritableDirs =
+        preferences.Has(Pref::PublishWorldWritableDirs) && preferences.Bool(Pref::PublishWorldWritableDirs);
     return settings;
 }
 

@@ -9,10 +9,9 @@ class Preferences;
 // The catalog settings a publish run reads besides its session items.
 namespace storemill::publish {
 
-// Catalog fields of the transport and permission choices. Null reads as the
-// default: TLS when the server offers it, and the least open directory modes.
-inline constexpr const char* kPublishTlsModeField = "Publish TLS Mode"; // "Offered", "Required", "Off"
-inline constexpr const char* kPublishWorldWritableField = "Publish World Writable Dirs";
+// The catalog's transport and permission choices ("Publish TLS Mode":
+// "Offered", "Required" or "Off"; "Publish World Writable Dirs"). Null reads as
+// the default: TLS when the server offers it, and the least open directory modes.
 
 // The mode "site chmod" gives the carts and admin directories on UNIX servers.
 // The order scripts only need to create, read back by name, rename and delete

@@ -10,8 +10,10 @@ namespace storemill::publish {
 
 namespace {
 
-QString Field(const store::Preferences& preferences, const char* name) {
-    return preferences.Text(QString::fromUtf8(name));
+using store::Pref;
+
+QString Field(const store::Preferences& preferences, Pref field) {
+    return preferences.Text(field);
 }
 
 } // namespace
@@ -33,21 +35,21 @@ FtpTls TlsModeFromText(const QString& text) {
 
 std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferences) {
     SessionItem base;
-    base.host = Field(preferences, "Publish Remote Server").trimmed();
-    base.loginName = Field(preferences, "Publish Login Name").trimmed();
-    base.password = Field(preferences, "Publish Password").trimmed();
-    base.updateOnlyChanged = preferences.Bool(QStringLiteral("Publish Update Changed"));
+    base.host = Field(preferences, Pref::PublishRemoteServer).trimmed();
+    base.loginName = Field(preferences, Pref::PublishLoginName).trimmed();
+    base.password = Field(preferences, Pref::PublishPassword).trimmed();
+    base.updateOnlyChanged = preferences.Bool(Pref::PublishUpdateChanged);
     base.timeZoneOffsetHours = static_cast<int>(
-        shell::RoundHalfEven(preferences.Double(QStringLiteral("Publish Time Zone Offset"))));
-    base.toleranceMinutes = static_cast<int>(preferences.Int(QStringLiteral("Publish Tolerance")));
+        shell::RoundHalfEven(preferences.Double(Pref::PublishTimeZoneOffset)));
+    base.toleranceMinutes = static_cast<int>(preferences.Int(Pref::PublishTolerance));
     // Catalogs written before the TLS setting existed lack the field: the default then.
-    const QString tlsField = QString::fromUtf8(kPublishTlsModeField);
-    base.tls = TlsModeFromText(preferences.Has(tlsField) ? preferences.Text(tlsField) : QString());
+    base.tls = TlsModeFromText(preferences.Has(Pref::PublishTLSMode) ? preferences.Text(Pref::PublishTLSMode)
+                                                                     : QString());
 
-    const bool deleteUnreferenced = preferences.Bool(QStringLiteral("Publish Delete Unreferenced"));
+    const bool deleteUnreferenced = preferences.Bool(Pref::PublishDeleteUnreferenced);
     const QString storeDir =
-        shell::AddPathSeparator(shell::GetDirectoryPart(Field(preferences, "HTML File")));
-    const QString remoteRoot = ServerPathForm(Field(preferences, "Publish Path To Catalog HTML"));
+        shell::AddPathSeparator(shell::GetDirectoryPart(Field(preferences, Pref::HTMLFile)));
+    const QString remoteRoot = ServerPathForm(Field(preferences, Pref::PublishPathToCatalogHTML));
     const QString local = QString(shell::SeparatorOf(shell::PathForm::Local));
 
     const auto item = [&](const QString& localPath, const QString& remotePath, const char* masks,
@@ -75,22 +77,22 @@ std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferenc
         item(storeDir + QStringLiteral("admin") + local, below("admin"), "*.*", false,
              SessionItemRole::Admin),
         item(storeDir + QStringLiteral("cgi-bin") + local,
-             ServerPathForm(Field(preferences, "Server Path To Catalog CGI")), "", true,
+             ServerPathForm(Field(preferences, Pref::ServerPathToCatalogCGI)), "", true,
              SessionItemRole::Scripts),
         item(storeDir + QStringLiteral("cgi-bin") + local,
-             ServerPathForm(Field(preferences, "Server Path To Secure CGI")), "", true,
+             ServerPathForm(Field(preferences, Pref::ServerPathToSecureCGI)), "", true,
              SessionItemRole::Scripts),
     };
 }
 
 int ItemsToRun(const store::Preferences& preferences) {
-    if (!preferences.Bool(QStringLiteral("Order Enabled")))
+    if (!preferences.Bool(Pref::OrderEnabled))
         return 3;
-    const QString securePath = Field(preferences, "Server Path To Secure CGI");
-    const QString secureUrl = Field(preferences, "Server URL To Secure CGI");
+    const QString securePath = Field(preferences, Pref::ServerPathToSecureCGI);
+    const QString secureUrl = Field(preferences, Pref::ServerURLToSecureCGI);
     if (securePath.trimmed().isEmpty() || secureUrl.trimmed().isEmpty())
         return 6;
-    if (securePath != Field(preferences, "Server Path To Catalog CGI")) {
+    if (securePath != Field(preferences, Pref::ServerPathToCatalogCGI)) {
         shell::WriteLog(QStringLiteral("Secure CGI directory and non-secure CGI directory are different, "
                                        "configuring to transfer secure CGI scripts."),
                         shell::LogLevel::Verbose);

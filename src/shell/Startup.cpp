@@ -60,26 +60,7 @@ QString InterpretCommandLine(const QString& commandLine) {
     return QString();
 }
 
-bool CreateCatalogFromDefault(const QString& target) {
-    AppState& app = App();
-    const QString source = app.appDir + QStringLiteral("default.dat");
-    if (!QFile::exists(source)) {
-        ShowMessage(QStringLiteral("Storemill was unable to create a new database, please reinstall Storemill to "
-                                   "fix this problem, the program can not continue."),
-                    QStringLiteral("Unable To Create New Database"), Icon::Warning);
-        throw ProgramExit{1};
-    }
-    if (QFile::exists(target))
-        QFile::remove(target);
-    if (!QFile::copy(source, target))
-        return false;
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
-    app.newCatalogCreated = true;
-    Settings().displayImageProperties = false;
-    return true;
-}
-
-void StartApplication(const StartupHooks& hooks) {
+bool StartApplication(const StartupHooks& hooks) {
     AppState& app = App();
     app.newCatalogCreated = false;
 
@@ -125,13 +106,14 @@ void StartApplication(const StartupHooks& hooks) {
             app.catalogPath = Settings().lastOpenFile;
         } else {
             app.catalogPath = app.appDir + QStringLiteral("stmill.smc");
-            if (!QFile::exists(app.catalogPath))
-                CreateCatalogFromDefault(app.catalogPath);
+            if (!QFile::exists(app.catalogPath) && hooks.createDefaultCatalog &&
+                !hooks.createDefaultCatalog(app.catalogPath))
+                return false;
         }
     }
 
-    if (hooks.loadCatalog)
-        hooks.loadCatalog();
+    if (hooks.loadCatalog && !hooks.loadCatalog())
+        return false;
 
     if (app.newCatalogCreated && !app.autoRunPending && hooks.addFirstCategory)
         hooks.addFirstCategory();
@@ -139,20 +121,23 @@ void StartApplication(const StartupHooks& hooks) {
     if (hooks.closeSplash)
         hooks.closeSplash();
     PumpEvents();
+    return true;
 }
 
-void RestartApplication(const QString& catalogPath, const StartupHooks& hooks) {
+bool RestartApplication(const QString& catalogPath, const StartupHooks& hooks) {
     AppState& app = App();
     const bool wasSet = app.restartInProgress;
     app.restartInProgress = true;
     app.catalogPath = catalogPath;
+    bool started = false;
     try {
-        StartApplication(hooks);
+        started = StartApplication(hooks);
     } catch (...) {
         app.restartInProgress = wasSet;
         throw;
     }
     app.restartInProgress = wasSet;
+    return started;
 }
 
 int RunAutorunDispatch(const AutorunCommands& commands) {

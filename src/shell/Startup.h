@@ -7,20 +7,18 @@
 // Start-up, command line and the unattended autorun.
 namespace storemill::shell {
 
-// Thrown where the program ends (a missing default catalog, a catalog of a
-// newer version, an unusable default template set); main() turns it into
-// the exit status.
-struct ProgramExit {
-    int status = 1;
-};
-
 // The steps of start-up that belong to windows and to the catalog store; any
 // hook left empty is skipped.
 struct StartupHooks {
     std::function<void()> showSplash;
     double splashSeconds = 3.0;
     std::function<void()> resetMainWindow; // clear selections, set up list columns and display mode
-    std::function<void()> loadCatalog;     // opens App().catalogPath; may throw ProgramExit
+    // Makes the default catalog at the path from default.dat; false when the
+    // program cannot go on.
+    std::function<bool(const QString& path)> createDefaultCatalog;
+    // Opens App().catalogPath; false when it could not be opened and the
+    // program cannot go on.
+    std::function<bool()> loadCatalog;
     std::function<void()> addFirstCategory;
     std::function<void()> closeSplash;
 };
@@ -30,11 +28,12 @@ void SetCommandLine(const QString& commandLine);
 
 // Runs start-up: at the first start it reads the settings and interprets the
 // command line; on re-entry (RestartInProgress) it keeps App().catalogPath.
-void StartApplication(const StartupHooks& hooks);
+// False when no catalog could be made or opened: the program ends then.
+[[nodiscard]] bool StartApplication(const StartupHooks& hooks);
 
 // Re-enters start-up for a replaced catalog, with RestartInProgress set for
-// the duration of the call.
-void RestartApplication(const QString& catalogPath, const StartupHooks& hooks);
+// the duration of the call. False as for StartApplication.
+[[nodiscard]] bool RestartApplication(const QString& catalogPath, const StartupHooks& hooks);
 
 // The autorun keyword a command line ends with ("generate", "publish",
 // "genpub", found without regard to case), or an empty text.
@@ -43,10 +42,6 @@ QString AutorunKeyword(const QString& commandLine);
 // Interprets a trimmed command line into the autorun fields of App(); a
 // catalog named on its own is returned (empty otherwise).
 QString InterpretCommandLine(const QString& commandLine);
-
-// Copies default.dat of the program directory to the target. When it is
-// missing, tells the user and throws ProgramExit. False when the copy failed.
-bool CreateCatalogFromDefault(const QString& target);
 
 // The work an autorun can ask for; each answers true when it completed
 // without errors.

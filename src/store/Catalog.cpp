@@ -1,15 +1,9 @@
 #include "Catalog.h"
 
 #include "Queries.h"
+#include "PreferenceFields.h"
 #include "Schema.h"
-#include "TemplateSet.h"
-#include "Upgrade.h"
 
-#include "shell/AppState.h"
-#include "shell/Log.h"
-#include "shell/Prompter.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
 #include "shell/Version.h"
 
 #include <QFile>
@@ -18,22 +12,6 @@
 namespace storemill::store {
 
 namespace {
-
-const QString kUnableTitle = QStringLiteral("Unable to open catalog");
-
-[[noreturn]] void Refuse(const QString& text) {
-    shell::ShowMessage(text, kUnableTitle, shell::Icon::Warning);
-    throw shell::ProgramExit{1};
-}
-
-QString UnableToOpen(const QString& path) {
-    return QStringLiteral("Unable to open the catalog ") + path + u'.';
-}
-
-[[noreturn]] void RefuseNotCatalog(const QString& path, const QString& reason) {
-    Refuse(UnableToOpen(path) + QStringLiteral(" The file is not a Storemill catalog or it is damaged (") +
-           reason + QStringLiteral(")."));
-}
 
 // What the 100-byte header of an SQLite file tells before SQLite reads it.
 struct FileHeader {
@@ -93,53 +71,7 @@ const char* const kBaseTables[] = {kCategoriesTable,       kSubCategoriesTable, 
                                    kOptionsAvailableTable, kOptionsProductTable, kPreferencesTable};
 
 // Makes a write-protected catalog writable again, telling the log.
-void ResetReadOnlyAttribute(const QString& path) {
-    const QFileDevice::Permissions permissions = QFile::permissions(path);
-    if (permissions & QFileDevice::WriteOwner)
-        return;
-    shell::WriteLog(QStringLiteral("Resetting read only attribute on database file ") + path + u'.',
-                    shell::LogLevel::Terse);
-    if (!QFile::setPermissions(path, permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser))
-        Refuse(UnableToOpen(path) +
-               QStringLiteral(" The file is read-only and its read-only attribute could not be reset."));
-    shell::WriteLog(QStringLiteral("Attributes reset successfully, continuing to load database."),
-                    shell::LogLevel::Terse);
-}
-
-void OpenCatalogFile(const QString& path) {
-    CatalogSession& session = Session();
-    session.database = std::make_unique<Database>(path, Database::Mode::ReadWrite);
-    session.preferences = std::make_unique<Preferences>(*session.database);
-    session.catalogVersion = session.preferences->Text(QStringLiteral("Version")).trimmed();
-    ReloadCategories();
-    session.themeDirectory =
-        ChooseThemeDirectory(session.preferences->Value(QStringLiteral("Images Path To Theme Dir")));
-    session.pageExtension = PageExtension(session.preferences->Value(QStringLiteral("HTML File")));
-    SetItemSortOrder(shell::Settings().orderBy);
-}
-
 } // namespace
-
-CatalogSession& Session() {
-    static CatalogSession session;
-    return session;
-}
-
-bool CatalogIsOpen() {
-    return Session().database && Session().database->IsOpen();
-}
-
-Database& CatalogDatabase() {
-    if (!CatalogIsOpen())
-        throw DatabaseError(1, QStringLiteral("no catalog is open"));
-    return *Session().database;
-}
-
-Preferences& CatalogPreferences() {
-    if (!CatalogIsOpen() || !Session().preferences)
-        throw DatabaseError(1, QStringLiteral("no catalog is open"));
-    return *Session().preferences;
-}
 
 CatalogCheck CheckCatalogFile(const QString& path) {
     CatalogCheck check;
@@ -192,7 +124,7 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         }
         if (hasVersion) {
             if (auto row = db.QueryFirst(PreferencesRows()))
-                version = row->Text(QStringLiteral("Version")).trimmed();
+                version = row->Text(PrefName(Pref::Version)).trimmed();
         }
         if (!hasVersion || !IsVersionText(version)) {
             check.reason = QStringLiteral("its version can not be read");
@@ -212,64 +144,6 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         check.reason = error.Message();
     }
     return check;
-}
-
-void LoadCatalog() {
-    CloseCatalog();
-    const QString path = shell::App().catalogPath;
-    int lastUpgradedFrom = -1;
-    for (;;) {
-        // Everything is checked on a read-only look first, so that a file this
-        // program must refuse is left exactly as it was.
-        const CatalogCheck check = CheckCatalogFile(path);
-        if (check.status == CatalogCheck::Status::Missing)
-            Refuse(UnableToOpen(path) + QStringLiteral(" The file does not exist."));
-        if (check.status == CatalogCheck::Status::NotCatalog)
-            RefuseNotCatalog(path, check.reason);
-        const int version = check.version.toInt();
-        if (version > shell::kVersionCode)
-            Refuse(QStringLiteral("Unable to open the catalog ") + path +
-                   QStringLiteral(
-                       ". This catalog was created with a newer version of Storemill. Please obtain the "
-                       "newest version of Storemill to open this file."));
-        ResetReadOnlyAttribute(path);
-        if (version == shell::kVersionCode)
-            break;
-        // An upgrade pass that did not move the version on would loop for ever.
-        if (version <= lastUpgradedFrom)
-            RefuseNotCatalog(path, QStringLiteral("its version %1 could not be upgraded").arg(check.version));
-        lastUpgradedFrom = version;
-        Session().catalogVersion = check.version;
-        UpgradeCatalog();
-    }
-
-    try {
-        OpenCatalogFile(path);
-    } catch (const DatabaseError& error) {
-        CloseCatalog();
-        RefuseNotCatalog(path, error.Message());
-    } catch (...) {
-        CloseCatalog();
-        throw;
-    }
-}
-
-void CloseCatalog() {
-    CatalogSession& session = Session();
-    session.preferences.reset();
-    session.database.reset();
-    session = CatalogSession{};
-}
-
-void ReloadCategories() {
-    Session().categories = CatalogDatabase().Query(
-        CategoryList(CatalogPreferences().Bool(QStringLiteral("Preferences Sort Cats Alphabetically"))));
-}
-
-void SetItemSortOrder(int sortOrder) {
-    CatalogSession& session = Session();
-    session.sortOrder = sortOrder >= 1 && sortOrder <= 4 ? sortOrder : 0;
-    session.sortField = ItemSortField(sortOrder);
 }
 
 } // namespace storemill::store

@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 #include "shell/Paths.h"
 #include "shell/Prompter.h"
+#include "shell/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,13 +64,24 @@ std::optional<QString> ChooseTarget(const QString& title, const QString& fileNam
     }
 }
 
-// Closes the catalog and the main window before start-up runs again.
-void LeaveOpenCatalog() {
-    CloseCatalog();
-    shell::UnloadMainWindow();
-}
-
 } // namespace
+
+shell::Result<bool> CreateCatalogFromDefault(const QString& target) {
+    shell::AppState& app = shell::App();
+    const QString source = app.appDir + QStringLiteral("default.dat");
+    if (!QFile::exists(source))
+        return shell::Failure{QStringLiteral("Storemill was unable to create a new database, please reinstall "
+                                             "Storemill to fix this problem, the program can not continue."),
+                              QStringLiteral("Unable To Create New Database"), Icon::Warning};
+    if (QFile::exists(target))
+        QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return false;
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    app.newCatalogCreated = true;
+    shell::Settings().displayImageProperties = false;
+    return true;
+}
 
 bool IsSameCatalogFile(const QString& a, const QString& b) {
     const QFileInfo first(a.trimmed());
@@ -80,33 +92,36 @@ bool IsSameCatalogFile(const QString& a, const QString& b) {
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
 }
 
-bool NewCatalogCommand(const shell::StartupHooks& hooks) {
+CatalogSwitch NewCatalogCommand(const std::function<void()>& closeOpenCatalog) {
     const QString openCatalog = shell::App().catalogPath;
     const std::optional<QString> target = ChooseTarget(
         QStringLiteral("Create New Catalog"), QString(),
         QStringLiteral(
             " already exists, are you sure you wish to overwrite this file, with a new empty catalog?"));
     if (!target)
-        return false;
+        return {};
     if (QFile::exists(*target))
         QFile::remove(*target);
-    LeaveOpenCatalog();
-    if (!shell::CreateCatalogFromDefault(*target)) {
+    closeOpenCatalog();
+    const shell::Result<bool> created = CreateCatalogFromDefault(*target);
+    if (!created) {
+        shell::ShowFailure(created.Error());
+        return CatalogSwitch{QString(), true, false};
+    }
+    if (!created.Value()) {
         // Nothing was replaced: the catalog that was open opens again.
         shell::ShowMessage(QStringLiteral("Storemill was unable to create the new catalog ") + *target + u'.',
                            QStringLiteral("Unable To Create New Database"), Icon::Warning);
-        shell::RestartApplication(openCatalog, hooks);
-        return false;
+        return CatalogSwitch{openCatalog, false, false};
     }
-    shell::RestartApplication(*target, hooks);
-    return true;
+    return CatalogSwitch{*target, false, true};
 }
 
-bool OpenCatalogCommand(const shell::StartupHooks& hooks) {
+CatalogSwitch OpenCatalogCommand(const std::function<void()>& closeOpenCatalog) {
     const std::optional<QString> chosen =
         ChooseCatalogFile(shell::FileDialogKind::Open, QStringLiteral("Open Catalog"), QString(), true);
     if (!chosen || chosen->isEmpty() || IsSameCatalogFile(*chosen, shell::App().catalogPath))
-        return false;
+        return {};
     // A file that is no catalog at all is turned away here, while the open
     // catalog is still open, instead of ending the program after closing it.
     const CatalogCheck check = CheckCatalogFile(*chosen);
@@ -118,31 +133,28 @@ bool OpenCatalogCommand(const shell::StartupHooks& hooks) {
                       QStringLiteral(").");
         shell::ShowMessage(QStringLiteral("Unable to open the catalog ") + *chosen + u'.' + reason,
                            QStringLiteral("Unable to open catalog"), Icon::Warning);
-        return false;
+        return {};
     }
-    LeaveOpenCatalog();
-    shell::RestartApplication(*chosen, hooks);
-    return true;
+    closeOpenCatalog();
+    return CatalogSwitch{*chosen, false, true};
 }
 
-bool SaveCatalogAsCommand(const shell::StartupHooks& hooks) {
+CatalogSwitch SaveCatalogAsCommand(const std::function<void()>& closeOpenCatalog) {
     const QString openCatalog = shell::App().catalogPath;
     const std::optional<QString> target =
         ChooseTarget(QStringLiteral("Save Catalog As"), openCatalog,
                      QStringLiteral(" already exists, are you sure you wish to overwrite the file?"));
     if (!target)
-        return false;
+        return {};
     if (QFile::exists(*target))
         QFile::remove(*target);
-    LeaveOpenCatalog();
+    closeOpenCatalog();
     if (!QFile::copy(openCatalog, *target)) {
         shell::ShowMessage(QStringLiteral("Storemill was unable to save the catalog as ") + *target + u'.',
                            QStringLiteral("Unable to save catalog"), Icon::Warning);
-        shell::RestartApplication(openCatalog, hooks);
-        return false;
+        return CatalogSwitch{openCatalog, false, false};
     }
-    shell::RestartApplication(*target, hooks);
-    return true;
+    return CatalogSwitch{*target, false, true};
 }
 
 } // namespace storemill::store

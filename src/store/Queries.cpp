@@ -37,6 +37,12 @@ SqlQuery Items(const QString& category, const QString& subCategory, const QStrin
     return query;
 }
 
+// Every [products] column but the photo.
+const QString kItemDetailColumns = QStringLiteral(
+    "[Counter], [Category], [Sub Category], [Product Name], [Price], [Catalog Number], [Short Description], "
+    "[Description], [Weight], [Image Quality], [Image Placement], [Label As New], [Disabled], [changed], "
+    "[Image Changed]");
+
 QString CategoryOrder(const char* nameField, bool alphabetical) {
     return alphabetical ? QStringLiteral(" ORDER BY [%1] ASC").arg(QLatin1String(nameField))
                         : QStringLiteral(" ORDER BY [counter] ASC");
@@ -55,6 +61,19 @@ QString ItemSortField(int sortOrder) {
     default:
         return QStringLiteral("Product Name");
     }
+}
+
+SqlQuery ItemDetailsOf(const QString& category, const QString& subCategory, const QString& sortField) {
+    return Items(category, subCategory, sortField, false, kItemDetailColumns);
+}
+
+SqlQuery ItemDetails(qint64 counter) {
+    return {QStringLiteral("SELECT ") + kItemDetailColumns + QStringLiteral(" FROM [products] WHERE [Counter] = ?"),
+            {counter}};
+}
+
+SqlQuery PhotoOfItem(qint64 counter) {
+    return {QStringLiteral("SELECT [Photo] FROM [products] WHERE [Counter] = ?"), {counter}};
 }
 
 SqlQuery CategoryList(bool alphabetical) {

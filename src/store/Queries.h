@@ -27,6 +27,12 @@ SqlQuery EnabledSubCategories();
 // The items of a category (subCategory empty: all of its items) or of one of
 // its sub categories, ordered ascending by sortField (see ItemSortField).
 SqlQuery ItemsOf(const QString& category, const QString& subCategory, const QString& sortField);
+// The same without the photo, for lists of items.
+SqlQuery ItemDetailsOf(const QString& category, const QString& subCategory, const QString& sortField);
+// One item without its photo, by its counter.
+SqlQuery ItemDetails(qint64 counter);
+// One item's photo (one column, "Photo").
+SqlQuery PhotoOfItem(qint64 counter);
 // The same without disabled items: what generation writes pages for.
 SqlQuery ItemsForGeneration(const QString& category, const QString& subCategory, const QString& sortField);
 // Every enabled item's counter, category, sub category, name, catalog number,

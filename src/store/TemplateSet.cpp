@@ -1,11 +1,12 @@
 #include "TemplateSet.h"
 
+#include "PreferenceFields.h"
+
 #include "shell/AppState.h"
 #include "shell/Log.h"
 #include "shell/Paths.h"
 #include "shell/Profile.h"
 #include "shell/Prompter.h"
-#include "shell/Startup.h"
 #include "shell/Text.h"
 
 #include <QDir>
@@ -30,50 +31,50 @@ struct KeyBinding {
 const std::vector<KeyBinding>& Bindings() {
     using K = TemplateValueKind;
     using S = TemplateSettings;
-    auto entry = [](const char* section, const char* key, const char* fallback, const char* field, K kind,
+    auto entry = [](const char* section, const char* key, const char* fallback, Pref field, K kind,
                     SettingsMember member) {
         return KeyBinding{{QString::fromLatin1(section), QString::fromLatin1(key),
-                           QString::fromLatin1(fallback), QString::fromLatin1(field), kind},
+                           QString::fromLatin1(fallback), PrefName(field), kind},
                           member};
     };
     static const std::vector<KeyBinding> bindings = {
-        entry("Format Info", "NavVertical", "False", "Preferences NavVertical", K::Boolean, &S::navVertical),
-        entry("Color", "background", "FFFFFF", "Color Background", K::Color, &S::colorBackground),
-        entry("Color", "text", "000000", "Color Text", K::Color, &S::colorText),
-        entry("Color", "link", "0000FF", "Color Link", K::Color, &S::colorLink),
-        entry("Color", "alink", "FF0000", "Color Alink", K::Color, &S::colorAlink),
-        entry("Color", "vlink", "800080", "Color Vlink", K::Color, &S::colorVlink),
-        entry("Margins", "top", "0", "Margin Top", K::Number, &S::marginTop),
-        entry("Margins", "left", "0", "Margin Left", K::Number, &S::marginLeft),
-        entry("Margins", "usetop", "False", "Margin Use Top", K::Boolean, &S::marginUseTop),
-        entry("Margins", "useleft", "False", "Margin Use Left", K::Boolean, &S::marginUseLeft),
-        entry("PopupText", "index_ghead", "", "Popup Text Storefront Header", K::Text,
+        entry("Format Info", "NavVertical", "False", Pref::PreferencesNavVertical, K::Boolean, &S::navVertical),
+        entry("Color", "background", "FFFFFF", Pref::ColorBackground, K::Color, &S::colorBackground),
+        entry("Color", "text", "000000", Pref::ColorText, K::Color, &S::colorText),
+        entry("Color", "link", "0000FF", Pref::ColorLink, K::Color, &S::colorLink),
+        entry("Color", "alink", "FF0000", Pref::ColorAlink, K::Color, &S::colorAlink),
+        entry("Color", "vlink", "800080", Pref::ColorVlink, K::Color, &S::colorVlink),
+        entry("Margins", "top", "0", Pref::MarginTop, K::Number, &S::marginTop),
+        entry("Margins", "left", "0", Pref::MarginLeft, K::Number, &S::marginLeft),
+        entry("Margins", "usetop", "False", Pref::MarginUseTop, K::Boolean, &S::marginUseTop),
+        entry("Margins", "useleft", "False", Pref::MarginUseLeft, K::Boolean, &S::marginUseLeft),
+        entry("PopupText", "index_ghead", "", Pref::PopUpTextStorefrontHeader, K::Text,
               &S::popupStorefrontHeader),
-        entry("PopupText", "cat_ghead", "", "Popup Text Category Header", K::Text, &S::popupCategoryHeader),
-        entry("PopupText", "subcat_ghead", "", "Popup Text SubCategory Header", K::Text,
+        entry("PopupText", "cat_ghead", "", Pref::PopUpTextCategoryHeader, K::Text, &S::popupCategoryHeader),
+        entry("PopupText", "subcat_ghead", "", Pref::PopUpTextSubCategoryHeader, K::Text,
               &S::popupSubCategoryHeader),
-        entry("PopupText", "item_ghead", "", "Popup Text Product Header", K::Text, &S::popupProductHeader),
-        entry("PopupText", "gotop", "", "Popup Text GoTop", K::Text, &S::popupGoTop),
-        entry("Graphics", "indexghead", "", "Images Store Front Header", K::Text, &S::imagesStoreFrontHeader),
-        entry("Graphics", "indexback", "", "Images Store Front Background", K::Text,
+        entry("PopupText", "item_ghead", "", Pref::PopUpTextProductHeader, K::Text, &S::popupProductHeader),
+        entry("PopupText", "gotop", "", Pref::PopUpTextGoTop, K::Text, &S::popupGoTop),
+        entry("Graphics", "indexghead", "", Pref::ImagesStoreFrontHeader, K::Text, &S::imagesStoreFrontHeader),
+        entry("Graphics", "indexback", "", Pref::ImagesStoreFrontBackground, K::Text,
               &S::imagesStoreFrontBackground),
-        entry("Graphics", "cathead", "", "images Category Header", K::Text, &S::imagesCategoryHeader),
-        entry("Graphics", "catback", "", "Images Category Background", K::Text, &S::imagesCategoryBackground),
-        entry("Graphics", "subcathead", "", "Images Sub Category Header", K::Text,
+        entry("Graphics", "cathead", "", Pref::ImagesCategoryHeader, K::Text, &S::imagesCategoryHeader),
+        entry("Graphics", "catback", "", Pref::ImagesCategoryBackground, K::Text, &S::imagesCategoryBackground),
+        entry("Graphics", "subcathead", "", Pref::ImagesSubCategoryHeader, K::Text,
               &S::imagesSubCategoryHeader),
-        entry("Graphics", "subcatback", "", "Images Sub Category Background", K::Text,
+        entry("Graphics", "subcatback", "", Pref::ImagesSubCategoryBackground, K::Text,
               &S::imagesSubCategoryBackground),
-        entry("Graphics", "itemhead", "", "Images Product Header", K::Text, &S::imagesProductHeader),
-        entry("Graphics", "itemback", "", "Images Product Background", K::Text, &S::imagesProductBackground),
-        entry("Graphics", "newitem", "", "Images Product New", K::Text, &S::imagesProductNew),
-        entry("Graphics", "addcart", "addcart.gif", "Images Add Cart", K::Text, &S::imagesAddCart),
-        entry("Graphics", "addcartlg", "addcartlg.gif", "Images Add To Cart Large", K::Text,
+        entry("Graphics", "itemhead", "", Pref::ImagesProductHeader, K::Text, &S::imagesProductHeader),
+        entry("Graphics", "itemback", "", Pref::ImagesProductBackground, K::Text, &S::imagesProductBackground),
+        entry("Graphics", "newitem", "", Pref::ImagesProductNew, K::Text, &S::imagesProductNew),
+        entry("Graphics", "addcart", "addcart.gif", Pref::ImagesAddCart, K::Text, &S::imagesAddCart),
+        entry("Graphics", "addcartlg", "addcartlg.gif", Pref::ImagesAddToCartLarge, K::Text,
               &S::imagesAddToCartLarge),
-        entry("Graphics", "viewcart", "viewcart.gif", "Images View Cart", K::Text, &S::imagesViewCart),
-        entry("Graphics", "gostorefront", "gostorefront.gif", "Images Return To Store Front", K::Text,
+        entry("Graphics", "viewcart", "viewcart.gif", Pref::ImagesViewCart, K::Text, &S::imagesViewCart),
+        entry("Graphics", "gostorefront", "gostorefront.gif", Pref::ImagesReturnToStoreFront, K::Text,
               &S::imagesReturnToStoreFront),
-        entry("Graphics", "checkout", "checkout.gif", "Images Check Out", K::Text, &S::imagesCheckOut),
-        entry("Graphics", "gotop", "gotop.gif", "Images GoTop", K::Text, &S::imagesGoTop),
+        entry("Graphics", "checkout", "checkout.gif", Pref::ImagesCheckOut, K::Text, &S::imagesCheckOut),
+        entry("Graphics", "gotop", "gotop.gif", Pref::ImagesGoTop, K::Text, &S::imagesGoTop),
     };
     return bindings;
 }
@@ -287,7 +288,7 @@ QList<QPair<QString, QVariant>> TemplatePreferenceValues(const TemplateSettings&
     return values;
 }
 
-QString ChooseThemeDirectory(const QVariant& themePreference) {
+shell::Result<QString> ChooseThemeDirectory(const QVariant& themePreference) {
     if (!IsNull(themePreference)) {
         const QString preferred = themePreference.toString();
         if (CheckTemplateSet(preferred))
@@ -297,12 +298,10 @@ QString ChooseThemeDirectory(const QVariant& themePreference) {
     // a word; only an unusable default set stops the program.
     const QString defaultDir = shell::App().defaultTemplateDir;
     if (!CheckTemplateSet(defaultDir)) {
-        shell::ShowMessage(
-            QStringLiteral("The default template has been deleted, corrupted or is no longer "
-                           "available, please re-install Storemill to correct this error.  The "
-                           "program will now end."),
-            QStringLiteral("Invalid Template Directory"), shell::Icon::Warning);
-        throw shell::ProgramExit{1};
+        return shell::Failure{QStringLiteral("The default template has been deleted, corrupted or is no longer "
+                                             "available, please re-install Storemill to correct this error.  The "
+                                             "program will now end."),
+                              QStringLiteral("Invalid Template Directory"), shell::Icon::Warning};
     }
     return defaultDir;
 }

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPair>
+#include "shell/Result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -113,8 +115,8 @@ QList<QPair<QString, QVariant>> TemplatePreferenceValues(const TemplateSettings&
 
 // The theme directory for an opened catalog from its "Images Path To Theme Dir":
 // the preference (with a trailing separator) when it names a valid set, else the
-// default set. An unusable default set tells the user and throws shell::ProgramExit.
-QString ChooseThemeDirectory(const QVariant& themePreference);
+// default set. An unusable default set is a failure that ends the program.
+shell::Result<QString> ChooseThemeDirectory(const QVariant& themePreference);
 
 // The page extension from "HTML File": "." + the extension of its file part
 // (Windows or local form), or ".htm" when the preference is Null.

@@ -1,23 +1,15 @@
 #include "Upgrade.h"
 
-#include "Catalog.h"
-
-#include "shell/AppState.h"
-#include "shell/Prompter.h"
-#include "shell/Startup.h"
-
 namespace storemill::store {
 
-void UpgradeCatalog() {
+shell::Status UpgradeCatalog(const QString& path, const QString& version) {
     // No upgrade step is in place yet: an older catalog is refused untouched.
-    const QString path = shell::App().catalogPath;
-    shell::ShowMessage(QStringLiteral("Unable to open the catalog ") + path +
-                           QStringLiteral(". This catalog was created with an older version of Storemill "
-                                          "(catalog version ") +
-                           Session().catalogVersion +
-                           QStringLiteral(") and can not be upgraded by this version of Storemill."),
-                       QStringLiteral("Unable to open catalog"), shell::Icon::Warning);
-    throw shell::ProgramExit{1};
+    return shell::Failure{QStringLiteral("Unable to open the catalog ") + path +
+                              QStringLiteral(". This catalog was created with an older version of Storemill "
+                                             "(catalog version ") +
+                              version +
+                              QStringLiteral(") and can not be upgraded by this version of Storemill."),
+                          QStringLiteral("Unable to open catalog"), shell::Icon::Warning};
 }
 
 } // namespace storemill::store

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "shell/Result.h"
+
+#include <QString>
+
 // Bringing catalogs written by older versions of the program up to date.
 namespace storemill::store {
 
-// Moves the catalog App().catalogPath on by one schema version, starting from
-// Session().catalogVersion. The database is closed before and after the call.
-// A version this program cannot upgrade is refused with a message naming the
-// file, and the call throws shell::ProgramExit{1}.
-void UpgradeCatalog();
+// Moves the closed catalog at path on by one schema version, starting from
+// version. A version this program cannot upgrade is a failure whose message
+// names the file; the file is left as it was.
+shell::Status UpgradeCatalog(const QString& path, const QString& version);
 
 } // namespace storemill::store

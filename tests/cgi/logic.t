@@ -15,7 +15,7 @@ subtest 'money texts are read and written exactly' => sub {
         [ '4.95', 495 ], [ '1,234.50', 123450 ], [ '-1.5', -150 ], [ '7', 700 ], [ '.5', 50 ],
         [ '0.005', 1 ], [ '2.504', 250 ], [ 'abc', undef ], [ '', undef ], [ '1.2.3', undef ],
     );
-    is(Stmill::Order::parse_cents($_->[0]), $_->[1], "parse '$_->[0]'") for @cases;
+    is(scalar Stmill::Order::parse_cents($_->[0]), $_->[1], "parse '$_->[0]'") for @cases;
     is(Stmill::Order::format_money(123450, '$', 'front'), '$1,234.50', 'symbol before');
     is(Stmill::Order::format_money(123450, 'EUR', 'back'), '1,234.50 EUR', 'symbol after');
     is(Stmill::Order::format_money(5, '$', 'front'), '$0.05', 'cents only');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/OpenedCatalog.h"
 #include "support/TestSupport.h"
 
 #include "generate/GenerationRun.h"
@@ -64,15 +65,17 @@ protected:
         QFile::remove(catalog);
         store::WriteEmptyCatalog(catalog);
         shell::App().catalogPath = catalog;
-        store::LoadCatalog();
-        store::Session().themeDirectory = themeDir;
+        opened.Open(shell::App().catalogPath);
+        opened.Document().SetThemeDirectory(themeDir);
         SetPrefs({{"Preferences Set", true},
                   {"HTML File", storeDir + QStringLiteral("index.htm")},
                   {"Store Name", QStringLiteral("Kitchen & Co")},
                   {"Images Path To Theme Dir", themeDir}});
     }
 
-    void TearDown() override { store::CloseCatalog(); }
+    void TearDown() override { opened.Close(); }
+
+    test::OpenedCatalog opened;
 
     void SetPrefs(std::initializer_list<std::pair<const char*, QVariant>> values) {
         store::Preferences& prefs = store::CatalogPreferences();

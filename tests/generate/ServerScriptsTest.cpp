@@ -1,3 +1,4 @@
+#include "support/OpenedCatalog.h"
 #include "support/TestSupport.h"
 
 #include "generate/ServerScripts.h"
@@ -89,18 +90,20 @@ protected:
         context.compactSearchForm = kCompactForm;
         OpenFreshCatalog();
     }
-    void TearDown() override { store::CloseCatalog(); }
+    void TearDown() override { opened.Close(); }
+
+    test::OpenedCatalog opened;
 
     // A new catalog from default.dat, set up for a UNIX server.
     void OpenFreshCatalog() {
-        store::CloseCatalog();
+        opened.Close();
         const QString catalog = home.Path(QStringLiteral("shop/store.smc"));
         QDir().mkpath(home.Path(QStringLiteral("shop/web/cgi-bin")));
         QFile::remove(catalog);
         ASSERT_TRUE(QFile::copy(shell::App().appDir + QStringLiteral("default.dat"), catalog));
         QFile::setPermissions(catalog, QFile::permissions(catalog) | QFileDevice::WriteOwner);
         shell::App().catalogPath = catalog;
-        store::LoadCatalog();
+        opened.Open(shell::App().catalogPath);
         Set({{"Server Type", "UNIX"},
              {"Server Script Name", "stmill.cgi"},
              {"HTML File", home.Path(QStringLiteral("shop/web/index.htm"))},

@@ -7,7 +7,7 @@
 #include "publish/SessionItems.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
-#include "store/Catalog.h"
+#include "support/OpenedCatalog.h"
 #include "store/Database.h"
 #include "store/Preferences.h"
 #include "store/Schema.h"
@@ -31,18 +31,20 @@ protected:
         const QString catalog = home.Path(QStringLiteral("shop.smc"));
         store::WriteEmptyCatalog(catalog);
         shell::App().catalogPath = catalog;
-        store::LoadCatalog();
+        opened.Open(shell::App().catalogPath);
     }
-    void TearDown() override { store::CloseCatalog(); }
+    void TearDown() override { opened.Close(); }
+
+    test::OpenedCatalog opened;
 
     void Set(const PreferenceValues& values) {
-        store::Preferences& preferences = store::CatalogPreferences();
+        store::Preferences& preferences = opened.Document().Prefs();
         preferences.BeginEdit();
         for (const auto& [name, value] : values)
             preferences.Set(name, value);
         preferences.Update();
     }
-    const store::Preferences& Preferences() const { return store::CatalogPreferences(); }
+    store::Preferences& Preferences() { return opened.Document().Prefs(); }
     QStringList Log() const { return test::LogMessages(shell::App().logFilePath); }
 
     test::TempHome home;
@@ -130,7 +132,7 @@ TEST_F(SessionItemsTest, OffsetRoundsHalvesToEvenAndTlsModeReadsItsText) {
                  {QStringLiteral("maybe"), FtpTls::WhenOffered}};
     for (const auto& c : modes) {
         SCOPED_TRACE(c.text.toString().toStdString());
-        Set({{QString::fromUtf8(kPublishTlsModeField), c.text}});
+        Set({{store::PrefName(store::Pref::PublishTLSMode), c.text}});
         for (const SessionItem& item : BuiltInSessionItems(Preferences()))
             EXPECT_EQ(item.tls, c.mode);
     }
@@ -281,6 +283,26 @@ TEST_F(CompletionReportTest, AddressFollowsOrderingAndCookies) {
 
 using RemotePublishTest = CatalogTest;
 
+TEST_F(RemotePublishTest, GeneratingFirstRunsTheGenerationAndStopsWhenItFails) {
+    Set({{QStringLiteral("Preferences Set"), true},
+         {QStringLiteral("Publish Remote Server"), QStringLiteral("ftp.example.com")},
+         {QStringLiteral("Publish Login Name"), QStringLiteral("merchant")},
+         {QStringLiteral("Publish Password"), QStringLiteral("secret")},
+         {QStringLiteral("Publish Path To Catalog HTML"), QStringLiteral("\\shop\\")}});
+    for (const bool generated : {true, false}) {
+        SCOPED_TRACE(generated);
+        test::ScriptedPrompter prompter;
+        prompter.QueueAnswer(Answer::Yes);
+        int runs = 0;
+        const PublishStart start = PrepareRemotePublish(Preferences(), [&] {
+            ++runs;
+            return generated;
+        });
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(start, generated ? PublishStart::Run : PublishStart::Stop);
+    }
+}
+
 TEST_F(RemotePublishTest, QuestionsAndChecksComeInOrder) {
     const QString generate = QStringLiteral("Generate HTML?");
     const QString setup = QStringLiteral("Preferences Setup Required");
@@ -354,7 +376,7 @@ TEST_F(RemotePublishTest, QuestionsAndChecksComeInOrder) {
         test::ScriptedPrompter prompter;
         for (Answer a : c.answers)
             prompter.QueueAnswer(a);
-        EXPECT_EQ(PrepareRemotePublish(), c.outcome);
+        EXPECT_EQ(PrepareRemotePublish(Preferences(), nullptr), c.outcome);
         EXPECT_EQ(prompter.Titles(), c.titles);
     }
     shell::App().autoRunActive = false;
@@ -364,7 +386,7 @@ TEST_F(RemotePublishTest, QuestionsAndChecksComeInOrder) {
     Set({{QStringLiteral("Publish Login Name"), QString()}});
     test::ScriptedPrompter prompter;
     prompter.QueueAnswer(Answer::No);
-    PrepareRemotePublish();
+    PrepareRemotePublish(Preferences(), nullptr);
     ASSERT_EQ(prompter.Messages().size(), 2u);
     EXPECT_EQ(
         prompter.Messages()[0].text,

@@ -4,7 +4,7 @@
 #include "publish/PublishSettings.h"
 #include "publish/SessionItems.h"
 #include "shell/AppState.h"
-#include "store/Catalog.h"
+#include "support/OpenedCatalog.h"
 #include "store/Schema.h"
 
 #include <QDir>
@@ -23,6 +23,16 @@ namespace {
 using test::FtpServerOptions;
 using test::FtpTestServer;
 using test::StoreTree;
+
+// Hands every line of the activity list to a function.
+class ActivityRecorder final : public shell::ProgressObserver {
+public:
+    explicit ActivityRecorder(std::function<void(const QString&)> onLine) : m_onLine(std::move(onLine)) {}
+    void LogLine(const QString& line) override { m_onLine(line); }
+
+private:
+    std::function<void(const QString&)> m_onLine;
+};
 
 struct RunResult {
     int transferred = 0;
@@ -72,15 +82,17 @@ protected:
         const QString catalog = home.Path(QStringLiteral("shop.smc"));
         store::WriteEmptyCatalog(catalog);
         shell::App().catalogPath = catalog;
-        store::LoadCatalog();
+        opened.Open(shell::App().catalogPath);
         SetPreferences(test::PublishingPreferences(store, server.Address(), server.Options().user,
                                                    server.Options().password));
     }
 
-    void TearDown() override { store::CloseCatalog(); }
+    void TearDown() override { opened.Close(); }
+
+    test::OpenedCatalog opened;
 
     void SetPreferences(const test::PreferenceValues& values) {
-        store::Preferences& preferences = store::CatalogPreferences();
+        store::Preferences& preferences = opened.Document().Prefs();
         preferences.BeginEdit();
         for (const auto& [name, value] : values)
             preferences.Set(name, value);
@@ -91,7 +103,7 @@ protected:
     // it, with waits cut short.
     RunResult Publish(const std::function<void(PublishEngine&, const QString&)>& onLine = {},
                       const std::function<void(PublishEngine&)>& configure = {}) {
-        const store::Preferences& preferences = store::CatalogPreferences();
+        const store::Preferences& preferences = opened.Document().Prefs();
         const int count = ItemsToRun(preferences);
         std::vector<SessionItem> items = BuiltInSessionItems(preferences);
         for (SessionItem& item : items) {
@@ -103,12 +115,13 @@ protected:
         PublishEngine engine(std::move(items), ReadPublishSettings(preferences));
         RunResult result;
         engine.SetCommandTrace([&](const QString& line) { result.commands << line; });
-        engine.SetActivityObserver([&](const QString& line) {
+        ActivityRecorder recorder([&](const QString& line) {
             result.activity << line;
             EXPECT_TRUE(engine.PublishActive());
             if (onLine)
                 onLine(engine, line);
         });
+        engine.SetObserver(&recorder);
         if (configure)
             configure(engine);
         const qsizetype before = test::LogMessages(shell::App().logFilePath).size();
@@ -266,7 +279,7 @@ TEST_F(PublishEngineTest, DirectoryModesFollowTheWorldWritableSetting) {
     };
     for (const Case& c : {Case{QVariant(), 0733}, Case{false, 0733}, Case{true, 0777}}) {
         SCOPED_TRACE(c.setting.toString().toStdString());
-        SetPreferences({{QString::fromUtf8(kPublishWorldWritableField), c.setting}});
+        SetPreferences({{store::PrefName(store::Pref::PublishWorldWritableDirs), c.setting}});
         const RunResult run = Publish();
         EXPECT_TRUE(run.errors.isEmpty());
         EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), c.mode);
@@ -391,7 +404,7 @@ protected:
 };
 
 TEST_F(PublishOverTlsTest, PublishesOverExplicitTls) {
-    SetPreferences({{QString::fromUtf8(kPublishTlsModeField), QStringLiteral("Required")}});
+    SetPreferences({{store::PrefName(store::Pref::PublishTLSMode), QStringLiteral("Required")}});
     const RunResult run = Publish();
     EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
     EXPECT_TRUE(run.Commands(QStringLiteral("AUTH")).contains(QStringLiteral("AUTH TLS")));

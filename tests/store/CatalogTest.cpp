@@ -3,8 +3,8 @@
 
 #include "shell/AppState.h"
 #include "shell/Settings.h"
-#include "shell/Startup.h"
 #include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 #include "store/CatalogCommands.h"
 #include "store/Queries.h"
 #include "store/Schema.h"
@@ -33,9 +33,30 @@ protected:
         QDir().mkpath(home.Path(QStringLiteral("shop")));
         path = test::MakeCatalog(home.Path(QStringLiteral("shop/store.smc")));
         shell::App().catalogPath = path;
-        hooks.loadCatalog = [] { LoadCatalog(); };
     }
     void TearDown() override { CloseCatalog(); }
+
+    // Opens App().catalogPath as start-up does; a refusal fails the test.
+    void LoadCatalog() {
+        CloseCatalog();
+        shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(shell::App().catalogPath);
+        ASSERT_TRUE(opened.Ok()) << opened.ErrorText().toStdString();
+        doc = std::move(opened).Value();
+    }
+    void CloseCatalog() { doc.reset(); }
+    bool CatalogIsOpen() const { return doc != nullptr; }
+
+    // Runs a File command as the main window does: the open catalog closes
+    // when the command asks, and the catalog it names opens next.
+    bool Run(const std::function<CatalogSwitch(const std::function<void()>&)>& command) {
+        const CatalogSwitch next = command([this] { CloseCatalog(); });
+        EXPECT_FALSE(next.endProgram);
+        if (!next.open.isEmpty()) {
+            shell::App().catalogPath = next.open;
+            LoadCatalog();
+        }
+        return next.replaced;
+    }
 
     QString Shop(const QString& name) const { return home.Path(QStringLiteral("shop/") + name); }
 
@@ -49,15 +70,15 @@ protected:
 
     QStringList OpenCategories() const {
         QStringList names;
-        for (const Row& row : Session().categories)
-            names << row.Text(QStringLiteral("Category"));
+        for (const CategoryRow& row : doc->Categories())
+            names << row.name;
         return names;
     }
 
     test::TempHome home;
     test::ScriptedPrompter prompter;
     QString path;
-    shell::StartupHooks hooks;
+    std::unique_ptr<CatalogDocument> doc;
 };
 
 TEST_F(CatalogTest, LoadsAGoodCatalogWithEverythingLaterWindowsNeed) {
@@ -66,16 +87,16 @@ TEST_F(CatalogTest, LoadsAGoodCatalogWithEverythingLaterWindowsNeed) {
     LoadCatalog();
     ASSERT_TRUE(CatalogIsOpen());
     EXPECT_TRUE(prompter.Messages().empty());
-    EXPECT_EQ(Session().catalogVersion, QStringLiteral("150"));
-    EXPECT_EQ(Session().pageExtension, QStringLiteral(".htm"));
-    EXPECT_EQ(Session().themeDirectory, shell::App().defaultTemplateDir);
-    EXPECT_EQ(Session().sortOrder, 3);
-    EXPECT_EQ(Session().sortField, QStringLiteral("Catalog Number"));
+    EXPECT_EQ(doc->Version(), QStringLiteral("150"));
+    EXPECT_EQ(doc->PageExtension(), QStringLiteral(".htm"));
+    EXPECT_EQ(doc->ThemeDirectory(), shell::App().defaultTemplateDir);
+    EXPECT_EQ(doc->SortOrder(), 3);
+    EXPECT_EQ(doc->SortField(), QStringLiteral("Catalog Number"));
     EXPECT_EQ(OpenCategories(),
               (QStringList{QStringLiteral("apple"), QStringLiteral("Mango"), QStringLiteral("Zebra")}));
 
     // Entry order, a page extension from "HTML File" and a sort order out of range.
-    Preferences& prefs = CatalogPreferences();
+    Preferences& prefs = doc->Prefs();
     prefs.BeginEdit();
     prefs.Set(QStringLiteral("Preferences Sort Cats Alphabetically"), false);
     prefs.Set(QStringLiteral("HTML File"), QStringLiteral("C:\\Web\\shop\\index.html"));
@@ -84,19 +105,16 @@ TEST_F(CatalogTest, LoadsAGoodCatalogWithEverythingLaterWindowsNeed) {
     LoadCatalog();
     EXPECT_EQ(OpenCategories(),
               (QStringList{QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("Mango")}));
-    EXPECT_EQ(Session().pageExtension, QStringLiteral(".html"));
-    EXPECT_EQ(Session().sortOrder, 0);
-    EXPECT_EQ(Session().sortField, QStringLiteral("Product Name"));
+    EXPECT_EQ(doc->PageExtension(), QStringLiteral(".html"));
+    EXPECT_EQ(doc->SortOrder(), 0);
+    EXPECT_EQ(doc->SortField(), QStringLiteral("Product Name"));
 
-    CloseCatalog();
-    EXPECT_FALSE(CatalogIsOpen());
-    EXPECT_THROW(CatalogPreferences(), DatabaseError);
 }
 
 TEST_F(CatalogTest, AnEmptyPreferencesTableGetsItsRowOnOpening) {
     test::ExecuteOn(path, QStringLiteral("DELETE FROM preferences"));
     LoadCatalog();
-    EXPECT_EQ(Session().catalogVersion, QStringLiteral("150"));
+    EXPECT_EQ(doc->Version(), QStringLiteral("150"));
     Database look(path, Database::Mode::ReadOnly);
     EXPECT_EQ(look.Query(PreferencesRows()).size(), 1u);
 }
@@ -180,22 +198,16 @@ TEST_F(CatalogTest, RefusedFilesAreLeftExactlyAsTheyWere) {
         c.make(file);
         const QByteArray before = test::FileBytes(file);
         const bool existed = QFile::exists(file);
-        const size_t shown = prompter.Messages().size();
-        shell::App().catalogPath = file;
-        try {
-            LoadCatalog();
-            ADD_FAILURE() << "opened";
-        } catch (const shell::ProgramExit& exit) {
-            EXPECT_EQ(exit.status, 1);
-        }
-        ASSERT_EQ(prompter.Messages().size(), shown + 1);
-        const shell::Message& message = prompter.Messages().back();
+        const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(file);
+        ASSERT_FALSE(opened.Ok());
+        const shell::Failure& message = opened.Error();
         EXPECT_EQ(message.title, kUnableTitle);
         EXPECT_EQ(message.icon, shell::Icon::Warning);
-        EXPECT_TRUE(message.text.startsWith(QStringLiteral("Unable to open the catalog ") + file))
-            << message.text.toStdString();
-        EXPECT_TRUE(message.text.contains(c.expected)) << message.text.toStdString();
-        EXPECT_FALSE(CatalogIsOpen());
+        EXPECT_TRUE(message.message.startsWith(QStringLiteral("Unable to open the catalog ") + file))
+            << message.message.toStdString();
+        EXPECT_TRUE(message.message.contains(c.expected)) << message.message.toStdString();
+        // The caller shows the refusal; opening shows nothing itself.
+        EXPECT_TRUE(prompter.Messages().empty());
         EXPECT_EQ(QFile::exists(file), existed);
         EXPECT_EQ(test::FileBytes(file), before);
         EXPECT_FALSE(test::HasSideFiles(file));
@@ -219,7 +231,7 @@ TEST_F(CatalogTest, AReadOnlyCatalogIsMadeWritableAndLogged) {
     CloseCatalog();
     test::ExecuteOn(path, QStringLiteral("UPDATE preferences SET version = '151'"));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
-    EXPECT_THROW(LoadCatalog(), shell::ProgramExit);
+    EXPECT_FALSE(CatalogDocument::Open(path).Ok());
     EXPECT_EQ(QFile::permissions(path) & QFileDevice::WriteOwner, 0);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -285,7 +297,7 @@ TEST_F(CatalogTest, NewAndSaveAsAskBeforeOverwriting) {
             script.QueueFile(f.isNull() ? QString() : Shop(f));
         for (Answer a : c.answers)
             script.QueueAnswer(a);
-        const bool replaced = c.saveAs ? SaveCatalogAsCommand(hooks) : NewCatalogCommand(hooks);
+        const bool replaced = Run(c.saveAs ? SaveCatalogAsCommand : NewCatalogCommand);
 
         EXPECT_EQ(replaced, c.replaced);
         EXPECT_EQ(script.Titles(), c.titles);
@@ -347,7 +359,7 @@ TEST_F(CatalogTest, OpenReplacesTheCatalogOnlyWithAnotherCatalog) {
         LoadCatalog();
         test::ScriptedPrompter script;
         script.QueueFile(c.file.isNull() ? QString() : Shop(c.file));
-        EXPECT_EQ(OpenCatalogCommand(hooks), c.replaced);
+        EXPECT_EQ(Run(OpenCatalogCommand), c.replaced);
         EXPECT_EQ(script.Titles(), c.titles);
         ASSERT_EQ(script.Dialogs().size(), 1u);
         EXPECT_TRUE(script.Dialogs().front().mustExist);

@@ -183,7 +183,7 @@ TEST_F(TemplateSetTest, TemplateIniValuesAreConverted) {
     ASSERT_EQ(values.size(), static_cast<qsizetype>(TemplateKeys().size()));
     auto valueOf = [&](const char* field) {
         for (const auto& [name, value] : values) {
-            if (name == QLatin1String(field))
+            if (name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
                 return value;
         }
         ADD_FAILURE() << field;
@@ -341,35 +341,30 @@ TEST_F(TemplateSetTest, ThemeDirectoryFallsBackToTheDefaultSet) {
         {"valid set without separator", QVariant(mine.chopped(1)), mine},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseThemeDirectory(c.preference), c.expected) << c.what;
+        EXPECT_EQ(ChooseThemeDirectory(c.preference).Value(), c.expected) << c.what;
     EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
-TEST_F(TemplateSetTest, ABrokenDefaultSetEndsTheProgram) {
+TEST_F(TemplateSetTest, ABrokenDefaultSetIsAFailureThatEndsTheProgram) {
     const QString mine = MakeSet(TemplateDirectoryOf(QStringLiteral("mine")));
     ASSERT_TRUE(QFile::remove(DefaultSet() + QStringLiteral("index.dat")));
 
     // A valid set of the catalog's own does not need the default set.
-    EXPECT_EQ(ChooseThemeDirectory(QVariant(mine)), mine);
-    EXPECT_TRUE(m_prompter.Messages().empty());
+    EXPECT_EQ(ChooseThemeDirectory(QVariant(mine)).Value(), mine);
 
     for (const QVariant& preference :
          {QVariant(), QVariant(DefaultSet()), QVariant(QStringLiteral("/nowhere/"))}) {
-        EXPECT_THROW(ChooseThemeDirectory(preference), shell::ProgramExit);
+        const shell::Result<QString> chosen = ChooseThemeDirectory(preference);
+        ASSERT_FALSE(chosen.Ok());
+        const shell::Failure& m = chosen.Error();
+        EXPECT_EQ(m.message, QStringLiteral(
+                                 "The default template has been deleted, corrupted or is no longer available, "
+                                 "please re-install Storemill to correct this error.  The program will now end."));
+        EXPECT_EQ(m.title, QStringLiteral("Invalid Template Directory"));
+        EXPECT_EQ(m.icon, shell::Icon::Warning);
     }
-    ASSERT_EQ(m_prompter.Messages().size(), 3u);
-    const shell::Message& m = m_prompter.Messages().front();
-    EXPECT_EQ(m.text, QStringLiteral(
-                          "The default template has been deleted, corrupted or is no longer available, "
-                          "please re-install Storemill to correct this error.  The program will now end."));
-    EXPECT_EQ(m.title, QStringLiteral("Invalid Template Directory"));
-    EXPECT_EQ(m.icon, shell::Icon::Warning);
-    try {
-        ChooseThemeDirectory(QVariant());
-        ADD_FAILURE() << "the program should end";
-    } catch (const shell::ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 1);
-    }
+    // The caller shows the failure; choosing shows nothing itself.
+    EXPECT_TRUE(m_prompter.Messages().empty());
 }
 
 TEST(TemplatePages, PageExtensionComesFromTheHtmlFile) {

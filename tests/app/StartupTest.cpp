@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/Autorun.h"
 #include "shell/AppState.h"
 #include "shell/Log.h"
 #include "shell/Settings.h"
@@ -32,12 +33,17 @@ protected:
     }
 
     // Runs start-up with the given command line and records which catalog it opened.
-    void Start(const QString& commandLine) {
+    // Answers whether start-up went through.
+    bool Start(const QString& commandLine) {
         SetCommandLine(commandLine);
         StartupHooks hooks;
-        hooks.loadCatalog = [this] { opened = App().catalogPath; };
+        hooks.createDefaultCatalog = app::CreateDefaultCatalog;
+        hooks.loadCatalog = [this] {
+            opened = App().catalogPath;
+            return true;
+        };
         hooks.addFirstCategory = [this] { addedCategory = true; };
-        StartApplication(hooks);
+        return StartApplication(hooks);
     }
 
     test::TempHome home;
@@ -95,13 +101,13 @@ TEST_F(Startup, CatalogNamedAloneIsOpenedOrIgnored) {
     EXPECT_TRUE(InterpretCommandLine(shop + QStringLiteral("nothere.smc")).isEmpty());
     EXPECT_TRUE(prompter.Messages().empty());
 
-    Start(shop + QStringLiteral("x.SMC"));
+    ASSERT_TRUE(Start(shop + QStringLiteral("x.SMC")));
     EXPECT_EQ(opened, shop + QStringLiteral("x.SMC"));
     EXPECT_FALSE(addedCategory);
 }
 
 TEST_F(Startup, FirstStartCreatesTheDefaultCatalog) {
-    Start(QString());
+    ASSERT_TRUE(Start(QString()));
     const QString created = App().appDir + QStringLiteral("stmill.smc");
     EXPECT_EQ(opened, created);
     EXPECT_EQ(ReadFileText(created), QStringLiteral("empty catalog"));
@@ -114,7 +120,7 @@ TEST_F(Startup, FirstStartCreatesTheDefaultCatalog) {
 TEST_F(Startup, MissingLastCatalogFallsBackWithoutReplacingDefault) {
     WriteFileText(App().appDir + QStringLiteral("stmill.smc"), "my data");
     WriteFileText(SettingsFilePath(), ("[General Info]\nLastOpenFile=" + shop.toUtf8() + "deleted.smc\n"));
-    Start(QString());
+    ASSERT_TRUE(Start(QString()));
     EXPECT_EQ(opened, App().appDir + QStringLiteral("stmill.smc"));
     EXPECT_EQ(ReadFileText(opened), QStringLiteral("my data"));
     EXPECT_FALSE(addedCategory);
@@ -122,12 +128,12 @@ TEST_F(Startup, MissingLastCatalogFallsBackWithoutReplacingDefault) {
 
 TEST_F(Startup, AutorunOpensItsCatalogAndSkipsTheFirstCategory) {
     QFile::remove(home.Path(QStringLiteral("default.dat")));
-    Start(shop + QStringLiteral("a.smc genpub"));
+    ASSERT_TRUE(Start(shop + QStringLiteral("a.smc genpub")));
     EXPECT_EQ(opened, shop + QStringLiteral("a.smc"));
     EXPECT_TRUE(App().autoRunPending);
 
     // Re-entry (Open): no autorun again, the caller's path is kept.
-    RestartApplication(shop + QStringLiteral("x.SMC"), {});
+    EXPECT_TRUE(RestartApplication(shop + QStringLiteral("x.SMC"), {}));
     EXPECT_FALSE(App().autoRunPending);
     EXPECT_FALSE(App().restartInProgress);
     EXPECT_EQ(App().catalogPath, shop + QStringLiteral("x.SMC"));
@@ -135,7 +141,8 @@ TEST_F(Startup, AutorunOpensItsCatalogAndSkipsTheFirstCategory) {
 
 TEST_F(Startup, MissingDefaultCatalogEndsTheProgram) {
     QFile::remove(home.Path(QStringLiteral("default.dat")));
-    EXPECT_THROW(Start(QString()), ProgramExit);
+    EXPECT_FALSE(Start(QString()));
+    EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(prompter.Titles(), QStringList{QStringLiteral("Unable To Create New Database")});
     EXPECT_EQ(prompter.Messages().back().text,
               QStringLiteral("Storemill was unable to create a new database, please reinstall Storemill to fix "

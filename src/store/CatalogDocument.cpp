@@ -1,0 +1,278 @@
+#include "CatalogDocument.h"
+
+#include "Catalog.h"
+#include "TemplateSet.h"
+#include "Upgrade.h"
+
+#include "shell/Log.h"
+#include "shell/Settings.h"
+#include "shell/Version.h"
+
+#include <QFile>
+
+namespace storemill::store {
+
+namespace {
+
+const QString kUnableTitle = QStringLiteral("Unable to open catalog");
+
+shell::Failure Refusal(const QString& text) {
+    return shell::Failure{text, kUnableTitle, shell::Icon::Warning};
+}
+
+QString UnableToOpen(const QString& path) {
+    return QStringLiteral("Unable to open the catalog ") + path + u'.';
+}
+
+shell::Failure NotCatalog(const QString& path, const QString& reason) {
+    return Refusal(UnableToOpen(path) + QStringLiteral(" The file is not a Storemill catalog or it is damaged (") +
+                   reason + QStringLiteral(")."));
+}
+
+// Makes a write-protected catalog writable again, telling the log.
+shell::Status ResetReadOnlyAttribute(const QString& path) {
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    if (permissions & QFileDevice::WriteOwner)
+        return shell::Done();
+    shell::WriteLog(QStringLiteral("Resetting read only attribute on database file ") + path + u'.',
+                    shell::LogLevel::Terse);
+    if (!QFile::setPermissions(path, permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser))
+        return Refusal(UnableToOpen(path) +
+                       QStringLiteral(" The file is read-only and its read-only attribute could not be reset."));
+    shell::WriteLog(QStringLiteral("Attributes reset successfully, continuing to load database."),
+                    shell::LogLevel::Terse);
+    return shell::Done();
+}
+
+std::optional<QString> OptionalText(const Row& row, const char* field) {
+    const QString name = QString::fromLatin1(field);
+    if (row.IsNull(name))
+        return std::nullopt;
+    return row.Text(name);
+}
+
+CategoryRow ToCategory(const Row& row) {
+    return CategoryRow{row.Int(QStringLiteral("Counter")),      row.Text(QStringLiteral("Category")),
+                       row.Text(QStringLiteral("Description")), OptionalText(row, "Welcome"),
+                       row.Bool(QStringLiteral("Disabled")),    row.Bool(QStringLiteral("Label As New"))};
+}
+
+SubCategoryRow ToSubCategory(const Row& row) {
+    return SubCategoryRow{row.Int(QStringLiteral("Counter")),      row.Text(QStringLiteral("Category")),
+                          row.Text(QStringLiteral("Sub Category")), row.Text(QStringLiteral("Description")),
+                          OptionalText(row, "Welcome"),             row.Bool(QStringLiteral("Disabled")),
+                          row.Bool(QStringLiteral("Label As New"))};
+}
+
+ItemRow ToItem(const Row& row) {
+    ItemRow item;
+    item.counter = row.Int(QStringLiteral("Counter"));
+    item.category = row.Text(QStringLiteral("Category"));
+    item.subCategory = row.Text(QStringLiteral("Sub Category"));
+    item.name = row.Text(QStringLiteral("Product Name"));
+    item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
+    item.shortDescription = row.Text(QStringLiteral("Short Description"));
+    item.description = row.Text(QStringLiteral("Description"));
+    item.imagePlacement = row.Text(QStringLiteral("Image Placement"));
+    item.price = row.Double(QStringLiteral("Price"));
+    item.weight = row.Double(QStringLiteral("Weight"));
+    item.imageQuality = row.Int(QStringLiteral("Image Quality"));
+    item.labelAsNew = row.Bool(QStringLiteral("Label As New"));
+    item.disabled = row.Bool(QStringLiteral("Disabled"));
+    item.changed = row.Bool(QStringLiteral("changed"));
+    item.imageChanged = row.Bool(QStringLiteral("Image Changed"));
+    return item;
+}
+
+template <typename T, typename Convert> std::vector<T> Rows(Database& db, const SqlQuery& query, Convert convert) {
+    std::vector<T> rows;
+    Cursor cursor(db, query);
+    while (cursor.Next())
+        rows.push_back(convert(cursor.Current()));
+    return rows;
+}
+
+} // namespace
+
+shell::Status CatalogDocument::Prepare(const QString& path) {
+    int lastUpgradedFrom = -1;
+    for (;;) {
+        // Everything is checked on a read-only look first, so that a file this
+        // program must refuse is left exactly as it was.
+        const CatalogCheck check = CheckCatalogFile(path);
+        if (check.status == CatalogCheck::Status::Missing)
+            return Refusal(UnableToOpen(path) + QStringLiteral(" The file does not exist."));
+        if (check.status == CatalogCheck::Status::NotCatalog)
+            return NotCatalog(path, check.reason);
+        const int version = check.version.toInt();
+        if (version > shell::kVersionCode)
+            return Refusal(QStringLiteral("Unable to open the catalog ") + path +
+                           QStringLiteral(". This catalog was created with a newer version of Storemill. Please "
+                                          "obtain the newest version of Storemill to open this file."));
+        if (const shell::Status writable = ResetReadOnlyAttribute(path); !writable)
+            return writable.Error();
+        if (version == shell::kVersionCode)
+            break;
+        // An upgrade pass that did not move the version on would loop for ever.
+        if (version <= lastUpgradedFrom)
+            return NotCatalog(path, QStringLiteral("its version %1 could not be upgraded").arg(check.version));
+        lastUpgradedFrom = version;
+        if (const shell::Status upgraded = UpgradeCatalog(path, check.version); !upgraded)
+            return upgraded.Error();
+    }
+    return shell::Done();
+}
+
+shell::Result<std::unique_ptr<CatalogDocument>> CatalogDocument::Open(const QString& path) {
+    if (const shell::Status prepared = Prepare(path); !prepared)
+        return prepared.Error();
+    std::unique_ptr<CatalogDocument> document(new CatalogDocument);
+    if (const shell::Status loaded = document->Load(path); !loaded)
+        return loaded.Error();
+    return document;
+}
+
+CatalogDocument::~CatalogDocument() {
+    m_preferences.reset();
+    m_database.Close();
+}
+
+shell::Status CatalogDocument::Load(const QString& path) {
+    try {
+        m_preferences.reset();
+        m_database.Open(path, Database::Mode::ReadWrite);
+        m_preferences = std::make_unique<Preferences>(m_database);
+        m_version = m_preferences->Text(Pref::Version).trimmed();
+        shell::Result<QString> theme = ChooseThemeDirectory(m_preferences->Value(Pref::ImagesPathToThemeDir));
+        if (!theme) {
+            m_preferences.reset();
+            m_database.Close();
+            return theme.Error();
+        }
+        m_themeDirectory = theme.Value();
+        m_pageExtension = store::PageExtension(m_preferences->Value(Pref::HTMLFile));
+        SetItemSortOrder(shell::Settings().orderBy);
+    } catch (const DatabaseError& error) {
+        m_preferences.reset();
+        m_database.Close();
+        return NotCatalog(path, error.Message());
+    }
+    return shell::Done();
+}
+
+void CatalogDocument::SetItemSortOrder(int sortOrder) {
+    m_sortOrder = sortOrder >= 1 && sortOrder <= 4 ? sortOrder : 0;
+    m_sortField = ItemSortField(sortOrder);
+}
+
+std::vector<CategoryRow> CatalogDocument::Categories() {
+    return Rows<CategoryRow>(m_database, CategoryList(Prefs().Bool(Pref::PreferencesSortCatsAlphabetically)),
+                             ToCategory);
+}
+
+std::vector<SubCategoryRow> CatalogDocument::SubCategoriesOf(const QString& category) {
+    return Rows<SubCategoryRow>(
+        m_database,
+        store::SubCategoriesOf(category, Prefs().Bool(Pref::PreferencesSortSubCatsAlphabetically)),
+        ToSubCategory);
+}
+
+std::vector<ItemRow> CatalogDocument::ItemsOf(const QString& category, const QString& subCategory) {
+    return Rows<ItemRow>(m_database, ItemDetailsOf(category, subCategory, m_sortField), ToItem);
+}
+
+std::optional<ItemRow> CatalogDocument::Item(qint64 counter) {
+    if (const std::optional<Row> row = m_database.QueryFirst(ItemDetails(counter)))
+        return ToItem(*row);
+    return std::nullopt;
+}
+
+QByteArray CatalogDocument::PhotoOf(qint64 counter) {
+    if (const std::optional<Row> row = m_database.QueryFirst(PhotoOfItem(counter)))
+        return row->Bytes(QStringLiteral("Photo"));
+    return QByteArray();
+}
+
+std::vector<OptionRow> CatalogDocument::OptionsOfItem(qint64 counter) {
+    return Rows<OptionRow>(m_database, store::OptionsOfItem(counter), [](const Row& row) {
+        return OptionRow{row.Int(QStringLiteral("Product ID")), row.Text(QStringLiteral("Option")),
+                         row.Text(QStringLiteral("Option Value")), row.Double(QStringLiteral("Price Difference"))};
+    });
+}
+
+std::vector<OrderFormField> CatalogDocument::OrderFormFields(OrderForm form) {
+    return Rows<OrderFormField>(m_database, store::OrderFormFields(form, OrderFieldFilter::All), [](const Row& row) {
+        return OrderFormField{row.Int(QStringLiteral("Order")),         row.Bool(QStringLiteral("Group Divider")),
+                              row.Text(QStringLiteral("Name")),         row.Text(QStringLiteral("Field Name")),
+                              row.Int(QStringLiteral("Size")),          row.Int(QStringLiteral("Max Length")),
+                              row.Bool(QStringLiteral("Required")),     row.Bool(QStringLiteral("Password Field")),
+                              row.Bool(QStringLiteral("Pre Order Form Field"))};
+    });
+}
+
+void CatalogDocument::Change(const std::function<void(Database&)>& work, const std::vector<ChangeEvent>& events) {
+    {
+        Transaction transaction(m_database);
+        work(m_database);
+        transaction.Commit();
+    }
+    for (const ChangeEvent& event : events)
+        Q_EMIT Changed(event);
+}
+
+void CatalogDocument::ChangePreferences(const std::function<void(Preferences&)>& edit) {
+    Preferences& preferences = Prefs();
+    preferences.BeginEdit();
+    try {
+        edit(preferences);
+        preferences.Update();
+    } catch (...) {
+        preferences.CancelEdit();
+        throw;
+    }
+    m_pageExtension = store::PageExtension(preferences.Value(Pref::HTMLFile));
+    Q_EMIT PreferencesChanged();
+}
+
+shell::Status CatalogDocument::Reload() {
+    const QString path = Path();
+    m_preferences.reset();
+    m_database.Close();
+    shell::Status loaded = Prepare(path);
+    if (loaded)
+        loaded = Load(path);
+    if (loaded)
+        Q_EMIT CatalogReplaced();
+    return loaded;
+}
+
+namespace {
+CatalogDocument*& OpenDocumentPointer() {
+    static CatalogDocument* document = nullptr;
+    return document;
+}
+} // namespace
+
+void SetOpenDocument(CatalogDocument* document) {
+    OpenDocumentPointer() = document;
+}
+
+bool CatalogIsOpen() {
+    return OpenDocumentPointer() != nullptr;
+}
+
+CatalogDocument& OpenDocument() {
+    if (!OpenDocumentPointer())
+        throw DatabaseError(1, QStringLiteral("no catalog is open"));
+    return *OpenDocumentPointer();
+}
+
+Database& CatalogDatabase() {
+    return OpenDocument().Db();
+}
+
+Preferences& CatalogPreferences() {
+    return OpenDocument().Prefs();
+}
+
+} // namespace storemill::store

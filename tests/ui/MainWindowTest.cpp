@@ -1,11 +1,11 @@
 #include "UiTestSupport.h"
+#include "support/OpenedCatalog.h"
 #include "support/TestSupport.h"
 
 #include "ui/MainWindow.h"
 
 #include "shell/AppState.h"
 #include "shell/Settings.h"
-#include "store/Catalog.h"
 #include "store/Schema.h"
 
 #include <QApplication>
@@ -45,11 +45,11 @@ private Q_SLOTS:
         m_catalog = m_home->Path(QStringLiteral("my shop/store.smc"));
         store::WriteEmptyCatalog(m_catalog);
         shell::App().catalogPath = m_catalog;
-        store::LoadCatalog();
+        QVERIFY(m_opened.emplace().Open(m_catalog));
         m_generated = m_published = 0;
     }
     void cleanup() {
-        store::CloseCatalog();
+        m_opened.reset();
         m_prompter.reset();
         m_home.reset();
     }
@@ -127,6 +127,7 @@ private:
 
     std::optional<TempHome> m_home;
     std::optional<ScriptedPrompter> m_prompter;
+    std::optional<OpenedCatalog> m_opened;
     QString m_catalog;
     int m_generated = 0;
     int m_published = 0;

@@ -9,7 +9,7 @@
 
 #include "shell/AppState.h"
 #include "shell/Startup.h"
-#include "store/Catalog.h"
+#include "store/CatalogDocument.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -110,14 +110,18 @@ int main(int argc, char** argv) {
     }
 
     shell::App().catalogPath = QFileInfo(parser.value(catalogOption)).absoluteFilePath();
-    shell::StartupHooks hooks;
-    hooks.loadCatalog = store::LoadCatalog;
-    try {
-        shell::StartApplication(hooks);
-    } catch (const shell::ProgramExit& exit) {
-        std::fprintf(stderr, "storemill-shots: cannot open %s\n", qPrintable(shell::App().catalogPath));
-        return exit.status;
+    // Start-up without a catalog hook sets up the program directory; the
+    // catalog is opened here so that a refusal reads as the tool's own error.
+    if (!shell::StartApplication(shell::StartupHooks{}))
+        return 1;
+    shell::Result<std::unique_ptr<store::CatalogDocument>> opened =
+        store::CatalogDocument::Open(shell::App().catalogPath);
+    if (!opened) {
+        std::fprintf(stderr, "storemill-shots: %s\n", qPrintable(opened.ErrorText()));
+        return 1;
     }
+    const std::unique_ptr<store::CatalogDocument> document = std::move(opened).Value();
+    store::SetOpenDocument(document.get());
 
     int status = 0;
     {
@@ -136,6 +140,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    store::CloseCatalog();
+    store::SetOpenDocument(nullptr);
     return status;
 }

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -49,6 +50,11 @@ private Q_SLOTS:
         m_generated = m_published = 0;
     }
     void cleanup() {
+        // An autorun ends the program with QCoreApplication::exit(), which
+        // makes every event loop return at once until the application's own
+        // loop has run: run it once, so that later tests' dialogs can open.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         m_opened.reset();
         m_prompter.reset();
         m_home.reset();

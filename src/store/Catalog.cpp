@@ -116,7 +116,7 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         bool hasVersion = false;
         for (const Row& column : db.Query(QStringLiteral("SELECT name, dflt_value FROM pragma_table_info(?)"),
                                           {QString::fromUtf8(kPreferencesTable)})) {
-            if (column.Text(QStringLiteral("name")).compare(u"version", Qt::CaseInsensitive) == 0) {
+            if (column.Text(QStringLiteral("name")).compare(PrefName(Pref::Version), Qt::CaseInsensitive) == 0) {
                 hasVersion = true;
                 // A row added to an empty table will take the field's default.
                 version = UnquoteLiteral(column.Text(QStringLiteral("dflt_value")));

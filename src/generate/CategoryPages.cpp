@@ -1,172 +1,14 @@
 // Category pages, sub category pages and the item listings on them.
 
 #include "Generator.h"
-#include "ServerScripts.h"
 #include "NumberFormat.h"
 #include "PageFiles.h"
+#include "ServerItemList.h"
 #include "TextConvert.h"
-
-#include "store/Catalog.h"
-#include "store/Queries.h"
 
 #include <QFileInfo>
 
 namespace storemill::generate {
-
-namespace {
-
-// Reads item rows by column position, found once from the first row; the
-// rare value stored in an unexpected type is left to the row's own rules.
-class ItemReader {
-public:
-    ItemRow Read(const store::Row& row) {
-        if (m_columns.empty())
-            Locate(row);
-        ItemRow item;
-        item.counter = Int(row, Counter);
-        item.name = Text(row, Name);
-        item.catalogNumber = Text(row, CatalogNumber);
-        item.shortDescription = Text(row, ShortDescription);
-        item.description = Text(row, Description);
-        item.imagePlacement = Text(row, ImagePlacement);
-        item.price = Number(row, Price);
-        item.weight = Number(row, Weight);
-        item.photoSize = Int(row, PhotoSize);
-        item.imageQuality = Int(row, ImageQuality);
-        item.labelAsNew = Flag(row, LabelAsNew);
-        item.imageChanged = Flag(row, ImageChanged);
-        item.changed = Flag(row, Changed);
-        return item;
-    }
-    QString Text(const store::Row& row, int field) const {
-        const QVariant& v = row.At(m_columns[static_cast<size_t>(field)]);
-        return store::IsNullValue(v) ? QString() : v.toString();
-    }
-    bool IsNull(const store::Row& row, int field) const {
-        return store::IsNullValue(row.At(m_columns[static_cast<size_t>(field)]));
-    }
-
-    enum Field {
-        Counter,
-        Name,
-        CatalogNumber,
-        ShortDescription,
-        Description,
-        ImagePlacement,
-        Price,
-        Weight,
-        PhotoSize,
-        ImageQuality,
-        LabelAsNew,
-        ImageChanged,
-        Changed,
-        Category,
-        SubCategory,
-        FieldCount
-    };
-
-private:
-    static const char* FieldName(int field) {
-        static const char* const names[] = {"Counter",          "Product Name",  "Catalog Number",
-                                            "Short Description", "Description",   "Image Placement",
-                                            "Price",            "Weight",        "Photo Size",
-                                            "Image Quality",    "Label As New",  "Image Changed",
-                                            "changed",          "Category",      "Sub Category"};
-        return names[field];
-    }
-    void Locate(const store::Row& row) {
-        const QStringList names = row.Names();
-        for (int field = 0; field < FieldCount; ++field) {
-            const QString name = QString::fromLatin1(FieldName(field));
-            qsizetype at = -1;
-            for (qsizetype i = 0; i < names.size() && at < 0; ++i) {
-                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-                    at = i;
-            }
-            if (at < 0) // an unknown field: let the row report it
-                row.Value(name);
-            m_columns.push_back(static_cast<int>(at));
-        }
-    }
-    const QVariant& At(const store::Row& row, int field) const {
-        return row.At(m_columns[static_cast<size_t>(field)]);
-    }
-    qint64 Int(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return 0;
-        if (v.typeId() == QMetaType::LongLong)
-            return v.toLongLong();
-        return row.Int(QString::fromLatin1(FieldName(field)));
-    }
-    double Number(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return 0.0;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-            return v.toDouble();
-        return row.Double(QString::fromLatin1(FieldName(field)));
-    }
-    bool Flag(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return false;
-        if (v.typeId() == QMetaType::LongLong)
-            return v.toLongLong() != 0;
-        return row.Bool(QString::fromLatin1(FieldName(field)));
-    }
-
-    std::vector<int> m_columns;
-};
-
-SubCategoryRow ReadSubCategory(const store::Row& row) {
-    SubCategoryRow s;
-    s.counter = row.Int(QStringLiteral("Counter"));
-    s.name = row.Text(QStringLiteral("Sub Category"));
-    s.description = row.Text(QStringLiteral("Description"));
-    if (!row.IsNull(QStringLiteral("Welcome")))
-        s.welcome = row.Text(QStringLiteral("Welcome"));
-    s.labelAsNew = row.Bool(QStringLiteral("Label As New"));
-    return s;
-}
-
-} // namespace
-
-void Generator::LoadItems() {
-    m_items.clear();
-    m_itemsByCategory.clear();
-    m_itemsBySubCategory.clear();
-    // Every enabled item once, without its photograph's bytes, in the order
-    // the listings show them (ties in entry order); each listing takes its own.
-    store::SqlQuery query = store::EnabledItems(m_sortField);
-    const QString all = QStringLiteral("SELECT *");
-    if (!m_itemColumns.isEmpty() && query.sql.startsWith(all, Qt::CaseInsensitive))
-        query.sql = QStringLiteral("SELECT ") + m_itemColumns + query.sql.mid(all.size());
-    query.sql += QStringLiteral(", [Counter] ASC");
-    store::Cursor rows(store::CatalogDatabase(), query);
-    ItemReader reader;
-    while (rows.Next()) {
-        const store::Row& row = rows.Current();
-        const int index = static_cast<int>(m_items.size());
-        m_items.push_back(reader.Read(row));
-        const QByteArray category = NoCaseKey(reader.Text(row, ItemReader::Category));
-        m_itemsByCategory[category].push_back(index);
-        if (!reader.IsNull(row, ItemReader::SubCategory))
-            m_itemsBySubCategory[category + '\0' + NoCaseKey(reader.Text(row, ItemReader::SubCategory))].push_back(
-                index);
-    }
-    m_itemsLoaded = true;
-}
-
-const std::vector<int>& Generator::ItemsOf(const QString& category, const QString& subCategory) {
-    static const std::vector<int> none;
-    if (!m_itemsLoaded)
-        LoadItems();
-    const QByteArray key = NoCaseKey(category);
-    const auto& buckets = subCategory.isEmpty() ? m_itemsByCategory : m_itemsBySubCategory;
-    const auto found = buckets.constFind(subCategory.isEmpty() ? key : key + '\0' + NoCaseKey(subCategory));
-    return found == buckets.constEnd() ? none : *found;
-}
 
 // ---------------------------------------------------------------------------
 // Category page
@@ -177,20 +19,14 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     ++m_progressCounter;
     UpdateProgress();
 
-    const store::RecordSet rows = store::CatalogDatabase().Query(
-        store::SubCategoriesOf(category.name, r.sortSubCatsAlphabetically, /*enabledOnly=*/true));
+    const std::vector<SubCategoryRow> subCategories = SubCategoriesOf(category);
     QString data;
-    if (rows.empty()) {
+    if (subCategories.empty()) {
         // Without sub categories the category page lists its items itself.
         data = BuildItemListing(category, nullptr);
         if (m_abort)
             return;
     } else {
-        std::vector<SubCategoryRow> subCategories;
-        subCategories.reserve(rows.size());
-        for (const store::Row& row : rows)
-            subCategories.push_back(ReadSubCategory(row));
-
         // The entry of one sub category after its cell or list tags.
         const auto link = [&](const SubCategoryRow& s) -> QString {
             return kCrLf + PageLink(QStringLiteral("subcat") + QString::number(s.counter) + m_extension);
@@ -286,11 +122,8 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_catPage, values, PageKind::Category);
-    if (WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
-                                 QStringLiteral("Category page "), text))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
+                                 QStringLiteral("Category page "), text));
 }
 
 // ---------------------------------------------------------------------------
@@ -332,11 +165,8 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
-    if (WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
-                                 QStringLiteral("Sub category page "), text))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
+                                 QStringLiteral("Sub category page "), text));
 }
 
 // ---------------------------------------------------------------------------

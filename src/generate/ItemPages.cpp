@@ -5,104 +5,12 @@
 #include "PageFiles.h"
 #include "TextConvert.h"
 
-#include "store/Catalog.h"
-#include "store/Queries.h"
-
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace storemill::generate {
 
 // ---------------------------------------------------------------------------
-// Options
-
-void Generator::LoadOptions() {
-    m_itemOptions.clear();
-    // Every option row once, in stored order; each item's page picks its own.
-    store::Cursor rows(store::CatalogDatabase(),
-                       {QStringLiteral("SELECT [Product ID], [Option], [Option Value], [Price Difference] "
-                                       "FROM [options - product] ORDER BY rowid ASC"),
-                        {}});
-    // Columns by position: the statement names them.
-    while (rows.Next()) {
-        const store::Row& row = rows.Current();
-        const auto text = [&](int i) { return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString(); };
-        const QVariant& difference = row.At(3);
-        m_itemOptions[row.At(0).toLongLong()].push_back(
-            {text(1), text(2),
-             store::IsNullValue(difference)
-                 ? 0.0
-                 : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))
-                                                              : difference.toDouble())});
-    }
-    m_optionsLoaded = true;
-}
-
-std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
-    if (!m_optionsLoaded)
-        LoadOptions();
-    const auto found = m_itemOptions.constFind(itemId);
-    if (found == m_itemOptions.constEnd())
-        return {};
-    const std::vector<OptionRow>& rows = *found;
-
-    // The item's distinct option names, by name; each with its rows in stored order.
-    struct Named {
-        QByteArray key;
-        ItemOption option;
-    };
-    std::vector<Named> named;
-    bool spellingsDiffer = false;
-    for (const OptionRow& row : rows) {
-        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.option.name == row.option; });
-        if (it == named.end()) {
-            QByteArray key = NoCaseKey(row.option);
-            it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.key == key; });
-            if (it == named.end()) {
-                named.push_back({std::move(key), {row.option, {}}});
-                it = named.end() - 1;
-            } else {
-                spellingsDiffer = true;
-            }
-        }
-        it->option.rows.push_back(row);
-    }
-    if (spellingsDiffer) {
-        // One option written in two letter cases: let the catalog decide which
-        // spelling names it, as the per-option queries always have.
-        std::vector<ItemOption> options;
-        store::Database& db = store::CatalogDatabase();
-        for (const store::Row& name : db.Query(store::OptionNamesOfItem(itemId))) {
-            ItemOption option{name.Text(QStringLiteral("Option")), {}};
-            for (const store::Row& row :
-                 db.Query(store::OptionsOfItem(itemId, option.name, store::OptionRowOrder::Stored)))
-                option.rows.push_back({row.Text(QStringLiteral("Option")), row.Text(QStringLiteral("Option Value")),
-                                       row.Double(QStringLiteral("Price Difference"))});
-            options.push_back(std::move(option));
-        }
-        return options;
-    }
-    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.key < b.key; });
-    std::vector<ItemOption> options;
-    options.reserve(named.size());
-    for (Named& n : named)
-        options.push_back(std::move(n.option));
-    return options;
-}
-
-// ---------------------------------------------------------------------------
 // Pictures
-
-const QByteArray& Generator::PhotoOf(qint64 itemId) {
-    if (m_photoItem != itemId) {
-        const std::optional<store::Row> row = store::CatalogDatabase().QueryFirst(
-            {QStringLiteral("SELECT [Photo] FROM [products] WHERE [Counter] = ?"), {itemId}});
-        m_photo = row ? row->Bytes(QStringLiteral("Photo")) : QByteArray();
-        m_photoItem = itemId;
-    }
-    return m_photo;
-}
 
 void Generator::WriteItemImage(const ItemRow& item, const QString& path, const std::optional<imaging::Size>& limit,
                                int qualityFactor) {
@@ -114,7 +22,7 @@ void Generator::WriteItemImage(const ItemRow& item, const QString& path, const s
                        reason + QStringLiteral(" (photograph of item ") + QString::number(item.counter) +
                            QStringLiteral(" \"") + item.name + QStringLiteral("\", making ") + path + u')');
     }
-    ++m_imagesWritten;
+    ++m_outcome.imagesWritten;
 }
 
 // ---------------------------------------------------------------------------
@@ -235,11 +143,8 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     if (r.orderUseCookies)
         values[6] = QStringLiteral("items/item") + counter + m_extension;
     const QByteArray page = Page(m_itemPage, values, PageKind::Item);
-    if (WritePageComparingInMemory(m_storeDirectory + QStringLiteral("items/item") + counter + m_extension,
-                                   QStringLiteral("Item page "), page, r.forceItemPageUpdate))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingInMemory(m_storeDirectory + QStringLiteral("items/item") + counter + m_extension,
+                                   QStringLiteral("Item page "), page, r.forceItemPageUpdate));
     if (!m_options.preview && item.changed)
         m_changedDone.push_back(item.counter);
 }

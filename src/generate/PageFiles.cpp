@@ -59,6 +59,13 @@ void WriteThroughTemporary(const QString& path, const QByteArray& first, const Q
 
 } // namespace
 
+QString ReadTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        FileFailure(QStringLiteral("reading"), path, file.errorString());
+    return QString::fromUtf8(file.readAll());
+}
+
 RunError::RunError(int number, const QString& description)
     : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
 

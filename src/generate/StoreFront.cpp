@@ -69,7 +69,7 @@ void Generator::BuildSearchForms() {
         return;
     }
     m_fullSearchForm = QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">") + body;
-    CompactSearchFormOfRuns() =
+    m_outcome.compactSearchForm =
         QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">") +
         QStringLiteral("<INPUT TYPE=\"HIDDEN\" NAME=\"search_request_button\" value=\"Search\">"
                        "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\"> "
@@ -81,7 +81,7 @@ void Generator::BuildSearchForms() {
 // Order-form pages
 
 QString Generator::OrderFormFieldList(bool initialForm, const QString& labelSize) {
-    const store::RecordSet rows = store::CatalogDatabase().Query(store::OrderFormFields(
+    const store::RecordSet rows = m_db.Query(store::OrderFormFields(
         initialForm ? store::OrderForm::Initial : store::OrderForm::Final, store::OrderFieldFilter::All));
     QString list;
     for (const store::Row& row : rows) {
@@ -276,10 +276,7 @@ void Generator::BuildStoreFront() {
     if (r.orderUseCookies)
         values[7] = m_frontFileName;
     const QByteArray page = Page(m_indexPage, values, PageKind::Front);
-    if (WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page));
 }
 
 } // namespace storemill::generate

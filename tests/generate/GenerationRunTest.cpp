@@ -201,9 +201,9 @@ TEST_F(SmallStore, ZeroColumnsAskInsteadOfCrashing) {
 }
 
 // Presses Cancel as soon as the first category page is being made.
-class CancelAtFirstCategory final : public generate::RunObserver {
+class CancelAtFirstCategory final : public shell::ProgressObserver {
 public:
-    void Progress(const generate::RunProgress& progress) override {
+    void Progress(const shell::ProgressState& progress) override {
         if (progress.status.startsWith(QStringLiteral("Generating category: ")))
             m_cancel = true;
     }

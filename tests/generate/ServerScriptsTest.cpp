@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "generate/ServerItemList.h"
 #include "generate/ServerScripts.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
@@ -119,7 +120,7 @@ protected:
         prefs.Update();
     }
 
-    bool Prepare() { return PrepareServerScripts(context); }
+    bool Prepare() { return PrepareServerScripts(store::CatalogDatabase(), store::CatalogPreferences(), context); }
 
     QString CgiBin(const QString& name = QString()) const {
         return home.Path(QStringLiteral("shop/web/cgi-bin/")) + name;
@@ -729,7 +730,7 @@ TEST_F(ServerScriptsTest, ItemListHoldsWhatTheStoreShows) {
     item("Attic", QVariant(), "Lamp", "L-1", 2, 20);                   // disabled category
     const qint64 ball = item("Toys", "Old", "Ball", "B-1", 0.1, 0.99); // shown on the Toys page itself
 
-    WriteServerItemList(CgiBin());
+    WriteServerItemList(db, CgiBin());
     const QByteArray list = Bytes(CgiBin(QStringLiteral("stmill_items.txt")));
     const QByteArray expected = QByteArray::number(mug) +
                                 "\tMug\tM-1\tKitchen,Cups\t0.5\t4.95\tColor\tBlue "
@@ -755,7 +756,7 @@ TEST_F(ServerScriptsTest, ItemListHoldsWhatTheStoreShows) {
 
     // Rewritten whole: an item disabled since is gone.
     db.Execute(QStringLiteral("UPDATE [products] SET [Disabled] = -1 WHERE [Counter] <> ?"), {ball});
-    WriteServerItemList(CgiBin());
+    WriteServerItemList(db, CgiBin());
     EXPECT_EQ(Bytes(CgiBin(QStringLiteral("stmill_items.txt"))),
               QByteArray::number(ball) + "\tBall\tB-1\tToys\t0.1\t0.99\n");
 }

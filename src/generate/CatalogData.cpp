@@ -63,11 +63,10 @@ public:
 
 private:
     static const char* FieldName(int field) {
-        static const char* const names[] = {"Counter",          "Product Name",  "Catalog Number",
-                                            "Short Description", "Description",   "Image Placement",
-                                            "Price",            "Weight",        "Photo Size",
-                                            "Image Quality",    "Label As New",  "Image Changed",
-                                            "changed",          "Category",      "Sub Category"};
+        static const char* const names[] = {
+            "Counter",         "Product Name",  "Catalog Number", "Short Description", "Description",
+            "Image Placement", "Price",         "Weight",         "Photo Size",        "Image Quality",
+            "Label As New",    "Image Changed", "changed",        "Category",          "Sub Category"};
         return names[field];
     }
     void Locate(const store::Row& row) {
@@ -117,7 +116,8 @@ private:
 
 // The categories or sub categories of a query as the pages show them;
 // nameField is the column that holds their names.
-template <typename Listed> std::vector<Listed> ReadListed(const store::RecordSet& rows, const QString& nameField) {
+template <typename Listed>
+std::vector<Listed> ReadListed(const store::RecordSet& rows, const QString& nameField) {
     std::vector<Listed> listed;
     listed.reserve(rows.size());
     for (const store::Row& row : rows) {
@@ -158,8 +158,8 @@ void Generator::LoadItems() {
         const QByteArray category = NoCaseKey(reader.Text(row, ItemReader::Category));
         m_itemsByCategory[category].push_back(index);
         if (!reader.IsNull(row, ItemReader::SubCategory))
-            m_itemsBySubCategory[category + '\0' + NoCaseKey(reader.Text(row, ItemReader::SubCategory))].push_back(
-                index);
+            m_itemsBySubCategory[category + '\0' + NoCaseKey(reader.Text(row, ItemReader::SubCategory))]
+                .push_back(index);
     }
     m_itemsLoaded = true;
 }
@@ -184,7 +184,8 @@ std::vector<CategoryRow> Generator::ReadCategories() {
 
 std::vector<SubCategoryRow> Generator::SubCategoriesOf(const CategoryRow& category) {
     return ReadListed<SubCategoryRow>(
-        m_db.Query(store::SubCategoriesOf(category.name, m_prefs.sortSubCatsAlphabetically, /*enabledOnly=*/true)),
+        m_db.Query(
+            store::SubCategoriesOf(category.name, m_prefs.sortSubCatsAlphabetically, /*enabledOnly=*/true)),
         QStringLiteral("Sub Category"));
 }
 
@@ -201,7 +202,9 @@ void Generator::LoadOptions() {
     // Columns by position: the statement names them.
     while (rows.Next()) {
         const store::Row& row = rows.Current();
-        const auto text = [&](int i) { return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString(); };
+        const auto text = [&](int i) {
+            return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
+        };
         const QVariant& difference = row.At(3);
         m_itemOptions[row.At(0).toLongLong()].push_back(
             {text(1), text(2),
@@ -229,7 +232,8 @@ std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
     std::vector<Named> named;
     bool spellingsDiffer = false;
     for (const OptionRow& row : rows) {
-        auto it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.option.name == row.option; });
+        auto it = std::find_if(named.begin(), named.end(),
+                               [&](const Named& n) { return n.option.name == row.option; });
         if (it == named.end()) {
             QByteArray key = NoCaseKey(row.option);
             it = std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.key == key; });
@@ -250,7 +254,8 @@ std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
             ItemOption option{name.Text(QStringLiteral("Option")), {}};
             for (const store::Row& row :
                  m_db.Query(store::OptionsOfItem(itemId, option.name, store::OptionRowOrder::Stored)))
-                option.rows.push_back({row.Text(QStringLiteral("Option")), row.Text(QStringLiteral("Option Value")),
+                option.rows.push_back({row.Text(QStringLiteral("Option")),
+                                       row.Text(QStringLiteral("Option Value")),
                                        row.Double(QStringLiteral("Price Difference"))});
             options.push_back(std::move(option));
         }
@@ -266,8 +271,8 @@ std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
 
 const QByteArray& Generator::PhotoOf(qint64 itemId) {
     if (m_photoItem != itemId) {
-        const std::optional<store::Row> row = m_db.QueryFirst(
-            {QStringLiteral("SELECT [Photo] FROM [products] WHERE [Counter] = ?"), {itemId}});
+        const std::optional<store::Row> row =
+            m_db.QueryFirst({QStringLiteral("SELECT [Photo] FROM [products] WHERE [Counter] = ?"), {itemId}});
         m_photo = row ? row->Bytes(QStringLiteral("Photo")) : QByteArray();
         m_photoItem = itemId;
     }

@@ -61,7 +61,8 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                 data += QStringLiteral("</TD>");
                 return generate(s);
             };
-            data += kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"5\">");
+            data += kCrLf +
+                    QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"5\">");
             qsizetype next = 0;
             for (qint64 row = 0; row < fullRows; ++row) {
                 data += kCrLf + QStringLiteral("<TR>");
@@ -86,8 +87,9 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                     data += NewIcon(PageKind::Category);
                 data += QStringLiteral("<BR>");
                 if (!s.description.isEmpty())
-                    data += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                            QStringLiteral("\">") + TextToHtml(s.description) + QStringLiteral("</FONT>");
+                    data += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") +
+                            r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(s.description) +
+                            QStringLiteral("</FONT>");
                 data += kCrLf + QStringLiteral("<P>");
                 if (!generate(s))
                     return;
@@ -96,12 +98,13 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
         }
         data += QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
                                "<TD ALIGN=\"RIGHT\"><a href=\"") +
-                kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") + StoreFrontFooterIcon(PageKind::Category) +
-                QStringLiteral("</a></TD></TR></TABLE>");
+                kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
+                StoreFrontFooterIcon(PageKind::Category) + QStringLiteral("</a></TD></TR></TABLE>");
     }
 
-    const QString front = m_scriptServed ? m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + m_frontFileName
-                                         : m_frontFileName;
+    const QString front = m_scriptServed
+                              ? m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + m_frontFileName
+                              : m_frontFileName;
     const QString breadcrumb = QStringLiteral("<a href=\"") + front + QStringLiteral("\">") + r.storeName +
                                QStringLiteral("</a>: <B>") + category.name + QStringLiteral("</B>");
     const QString page = QStringLiteral("cat") + QString::number(category.counter);
@@ -112,18 +115,20 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     values[1] = BodyTag(PageKind::Category);
     if (category.welcome)
         values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                    QStringLiteral("\">") + TextToHtml(category.welcome->trimmed()) + QStringLiteral("</font>");
+                    QStringLiteral("\">") + TextToHtml(category.welcome->trimmed()) +
+                    QStringLiteral("</font>");
     values[3] = HeaderGraphic(PageKind::Category, r.popupCategoryHeader);
     values[4] = data;
     if (r.orderEnabled)
         values[5] = m_navRoot;
-    values[6] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\">") +
-                breadcrumb + QStringLiteral("</FONT>");
+    values[6] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_catPage, values, PageKind::Category);
-    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
-                                 QStringLiteral("Category page "), text));
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
+                                       m_storeDirectory + page + m_extension,
+                                       QStringLiteral("Category page "), text));
 }
 
 // ---------------------------------------------------------------------------
@@ -138,35 +143,38 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
     QString breadcrumb;
     if (m_scriptServed)
         breadcrumb = QStringLiteral("<a href=\"") + r.serverScriptName + QStringLiteral("?cart_id=&page=") +
-                     m_frontFileName + QStringLiteral("\">") + r.storeName + QStringLiteral("</a>: <a href=\"") +
-                     r.serverScriptName + QStringLiteral("?cart_id=&page=cat") + QString::number(category.counter) +
-                     m_extension + QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
+                     m_frontFileName + QStringLiteral("\">") + r.storeName +
+                     QStringLiteral("</a>: <a href=\"") + r.serverScriptName +
+                     QStringLiteral("?cart_id=&page=cat") + QString::number(category.counter) + m_extension +
+                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
                      subCategory.name + QStringLiteral("</B>");
     else
         breadcrumb = QStringLiteral("<a href=\"") + m_frontFileName + QStringLiteral("\">") + r.storeName +
                      QStringLiteral("</a>: <a href=\"cat") + QString::number(category.counter) + m_extension +
-                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") + subCategory.name +
-                     QStringLiteral("</B>");
+                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
+                     subCategory.name + QStringLiteral("</B>");
     const QString page = QStringLiteral("subcat") + QString::number(subCategory.counter);
 
     std::vector<std::optional<QString>> values(8);
-    values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + subCategory.name +
-                QStringLiteral("</TITLE>");
+    values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") +
+                subCategory.name + QStringLiteral("</TITLE>");
     values[1] = BodyTag(PageKind::SubCategory);
     if (subCategory.welcome)
         values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                    QStringLiteral("\">") + TextToHtml(subCategory.welcome->trimmed()) + QStringLiteral("</FONT>");
+                    QStringLiteral("\">") + TextToHtml(subCategory.welcome->trimmed()) +
+                    QStringLiteral("</FONT>");
     values[3] = data;
     values[4] = HeaderGraphic(PageKind::SubCategory, r.popupSubCategoryHeader);
-    values[5] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\">") +
-                breadcrumb + QStringLiteral("</FONT>");
+    values[5] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
     if (r.orderEnabled)
         values[6] = m_navRoot;
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
-    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
-                                 QStringLiteral("Sub category page "), text));
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
+                                       m_storeDirectory + page + m_extension,
+                                       QStringLiteral("Sub category page "), text));
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +190,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     ++m_progressCounter;
     UpdateProgress();
 
-    QString listing = QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
+    QString listing =
+        QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
     for (const int index : ItemsOf(category.name, subName)) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.
@@ -192,14 +201,18 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         const QString counter = QString::number(item.counter);
         const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 
-        listing += kCrLf + QStringLiteral("<TR><TD ROWSPAN=\"2\" VALIGN=\"TOP\"><font face=\"arial, helvetica\" SIZE=\"") +
-                   r.textLabelSize + QStringLiteral("\"><B>");
+        listing +=
+            kCrLf +
+            QStringLiteral("<TR><TD ROWSPAN=\"2\" VALIGN=\"TOP\"><font face=\"arial, helvetica\" SIZE=\"") +
+            r.textLabelSize + QStringLiteral("\"><B>");
         if (r.displayThumbnail && item.photoSize > 0) {
             listing += link +
-                       (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl + QStringLiteral("images/sm-item")
+                       (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl +
+                                             QStringLiteral("images/sm-item")
                                        : QStringLiteral("<img src=\"images/sm-item")) +
                        counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\"></a>");
-            const QString thumbnail = m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
+            const QString thumbnail =
+                m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
             if (item.imageChanged || !QFileInfo(thumbnail).isFile())
                 WriteItemImage(item, thumbnail, imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
                                imaging::kThumbnailQualityFactor);
@@ -208,8 +221,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         if (item.labelAsNew)
             listing += NewIcon(PageKind::SubCategory);
         if (!item.shortDescription.isEmpty())
-            listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                       QStringLiteral("\">") + TextToHtml(item.shortDescription);
+            listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
+                       r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(item.shortDescription);
         listing += QStringLiteral("</FONT>");
         if (r.displaySkuOnCategoryPages && !item.catalogNumber.trimmed().isEmpty())
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
@@ -217,7 +230,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         if (r.displayWeightOnCategoryPages && item.weight > 0)
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
                        QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
-        listing += QStringLiteral("</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
+        listing += QStringLiteral(
+                       "</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
                    r.textLabelSize + QStringLiteral("\"><B>");
         if (item.price > 0)
             listing += PriceText(item.price);
@@ -230,10 +244,11 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                 for (const OptionRow& row : option.rows)
                     listed.push_back({option.name, row.value, row.priceDifference});
             }
-            m_itemListLines.emplace(item.counter,
-                                    ServerItemListLine(item.counter, item.name, item.catalogNumber,
-                                                       subName.isEmpty() ? category.name : category.name + u',' + subName,
-                                                       item.weight, item.price, listed));
+            m_itemListLines.emplace(
+                item.counter,
+                ServerItemListLine(item.counter, item.name, item.catalogNumber,
+                                   subName.isEmpty() ? category.name : category.name + u',' + subName,
+                                   item.weight, item.price, listed));
         }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
         if (r.orderEnabled) {
@@ -244,13 +259,14 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                 else
                     listing += BuildAddToCartForm(false, category.name, subName, item);
             } else if (m_options.preview || r.orderUseCookies) {
-                listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension + QStringLiteral("\">") +
-                           kCrLf + QStringLiteral("<IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
+                listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
+                           QStringLiteral("\">") + kCrLf +
+                           QStringLiteral("<IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
             } else {
                 // Options are chosen on the item page, reached through the script.
                 listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
-                           QStringLiteral("?cart_id=&page=items/item") + counter + m_extension + QStringLiteral("\">") +
-                           kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
+                           QStringLiteral("?cart_id=&page=items/item") + counter + m_extension +
+                           QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
                            QStringLiteral("images/addcart.gif\" BORDER=\"0\"></a>");
             }
         }
@@ -258,10 +274,12 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         GenerateItemPage(category, subCategory, item, options);
     }
     listing += kCrLf + QStringLiteral("</TABLE>") +
-               QStringLiteral("<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
-                              "<TR><TD ALIGN=\"RIGHT\">") +
-               kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
-               StoreFrontFooterIcon(PageKind::SubCategory) + QStringLiteral("</a></TD></TR></TABLE>");
+               QStringLiteral(
+                   "<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
+                   "<TR><TD ALIGN=\"RIGHT\">") +
+               kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite +
+               QStringLiteral("\" Target=\"_blank\">") + StoreFrontFooterIcon(PageKind::SubCategory) +
+               QStringLiteral("</a></TD></TR></TABLE>");
     return listing;
 }
 

@@ -53,11 +53,8 @@ std::optional<QString> TextOrNull(const store::Preferences& prefs, store::Pref f
 // The run's error handler, progress and messages
 
 Generator::Generator(RunOptions options, shell::ProgressObserver* observer)
-    : m_db(store::CatalogDatabase()),
-      m_prefsRecord(store::CatalogPreferences()),
-      m_session(store::Session()),
-      m_options(std::move(options)),
-      m_observer(observer) {
+    : m_db(store::CatalogDatabase()), m_prefsRecord(store::CatalogPreferences()), m_session(store::Session()),
+      m_options(std::move(options)), m_observer(observer) {
     m_outcome.compactSearchForm = m_options.compactSearchForm;
 }
 
@@ -87,11 +84,13 @@ bool Generator::HandleCurrentException() {
 bool Generator::HandleError(int number, const QString& description) {
     ++m_outcome.errors;
     const QString n = QString::number(number);
-    shell::WriteLog(QStringLiteral("Storemill HTML Generation ERROR: ") + n + QStringLiteral(".  ") + description,
+    shell::WriteLog(QStringLiteral("Storemill HTML Generation ERROR: ") + n + QStringLiteral(".  ") +
+                        description,
                     shell::LogLevel::ErrorsOnly);
     shell::Message question;
-    question.text = QStringLiteral("Storemill HTML Generation error: ") + n + u' ' + description +
-                    QStringLiteral(".  Would you like to attempt to recover and continue with HTML generation?");
+    question.text =
+        QStringLiteral("Storemill HTML Generation error: ") + n + u' ' + description +
+        QStringLiteral(".  Would you like to attempt to recover and continue with HTML generation?");
     question.title = QStringLiteral("Error");
     question.icon = shell::Icon::Warning;
     question.buttons = shell::Buttons::YesNo;
@@ -306,26 +305,31 @@ void Generator::ComputeRunValues() {
     m_scriptServed = r.orderEnabled && !r.orderUseCookies && !m_options.preview;
     m_bodyMargins.clear();
     if (r.marginUseTop)
-        m_bodyMargins += QStringLiteral("TOPMARGIN=\"") + QString::number(r.marginTop) + QStringLiteral("\" ");
+        m_bodyMargins +=
+            QStringLiteral("TOPMARGIN=\"") + QString::number(r.marginTop) + QStringLiteral("\" ");
     if (r.marginUseLeft)
-        m_bodyMargins += QStringLiteral("LEFTMARGIN=\"") + QString::number(r.marginLeft) + QStringLiteral("\" ");
+        m_bodyMargins +=
+            QStringLiteral("LEFTMARGIN=\"") + QString::number(r.marginLeft) + QStringLiteral("\" ");
 }
 
 void Generator::StartRun() {
     const QString store = m_prefs.storeName;
     if (m_options.preview) {
-        shell::WriteLog(QStringLiteral("Begining HTML preview for catalog \" ") + store + QStringLiteral(" \""),
+        shell::WriteLog(QStringLiteral("Begining HTML preview for catalog \" ") + store +
+                            QStringLiteral(" \""),
                         shell::LogLevel::Terse);
         if (!m_prefs.htmlFile.isEmpty() && QFileInfo(m_prefs.htmlFile).isFile()) {
             const QString parked = m_storeDirectory + QStringLiteral("~pindex.tmp");
             RemoveFile(parked);
             if (!QFile::rename(m_prefs.htmlFile, parked))
                 throw RunError(kErrorPathFileAccess, QStringLiteral("Path/File access error (renaming ") +
-                                                         m_prefs.htmlFile + QStringLiteral(" to ") + parked + u')');
+                                                         m_prefs.htmlFile + QStringLiteral(" to ") + parked +
+                                                         u')');
             m_outcome.frontPageParked = true;
         }
     } else {
-        shell::WriteLog(QStringLiteral("Begining HTML generation for catalog \" ") + store + QStringLiteral(" \""),
+        shell::WriteLog(QStringLiteral("Begining HTML generation for catalog \" ") + store +
+                            QStringLiteral(" \""),
                         shell::LogLevel::Terse);
     }
 }
@@ -333,9 +337,10 @@ void Generator::StartRun() {
 bool Generator::PrepareStoreDirectory() {
     if (!m_storeDirectory.isEmpty() && shell::FileExists(true, m_storeDirectory))
         return true;
-    Report(QStringLiteral("The specified path to the initial catalog page is invalid, please check the catalog "
-                          "preferences."),
-           QStringLiteral("Invalid Drive Specification"), shell::Icon::Stop);
+    Report(
+        QStringLiteral("The specified path to the initial catalog page is invalid, please check the catalog "
+                       "preferences."),
+        QStringLiteral("Invalid Drive Specification"), shell::Icon::Stop);
     return false;
 }
 
@@ -382,8 +387,8 @@ void Generator::CopyTemplateFiles() {
                             shell::LogLevel::Verbose);
             CopyFileReplacing(source, copy);
         } else if (OlderOrOtherSize(copyInfo, QFileInfo(source))) {
-            shell::WriteLog(QStringLiteral("Template file ") + name + QStringLiteral(" is out-of-date, updating to ") +
-                                copy,
+            shell::WriteLog(QStringLiteral("Template file ") + name +
+                                QStringLiteral(" is out-of-date, updating to ") + copy,
                             shell::LogLevel::Verbose);
             CopyFileReplacing(source, copy);
         } else {
@@ -403,11 +408,21 @@ void Generator::CopyTemplateGraphics() {
     shell::WriteLog(QStringLiteral("Checking template graphic files..."), shell::LogLevel::Terse);
     using store::Pref;
     static const Pref kGraphics[] = {
-        Pref::ImagesStoreFrontHeader,   Pref::ImagesStoreFrontBackground,  Pref::ImagesCategoryHeader,
-        Pref::ImagesCategoryBackground, Pref::ImagesSubCategoryHeader,     Pref::ImagesSubCategoryBackground,
-        Pref::ImagesProductHeader,      Pref::ImagesProductBackground,     Pref::ImagesProductNew,
-        Pref::ImagesAddCart,            Pref::ImagesAddToCartLarge,        Pref::ImagesViewCart,
-        Pref::ImagesReturnToStoreFront, Pref::ImagesCheckOut,              Pref::ImagesGoTop,
+        Pref::ImagesStoreFrontHeader,
+        Pref::ImagesStoreFrontBackground,
+        Pref::ImagesCategoryHeader,
+        Pref::ImagesCategoryBackground,
+        Pref::ImagesSubCategoryHeader,
+        Pref::ImagesSubCategoryBackground,
+        Pref::ImagesProductHeader,
+        Pref::ImagesProductBackground,
+        Pref::ImagesProductNew,
+        Pref::ImagesAddCart,
+        Pref::ImagesAddToCartLarge,
+        Pref::ImagesViewCart,
+        Pref::ImagesReturnToStoreFront,
+        Pref::ImagesCheckOut,
+        Pref::ImagesGoTop,
     };
     for (const Pref preference : kGraphics) {
         const QString graphic = m_prefsRecord.Text(preference).trimmed();
@@ -469,8 +484,9 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
         if (shell::FileExists(true, directory))
             continue;
         Report(QStringLiteral("Error creating ") + QString::fromLatin1(name) +
-                   QStringLiteral(" directory, the specified path to the initial catalog page is invalid, please "
-                                  "check the catalog preferences."),
+                   QStringLiteral(
+                       " directory, the specified path to the initial catalog page is invalid, please "
+                       "check the catalog preferences."),
                QStringLiteral("Invalid Drive Specification"), shell::Icon::Stop);
         return false;
     }
@@ -501,8 +517,8 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
 
 void Generator::CountRecords() {
     auto count = [&](const store::SqlQuery& query) {
-        const std::optional<store::Row> row =
-            m_db.QueryFirst({QStringLiteral("SELECT count(*) AS [n] FROM (") + query.sql + u')', query.params});
+        const std::optional<store::Row> row = m_db.QueryFirst(
+            {QStringLiteral("SELECT count(*) AS [n] FROM (") + query.sql + u')', query.params});
         return row ? static_cast<int>(row->Int(QStringLiteral("n"))) : 0;
     };
     const int items = count(store::EnabledItems(m_sortField));
@@ -525,35 +541,37 @@ void Generator::CountRecords() {
 void Generator::ReadSkeletons() {
     const QString& banner = PageBannerText();
     const auto skeleton = [&](const char* name, QStringList tags) {
-        return PageTemplate(banner + ReadTextFile(m_themeDirectory + QString::fromLatin1(name)), std::move(tags));
+        return PageTemplate(banner + ReadTextFile(m_themeDirectory + QString::fromLatin1(name)),
+                            std::move(tags));
     };
     m_skeletonsRead = false;
-    m_indexPage = skeleton("index.dat", {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
-                                         QStringLiteral("<!-- Welcome Data -->"),
-                                         QStringLiteral("<!-- GHeader Data -->"),
-                                         QStringLiteral("<!-- Search Data -->"),
-                                         QStringLiteral("<!-- Category Data -->"),
-                                         QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_catPage = skeleton("cat.dat", {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
-                                     QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- GHeader Data -->"),
-                                     QStringLiteral("<!-- CategoryPage Data -->"),
-                                     QStringLiteral("<!-- Navigation Data -->"),
-                                     QStringLiteral("<!-- CategoryPage Title -->"), QStringLiteral("%%page%%")});
-    m_subcatPage = skeleton("subcat.dat",
-                            {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
-                             QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- SubCategoryPage Data -->"),
-                             QStringLiteral("<!-- GHeader Data -->"), QStringLiteral("<!-- SubCategoryPage Title -->"),
-                             QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_itemPage = skeleton("item.dat", {QStringLiteral("<!-- Body Data -->"), QStringLiteral("<!-- Head Data -->"),
-                                       QStringLiteral("<!-- ItemPage Data -->"),
-                                       QStringLiteral("<!-- GHeader Data -->"),
-                                       QStringLiteral("<!-- ItemPage Title -->"),
-                                       QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_metaBlock = QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + m_prefs.metaDescription +
-                  QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
-                  m_prefs.metaKeywords +
-                  QStringLiteral(",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">") +
-                  kCrLf;
+    m_indexPage = skeleton("index.dat",
+                           {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
+                            QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- GHeader Data -->"),
+                            QStringLiteral("<!-- Search Data -->"), QStringLiteral("<!-- Category Data -->"),
+                            QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_catPage = skeleton(
+        "cat.dat", {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
+                    QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- GHeader Data -->"),
+                    QStringLiteral("<!-- CategoryPage Data -->"), QStringLiteral("<!-- Navigation Data -->"),
+                    QStringLiteral("<!-- CategoryPage Title -->"), QStringLiteral("%%page%%")});
+    m_subcatPage =
+        skeleton("subcat.dat",
+                 {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
+                  QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- SubCategoryPage Data -->"),
+                  QStringLiteral("<!-- GHeader Data -->"), QStringLiteral("<!-- SubCategoryPage Title -->"),
+                  QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_itemPage = skeleton("item.dat",
+                          {QStringLiteral("<!-- Body Data -->"), QStringLiteral("<!-- Head Data -->"),
+                           QStringLiteral("<!-- ItemPage Data -->"), QStringLiteral("<!-- GHeader Data -->"),
+                           QStringLiteral("<!-- ItemPage Title -->"),
+                           QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_metaBlock =
+        QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + m_prefs.metaDescription +
+        QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
+        m_prefs.metaKeywords +
+        QStringLiteral(",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">") +
+        kCrLf;
     m_navFront = NavigationBar(PageKind::Front);
     m_navRoot = NavigationBar(PageKind::Category);
     m_navItem = NavigationBar(PageKind::Item);
@@ -610,22 +628,56 @@ GenerationRun::GenerationRun(RunOptions options, shell::ProgressObserver* observ
     : m(std::make_unique<Generator>(std::move(options), observer)) {}
 GenerationRun::~GenerationRun() = default;
 
-void GenerationRun::GenerateCatalog() { m->GenerateCatalog(); }
-void GenerationRun::Cancel() { m->Cancel(); }
-bool GenerationRun::Aborted() const { return m->Aborted(); }
-bool GenerationRun::Completed() const { return m->Outcome().completed; }
-int GenerationRun::ErrorCount() const { return m->Outcome().errors; }
-QString GenerationRun::StoreDirectory() const { return m->StoreDirectory(); }
-QString GenerationRun::PageExtension() const { return m->PageExtension(); }
-QString GenerationRun::FrontPagePath() const { return m->FrontPagePath(); }
-QString GenerationRun::CatalogUrlPath() const { return m->CatalogUrlPath(); }
-QString GenerationRun::CatalogBaseUrl() const { return m->CatalogBaseUrl(); }
-QString GenerationRun::OrderActionUrl() const { return m->OrderActionUrl(); }
-bool GenerationRun::ScriptServed() const { return m->ScriptServed(); }
-bool GenerationRun::FrontPageParked() const { return m->Outcome().frontPageParked; }
-QString GenerationRun::CompactSearchForm() const { return m->Outcome().compactSearchForm; }
-int GenerationRun::PagesWritten() const { return m->Outcome().pagesWritten; }
-int GenerationRun::PagesUpToDate() const { return m->Outcome().pagesUpToDate; }
-int GenerationRun::ImagesWritten() const { return m->Outcome().imagesWritten; }
+void GenerationRun::GenerateCatalog() {
+    m->GenerateCatalog();
+}
+void GenerationRun::Cancel() {
+    m->Cancel();
+}
+bool GenerationRun::Aborted() const {
+    return m->Aborted();
+}
+bool GenerationRun::Completed() const {
+    return m->Outcome().completed;
+}
+int GenerationRun::ErrorCount() const {
+    return m->Outcome().errors;
+}
+QString GenerationRun::StoreDirectory() const {
+    return m->StoreDirectory();
+}
+QString GenerationRun::PageExtension() const {
+    return m->PageExtension();
+}
+QString GenerationRun::FrontPagePath() const {
+    return m->FrontPagePath();
+}
+QString GenerationRun::CatalogUrlPath() const {
+    return m->CatalogUrlPath();
+}
+QString GenerationRun::CatalogBaseUrl() const {
+    return m->CatalogBaseUrl();
+}
+QString GenerationRun::OrderActionUrl() const {
+    return m->OrderActionUrl();
+}
+bool GenerationRun::ScriptServed() const {
+    return m->ScriptServed();
+}
+bool GenerationRun::FrontPageParked() const {
+    return m->Outcome().frontPageParked;
+}
+QString GenerationRun::CompactSearchForm() const {
+    return m->Outcome().compactSearchForm;
+}
+int GenerationRun::PagesWritten() const {
+    return m->Outcome().pagesWritten;
+}
+int GenerationRun::PagesUpToDate() const {
+    return m->Outcome().pagesUpToDate;
+}
+int GenerationRun::ImagesWritten() const {
+    return m->Outcome().imagesWritten;
+}
 
 } // namespace storemill::generate

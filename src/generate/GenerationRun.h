@@ -49,11 +49,11 @@ public:
     int ErrorCount() const;
 
     // Run-wide values (valid once the run has started).
-    QString StoreDirectory() const;   // D, ending in a separator
-    QString PageExtension() const;    // ".htm", or "~.htm" in a preview
-    QString FrontPagePath() const;    // the trimmed front page path (Pref::HTMLFile)
-    QString CatalogUrlPath() const;   // "" or "shop/"
-    QString CatalogBaseUrl() const;   // "http://host/shop/"
+    QString StoreDirectory() const; // D, ending in a separator
+    QString PageExtension() const;  // ".htm", or "~.htm" in a preview
+    QString FrontPagePath() const;  // the trimmed front page path (Pref::HTMLFile)
+    QString CatalogUrlPath() const; // "" or "shop/"
+    QString CatalogBaseUrl() const; // "http://host/shop/"
     QString OrderActionUrl() const;
     bool ScriptServed() const;
     // Whether a preview parked an existing store front page as "~pindex.tmp".
@@ -85,7 +85,7 @@ struct RunResult {
     bool frontPageParked = false;
     QString storeDirectory;
     QString pageExtension;
-    QString frontPagePath; // the page a preview opens in the browser
+    QString frontPagePath;     // the page a preview opens in the browser
     QString compactSearchForm; // for the next run's options (GenerationRun::CompactSearchForm)
 
     // True when the run completed without any error.
@@ -103,7 +103,8 @@ bool PreferencesReadyForRun(bool* openPreferences = nullptr, shell::ProgressObse
 // compactSearchForm is the one the session's last run handed on (its
 // RunResult::compactSearchForm), so that a run with the search form off keeps
 // giving the order scripts the form last built.
-RunResult GenerateStore(shell::ProgressObserver* observer = nullptr, const QString& compactSearchForm = QString());
+RunResult GenerateStore(shell::ProgressObserver* observer = nullptr,
+                        const QString& compactSearchForm = QString());
 // The Preview HTML command without its windows: the refusal, then a preview
 // run. The caller shows frontPagePath and then calls CleanUpPreview (also
 // after an aborted run).

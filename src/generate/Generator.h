@@ -11,7 +11,6 @@
 #include "imaging/Imaging.h"
 #include "shell/Progress.h"
 #include "shell/Prompter.h"
-#include "store/Catalog.h"
 #include "store/Database.h"
 #include "store/Preferences.h"
 
@@ -25,6 +24,10 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+namespace storemill::store {
+struct CatalogSession;
+} // namespace storemill::store
 
 namespace storemill::generate {
 
@@ -176,8 +179,8 @@ struct RunOutcome {
 
 class Generator {
 public:
-    // Takes the open catalog's database and preferences record; both must
-    // outlive the run.
+    // Takes the open catalog's database, preferences record and session
+    // values; they must outlive the run.
     Generator(RunOptions options, shell::ProgressObserver* observer);
 
     void GenerateCatalog();
@@ -281,8 +284,8 @@ private:
     QString m_themeDirectory;
     QString m_storeDirectory; // D
     QString m_imagesDirectory;
-    QString m_extension;      // E
-    QString m_frontFileName;  // file name of the front page path
+    QString m_extension;     // E
+    QString m_frontFileName; // file name of the front page path
     QString m_catalogUrlPath;
     QString m_catalogBaseUrl;
     QString m_orderActionUrl;

@@ -160,7 +160,8 @@ bool PageHolds(const QString& pagePath, const QByteArray& text) {
 
 } // namespace
 
-bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text, bool force) {
+bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
+                                bool force) {
     const bool same = !force && PageHolds(pagePath, text);
     if (same) {
         shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
@@ -178,7 +179,8 @@ bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, 
     if (FilesEqual(pagePath, tempPath)) {
         shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
         if (!QFile::remove(tempPath))
-            FileFailure(QStringLiteral("deleting"), tempPath, QStringLiteral("the file could not be removed"));
+            FileFailure(QStringLiteral("deleting"), tempPath,
+                        QStringLiteral("the file could not be removed"));
         return false;
     }
     shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),

@@ -11,6 +11,26 @@
 
 namespace storemill::generate {
 
+namespace {
+
+// The one of four values that belongs to a kind of page.
+const QString& ForKind(PageKind kind, const QString& front, const QString& category,
+                       const QString& subCategory, const QString& item) {
+    switch (kind) {
+    case PageKind::Front:
+        return front;
+    case PageKind::Category:
+        return category;
+    case PageKind::SubCategory:
+        return subCategory;
+    case PageKind::Item:
+        break;
+    }
+    return item;
+}
+
+} // namespace
+
 const QString& PageBannerText() {
     static const QString banner =
         QStringLiteral("<!-- ************************************************* -->\r\n") +
@@ -39,33 +59,24 @@ QString Generator::BodyTag(PageKind kind) const {
 
 QString Generator::MakeBodyTag(PageKind kind) const {
     const RunPreferences& r = m_prefs;
-    QString background;
-    switch (kind) {
-    case PageKind::Front: background = r.imagesStoreFrontBackground; break;
-    case PageKind::Category: background = r.imagesCategoryBackground; break;
-    case PageKind::SubCategory: background = r.imagesSubCategoryBackground; break;
-    case PageKind::Item: background = r.imagesProductBackground; break;
-    }
+    const QString& background = ForKind(kind, r.imagesStoreFrontBackground, r.imagesCategoryBackground,
+                                        r.imagesSubCategoryBackground, r.imagesProductBackground);
     return QStringLiteral("<BODY ") + m_bodyMargins + QStringLiteral("BACKGROUND=\"") + ImagePrefix(kind) +
-           shell::GetFilePart(background) + QStringLiteral("\" BGCOLOR=\"#") + store::ColorToHex(r.colorBackground) +
-           QStringLiteral("\" TEXT=\"#") + store::ColorToHex(r.colorText) + QStringLiteral("\" LINK=\"#") +
-           store::ColorToHex(r.colorLink) + QStringLiteral("\" ALINK=\"#") + store::ColorToHex(r.colorAlink) +
-           QStringLiteral("\" VLINK=\"#") + store::ColorToHex(r.colorVlink) + QStringLiteral("\">");
+           shell::GetFilePart(background) + QStringLiteral("\" BGCOLOR=\"#") +
+           store::ColorToHex(r.colorBackground) + QStringLiteral("\" TEXT=\"#") +
+           store::ColorToHex(r.colorText) + QStringLiteral("\" LINK=\"#") + store::ColorToHex(r.colorLink) +
+           QStringLiteral("\" ALINK=\"#") + store::ColorToHex(r.colorAlink) + QStringLiteral("\" VLINK=\"#") +
+           store::ColorToHex(r.colorVlink) + QStringLiteral("\">");
 }
 
 QString Generator::HeaderGraphic(PageKind kind, const QString& popup) const {
     const RunPreferences& r = m_prefs;
-    QString header;
-    switch (kind) {
-    case PageKind::Front: header = r.imagesStoreFrontHeader; break;
-    case PageKind::Category: header = r.imagesCategoryHeader; break;
-    case PageKind::SubCategory: header = r.imagesSubCategoryHeader; break;
-    case PageKind::Item: header = r.imagesProductHeader; break;
-    }
+    const QString& header = ForKind(kind, r.imagesStoreFrontHeader, r.imagesCategoryHeader,
+                                    r.imagesSubCategoryHeader, r.imagesProductHeader);
     if (header.trimmed().isEmpty())
         return QString();
-    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + shell::GetFilePart(header) + QStringLiteral("\" Alt=\"") +
-           popup + QStringLiteral("\">");
+    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + shell::GetFilePart(header) +
+           QStringLiteral("\" Alt=\"") + popup + QStringLiteral("\">");
 }
 
 QString Generator::NewIcon(PageKind kind) const {
@@ -84,8 +95,8 @@ QString Generator::StoreFrontFooterIcon(PageKind kind) const {
 
 QString Generator::PageLink(const QString& page) const {
     if (m_scriptServed)
-        return QStringLiteral("<A HREF=\"") + m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + page +
-               QStringLiteral("\">");
+        return QStringLiteral("<A HREF=\"") + m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") +
+               page + QStringLiteral("\">");
     return QStringLiteral("<A HREF=\"") + page + QStringLiteral("\">");
 }
 
@@ -102,37 +113,45 @@ QString Generator::NavigationBar(PageKind kind) const {
     const bool front = kind == PageKind::Front;
     const bool root = !item && !front;
     const QString br = m_prefs.navVertical ? QStringLiteral("<BR>") : QString();
-    QString bar = kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR>"
-                                         "<TD ALIGN=\"CENTER\" VALIGN=\"MIDDLE\">");
+    QString bar =
+        kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR>"
+                               "<TD ALIGN=\"CENTER\" VALIGN=\"MIDDLE\">");
     if (m_options.preview) {
         const QString up = item ? QStringLiteral("../") : QString();
-        bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up + QStringLiteral("images/viewcart.gif\" BORDER=\"0\">") + br;
+        bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up +
+               QStringLiteral("images/viewcart.gif\" BORDER=\"0\">") + br;
         if (!front)
             bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up +
                    QStringLiteral("images/gostorefront.gif\" BORDER=\"0\">") + br;
         bar += kCrLf + QStringLiteral("<A HREF=\"") + up + QStringLiteral("initialorderform") + m_extension +
-               QStringLiteral("\"><IMG SRC=\"") + up + QStringLiteral("images/checkout.gif\" BORDER=\"0\"></A>") + br;
+               QStringLiteral("\"><IMG SRC=\"") + up +
+               QStringLiteral("images/checkout.gif\" BORDER=\"0\"></A>") + br;
     } else {
-        const QString p = !m_prefs.orderUseCookies ? m_catalogBaseUrl : (item ? QStringLiteral("../") : QString());
-        bar += kCrLf + QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">");
+        const QString p =
+            !m_prefs.orderUseCookies ? m_catalogBaseUrl : (item ? QStringLiteral("../") : QString());
+        bar += kCrLf + QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl +
+               QStringLiteral("\">");
         if (!m_prefs.orderUseCookies)
             bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"cart_id\" VALUE=\"%%cart_id%%\">");
         bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"page\" VALUE=\"%%page%%\">");
-        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-               QStringLiteral("images/viewcart.gif\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" "
-                              "BORDER=\"0\">") +
-               br;
+        bar +=
+            kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
+            QStringLiteral("images/viewcart.gif\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" "
+                           "BORDER=\"0\">") +
+            br;
         if (!front)
             bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-                   QStringLiteral("images/gostorefront.gif\" NAME=\"return_to_frontpage_button\" VALUE=\"Return To "
-                                  "StoreFront\" BORDER=\"0\">") +
+                   QStringLiteral(
+                       "images/gostorefront.gif\" NAME=\"return_to_frontpage_button\" VALUE=\"Return To "
+                       "StoreFront\" BORDER=\"0\">") +
                    br;
         bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
                QStringLiteral("images/checkout.gif\" NAME=\"order_form_button\" VALUE=\"Check Out Now\" "
                               "BORDER=\"0\"></form>") +
                (root ? br : QString());
     }
-    bar += kCrLf + (item ? QStringLiteral("</TD></TR></TABLE>") : QStringLiteral("</CENTER></TD></TR></TABLE>"));
+    bar +=
+        kCrLf + (item ? QStringLiteral("</TD></TR></TABLE>") : QStringLiteral("</CENTER></TD></TR></TABLE>"));
     return bar;
 }
 

@@ -33,8 +33,8 @@ void CleanUpPreview(const RunResult& preview) {
     if (QFileInfo(parked).isFile()) {
         QFile::remove(preview.frontPagePath);
         if (!QFile::rename(parked, preview.frontPagePath))
-            shell::WriteLog(QStringLiteral("Unable to restore the store front page ") + preview.frontPagePath +
-                                QStringLiteral(" from ") + parked,
+            shell::WriteLog(QStringLiteral("Unable to restore the store front page ") +
+                                preview.frontPagePath + QStringLiteral(" from ") + parked,
                             shell::LogLevel::ErrorsOnly);
     } else if (!preview.frontPageParked) {
         // There was no store front page before the preview: the preview's own
@@ -55,13 +55,15 @@ int OpenPreviewInBrowser(const RunResult& preview) {
 }
 
 QString PreviewCompleteText(const QString& htmlFile) {
-    return QStringLiteral("Preview complete! If your web browser does not automatically start in a few seconds you "
-                          "can double click on the file ") +
+    return QStringLiteral(
+               "Preview complete! If your web browser does not automatically start in a few seconds you "
+               "can double click on the file ") +
            htmlFile +
-           QStringLiteral(".  When viewing the preview, please keep in mind that some features including some "
-                          "shopping cart functions and final order processing will not be operational until the "
-                          "catalog is posted to a server. When you have completed viewing the preview click 'Done' "
-                          "below to return to Storemill.");
+           QStringLiteral(
+               ".  When viewing the preview, please keep in mind that some features including some "
+               "shopping cart functions and final order processing will not be operational until the "
+               "catalog is posted to a server. When you have completed viewing the preview click 'Done' "
+               "below to return to Storemill.");
 }
 
 } // namespace storemill::generate

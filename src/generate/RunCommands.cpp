@@ -16,10 +16,11 @@ bool PreferencesReadyForRun(bool* openPreferences, shell::ProgressObserver* obse
         return true;
     const shell::Answer answer = AskDuringRun(
         observer,
-        shell::Message{QStringLiteral("Before you can generate HTML you must update the preferences for this catalog, "
-                                      "would you like to display the catalog preferences now?"),
-                       QStringLiteral("Preferences Setup Required"), shell::Icon::Question, shell::Buttons::YesNo,
-                       std::nullopt, std::nullopt});
+        shell::Message{
+            QStringLiteral("Before you can generate HTML you must update the preferences for this catalog, "
+                           "would you like to display the catalog preferences now?"),
+            QStringLiteral("Preferences Setup Required"), shell::Icon::Question, shell::Buttons::YesNo,
+            std::nullopt, std::nullopt});
     if (openPreferences)
         *openPreferences = answer == shell::Answer::Yes;
     return false;

@@ -18,7 +18,8 @@ inline shell::Answer AskDuringRun(shell::ProgressObserver* observer, const shell
 // A message with only an OK button, the same way.
 inline void TellDuringRun(shell::ProgressObserver* observer, const QString& text, const QString& title,
                           shell::Icon icon) {
-    AskDuringRun(observer, shell::Message{text, title, icon, shell::Buttons::Ok, shell::Answer::Ok, std::nullopt});
+    AskDuringRun(observer,
+                 shell::Message{text, title, icon, shell::Buttons::Ok, shell::Answer::Ok, std::nullopt});
 }
 
 } // namespace storemill::generate

@@ -77,7 +77,8 @@ ItemsByCategory ReadEnabledItems(store::Database& db) {
 // Adds the items of one listing: a sub category's, or with subCategory empty
 // the whole category's.
 void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString& category,
-                    const QString& subCategory, const ItemOptions& options, std::map<qint64, QString>& lines) {
+                    const QString& subCategory, const ItemOptions& options,
+                    std::map<qint64, QString>& lines) {
     static const std::vector<ItemListOption> none;
     const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
     const QByteArray subCategoryKey = NoCaseKey(subCategory);
@@ -85,8 +86,8 @@ void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString
         if ((!subCategory.isEmpty() && item.subCategoryKey != subCategoryKey) || lines.count(item.counter))
             continue;
         const auto found = options.find(item.counter);
-        lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber, categoryText,
-                                                       item.weight, item.price,
+        lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber,
+                                                       categoryText, item.weight, item.price,
                                                        found == options.end() ? none : found->second));
     }
 }
@@ -111,8 +112,8 @@ void WriteServerItemList(store::Database& db, const QString& cgiBinDirectory) {
             continue;
         }
         for (const store::Row& subCategory : subCategories)
-            AddListedItems(categoryItems, categoryName, subCategory.Text(QStringLiteral("Sub Category")), options,
-                           lines);
+            AddListedItems(categoryItems, categoryName, subCategory.Text(QStringLiteral("Sub Category")),
+                           options, lines);
     }
     WriteServerItemListLines(cgiBinDirectory, lines);
 }

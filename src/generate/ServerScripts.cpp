@@ -285,9 +285,9 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
     const QString secureUrl = text(Pref::ServerURLToSecureCGI).trimmed();
     const QString scriptUrl = secureUrl.isEmpty() ? scriptName : secureUrl + scriptName;
 
-    const bool showWeight = text(Pref::OrderShippingCalculationMethod).toLower() == QStringLiteral("weight") ||
-                            flag(Pref::PreferencesDisplayWeightOnCategoryPages) ||
-                            flag(Pref::PreferencesDisplayWeight);
+    const bool showWeight =
+        text(Pref::OrderShippingCalculationMethod).toLower() == QStringLiteral("weight") ||
+        flag(Pref::PreferencesDisplayWeightOnCategoryPages) || flag(Pref::PreferencesDisplayWeight);
 
     const bool taxOn = flag(Pref::OrderEnableSalesTax);
     const bool shippingOn = flag(Pref::OrderEnableShipping);
@@ -312,7 +312,8 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
         {QStringLiteral("<-- Unix Server -->"), YesNo(IsUnixServer(serverType))},
         {QStringLiteral("<-- Order Script URL -->"), ForQuoteQ(scriptUrl)},
         {QStringLiteral("<-- Order Form -->"), ForQuoteQ(QStringLiteral("orderform") + extension)},
-        {QStringLiteral("<-- Initial Order Form -->"), ForQuoteQ(QStringLiteral("initialorderform") + extension)},
+        {QStringLiteral("<-- Initial Order Form -->"),
+         ForQuoteQ(QStringLiteral("initialorderform") + extension)},
         {QStringLiteral("<-- Front Page -->"), ForQuoteQ(shell::GetFilePart(text(Pref::HTMLFile).trimmed()))},
         {QStringLiteral("<-- Admin Email -->"), ForDoubleQuotes(text(Pref::AdminEmail).trimmed())},
         {QStringLiteral("<-- Order Email -->"), ForDoubleQuotes(text(Pref::OrderEmail).trimmed())},
@@ -324,7 +325,8 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
          flag(Pref::InternationalSymbolAfterValue) ? QStringLiteral("back") : QStringLiteral("front")},
         {QStringLiteral("<-- Weight Column Header -->"),
          showWeight ? QStringLiteral("\"$stml_int_weight_text\",") : QString()},
-        {QStringLiteral("<-- Weight Cart Item -->"), showWeight ? QStringLiteral("$cart{\"weight\"},") : QString()},
+        {QStringLiteral("<-- Weight Cart Item -->"),
+         showWeight ? QStringLiteral("$cart{\"weight\"},") : QString()},
         {QStringLiteral("<-- Item Text -->"), escaped(Pref::InternationalItemText)},
         {QStringLiteral("<-- Weight Text -->"), escaped(Pref::InternationalWeightText)},
         {QStringLiteral("<-- Options Text -->"), escaped(Pref::InternationalOptionsText)},
@@ -336,9 +338,11 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
         {QStringLiteral("<-- Change Quantity Text -->"), escaped(Pref::InternationalChangeQuantityText)},
         {QStringLiteral("<-- Delete Items Text -->"), escaped(Pref::InternationalDeleteItemsText)},
         {QStringLiteral("<-- Continue Shopping Text -->"), escaped(Pref::InternationalContinueShoppingText)},
-        {QStringLiteral("<-- Return To FrontPage Text -->"), escaped(Pref::InternationalReturnToFrontPageText)},
+        {QStringLiteral("<-- Return To FrontPage Text -->"),
+         escaped(Pref::InternationalReturnToFrontPageText)},
         {QStringLiteral("<-- Purchase Now Text -->"), escaped(Pref::InternationalPurchaseNowText)},
-        {QStringLiteral("<-- Submit Quantity Change Text -->"), escaped(Pref::InternationalSubmitQuantityChange)},
+        {QStringLiteral("<-- Submit Quantity Change Text -->"),
+         escaped(Pref::InternationalSubmitQuantityChange)},
         {QStringLiteral("<-- Submit Deletion Text -->"), escaped(Pref::InternationalSubmitDeletion)},
         {QStringLiteral("<-- Total Text -->"), escaped(Pref::InternationalTotalText)},
         {QStringLiteral("<-- Shipping Text -->"), escaped(Pref::InternationalShipping)},
@@ -346,11 +350,13 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
         {QStringLiteral("<-- Grand Total Text -->"), escaped(Pref::InternationalGrandTotalText)},
         {QStringLiteral("<-- Proceed With Order Text -->"), escaped(Pref::InternationalProceedWithOrderText)},
         {QStringLiteral("<-- Submit Order Text -->"), escaped(Pref::InternationalSubmitOrderText)},
-        {QStringLiteral("<-- Initial Order Form Fields -->"), ForQuoteQ(FieldPairs(db, store::OrderForm::Initial))},
+        {QStringLiteral("<-- Initial Order Form Fields -->"),
+         ForQuoteQ(FieldPairs(db, store::OrderForm::Initial))},
         {QStringLiteral("<-- Initial Order Form Required -->"),
          ForQuoteQ(RequiredCodes(db, store::OrderForm::Initial))},
         {QStringLiteral("<-- Order Form Fields -->"), ForQuoteQ(FieldPairs(db, store::OrderForm::Final))},
-        {QStringLiteral("<-- Order Form Required -->"), ForQuoteQ(RequiredCodes(db, store::OrderForm::Final))},
+        {QStringLiteral("<-- Order Form Required -->"),
+         ForQuoteQ(RequiredCodes(db, store::OrderForm::Final))},
         {QStringLiteral("<-- Enable Sales Tax -->"), OneZero(taxOn)},
         {QStringLiteral("<-- Sales Tax Percentage -->"),
          taxOn ? PercentAsFraction(p.Double(Pref::OrderSalesTaxPercentage)) : QString()},
@@ -366,8 +372,9 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
         {QStringLiteral("<-- Current Century -->"), QString::number(QDate::currentDate().year() / 100 + 1)},
         {QStringLiteral("<-- Use Payment Processor -->"), YesNo(processorOn)},
         {QStringLiteral("<-- Processor URL -->"),
-         processorOn ? ForQuoteQ(ProcessorUrl(text(Pref::OrderProcessorToUse), text(Pref::AuthorizeNetVersion)))
-                     : QString()},
+         processorOn
+             ? ForQuoteQ(ProcessorUrl(text(Pref::OrderProcessorToUse), text(Pref::AuthorizeNetVersion)))
+             : QString()},
         {QStringLiteral("<-- Processor Login -->"),
          processorOn ? ForQuoteQ(text(Pref::OrderProcessorLoginName)) : QString()},
         {QStringLiteral("<-- Processor Version -->"),
@@ -384,8 +391,8 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
         {QStringLiteral("<-- Keep Carts Days -->"),
          cookiesOn ? QString::number(p.Int(Pref::OrderCartsDays)) : QStringLiteral("1")},
         {QStringLiteral("<-- Search Form HTML -->"), QStringLiteral("<P><BlockQuote>") +
-                                                 EscapePerlText(context.compactSearchForm) +
-                                                 QStringLiteral("</BlockQuote>")},
+                                                         EscapePerlText(context.compactSearchForm) +
+                                                         QStringLiteral("</BlockQuote>")},
         {QStringLiteral("<-- Mailer Path -->"), ForQuoteQ(text(Pref::PreferencesSendmailPath))},
     };
 }
@@ -503,7 +510,7 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
         const QFileInfo sourceInfo(source);
         if (!sourceInfo.exists()) {
             ReportMissing(context, QStringLiteral("Unable to continue, the CGI file ") + sourceName +
-                          QStringLiteral(" is missing, please reinstall Storemill."));
+                                       QStringLiteral(" is missing, please reinstall Storemill."));
             return false;
         }
         const QFileInfo targetInfo(target);
@@ -532,7 +539,8 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
 
     const QString setupSource = sourceDir + kSetupFile;
     if (!QFileInfo::exists(setupSource)) {
-        ReportMissing(context, QStringLiteral("Unable to continue, the CGI file 'stmill.setup' is missing, please "
+        ReportMissing(context,
+                      QStringLiteral("Unable to continue, the CGI file 'stmill.setup' is missing, please "
                                      "reinstall Storemill."));
         return false;
     }
@@ -552,8 +560,8 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
         mainSource.replace("\n", "\r\n");
     QString mainText = QString::fromUtf8(mainSource);
     RemoveIfPresent(mainScript);
-    mainText = ReplaceText(mainText, QStringLiteral("<-- Perl Path -->"),
-                           prefs.Text(Pref::PreferencesPerlPath));
+    mainText =
+        ReplaceText(mainText, QStringLiteral("<-- Perl Path -->"), prefs.Text(Pref::PreferencesPerlPath));
     if (!IsUnixServer(serverType)) {
         mainText = ReplaceText(mainText, QStringLiteral("#<-- Win CHDIR -->"),
                                WindowsChdirLine(prefs.Text(Pref::ServerNTPathToCGI)));

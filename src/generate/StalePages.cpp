@@ -4,7 +4,6 @@
 #include "PageFiles.h"
 
 #include "shell/Events.h"
-#include "store/Catalog.h"
 #include "store/Queries.h"
 
 #include <QFile>
@@ -74,7 +73,8 @@ void Generator::RemoveStalePages() {
     store::SqlQuery items = store::EnabledItems(m_sortField);
     const QString all = QStringLiteral("SELECT *");
     if (items.sql.startsWith(all, Qt::CaseInsensitive))
-        items.sql = QStringLiteral("SELECT [Counter], length([Photo]) AS [Photo Size]") + items.sql.mid(all.size());
+        items.sql =
+            QStringLiteral("SELECT [Counter], length([Photo]) AS [Photo Size]") + items.sql.mid(all.size());
     QHash<qint64, bool> hasPhoto;
     {
         store::Cursor rows(m_db, items);
@@ -115,13 +115,15 @@ void Generator::RemoveStalePages() {
     m_status = QStringLiteral("Checking for old category pages, please wait...");
     UpdateProgress();
     const QSet<qint64> categories = Counters(m_db, store::EnabledCategories(false));
-    if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension, [&](qint64 n) { return categories.contains(n); }))
+    if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension,
+               [&](qint64 n) { return categories.contains(n); }))
         return;
 
     m_status = QStringLiteral("Checking for old sub category pages, please wait...");
     UpdateProgress();
     const QSet<qint64> subCategories = Counters(m_db, store::EnabledSubCategories());
-    sweep(m_storeDirectory, QStringLiteral("subcat"), m_extension, [&](qint64 n) { return subCategories.contains(n); });
+    sweep(m_storeDirectory, QStringLiteral("subcat"), m_extension,
+          [&](qint64 n) { return subCategories.contains(n); });
 }
 
 } // namespace storemill::generate

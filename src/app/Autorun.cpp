@@ -26,14 +26,10 @@ bool OpenCatalog::Load() {
         return false;
     }
     m_document = std::move(opened).Value();
-    store::SetOpenDocument(m_document.get());
     return true;
 }
 
 void OpenCatalog::Close() {
-    if (!m_document)
-        return;
-    store::SetOpenDocument(nullptr);
     m_document.reset();
 }
 
@@ -55,7 +51,10 @@ bool CreateDefaultCatalog(const QString& path) {
 }
 
 shell::AutorunCommands AutorunCommandSet(OpenCatalog& catalog) {
-    auto generate = [] { return generate::GenerateHtmlCommand(); };
+    auto generate = [&catalog] {
+        store::CatalogDocument* document = catalog.Document();
+        return document && generate::GenerateHtmlCommand(*document);
+    };
     auto publish = [&catalog, generate] {
         store::CatalogDocument* document = catalog.Document();
         return document && publish::RemotePublishCommand(document->Prefs(), generate);

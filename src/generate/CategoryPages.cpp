@@ -1,172 +1,14 @@
 // Category pages, sub category pages and the item listings on them.
 
 #include "Generator.h"
-#include "ServerScripts.h"
 #include "NumberFormat.h"
 #include "PageFiles.h"
+#include "ServerItemList.h"
 #include "TextConvert.h"
-
-#include "store/CatalogDocument.h"
-#include "store/Queries.h"
 
 #include <QFileInfo>
 
 namespace storemill::generate {
-
-namespace {
-
-// Reads item rows by column position, found once from the first row; the
-// rare value stored in an unexpected type is left to the row's own rules.
-class ItemReader {
-public:
-    ItemRow Read(const store::Row& row) {
-        if (m_columns.empty())
-            Locate(row);
-        ItemRow item;
-        item.counter = Int(row, Counter);
-        item.name = Text(row, Name);
-        item.catalogNumber = Text(row, CatalogNumber);
-        item.shortDescription = Text(row, ShortDescription);
-        item.description = Text(row, Description);
-        item.imagePlacement = Text(row, ImagePlacement);
-        item.price = Number(row, Price);
-        item.weight = Number(row, Weight);
-        item.photoSize = Int(row, PhotoSize);
-        item.imageQuality = Int(row, ImageQuality);
-        item.labelAsNew = Flag(row, LabelAsNew);
-        item.imageChanged = Flag(row, ImageChanged);
-        item.changed = Flag(row, Changed);
-        return item;
-    }
-    QString Text(const store::Row& row, int field) const {
-        const QVariant& v = row.At(m_columns[static_cast<size_t>(field)]);
-        return store::IsNullValue(v) ? QString() : v.toString();
-    }
-    bool IsNull(const store::Row& row, int field) const {
-        return store::IsNullValue(row.At(m_columns[static_cast<size_t>(field)]));
-    }
-
-    enum Field {
-        Counter,
-        Name,
-        CatalogNumber,
-        ShortDescription,
-        Description,
-        ImagePlacement,
-        Price,
-        Weight,
-        PhotoSize,
-        ImageQuality,
-        LabelAsNew,
-        ImageChanged,
-        Changed,
-        Category,
-        SubCategory,
-        FieldCount
-    };
-
-private:
-    static const char* FieldName(int field) {
-        static const char* const names[] = {"Counter",          "Product Name",  "Catalog Number",
-                                            "Short Description", "Description",   "Image Placement",
-                                            "Price",            "Weight",        "Photo Size",
-                                            "Image Quality",    "Label As New",  "Image Changed",
-                                            "changed",          "Category",      "Sub Category"};
-        return names[field];
-    }
-    void Locate(const store::Row& row) {
-        const QStringList names = row.Names();
-        for (int field = 0; field < FieldCount; ++field) {
-            const QString name = QString::fromLatin1(FieldName(field));
-            qsizetype at = -1;
-            for (qsizetype i = 0; i < names.size() && at < 0; ++i) {
-                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-                    at = i;
-            }
-            if (at < 0) // an unknown field: let the row report it
-                row.Value(name);
-            m_columns.push_back(static_cast<int>(at));
-        }
-    }
-    const QVariant& At(const store::Row& row, int field) const {
-        return row.At(m_columns[static_cast<size_t>(field)]);
-    }
-    qint64 Int(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return 0;
-        if (v.typeId() == QMetaType::LongLong)
-            return v.toLongLong();
-        return row.Int(QString::fromLatin1(FieldName(field)));
-    }
-    double Number(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return 0.0;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-            return v.toDouble();
-        return row.Double(QString::fromLatin1(FieldName(field)));
-    }
-    bool Flag(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return false;
-        if (v.typeId() == QMetaType::LongLong)
-            return v.toLongLong() != 0;
-        return row.Bool(QString::fromLatin1(FieldName(field)));
-    }
-
-    std::vector<int> m_columns;
-};
-
-SubCategoryRow ReadSubCategory(const store::Row& row) {
-    SubCategoryRow s;
-    s.counter = row.Int(QStringLiteral("Counter"));
-    s.name = row.Text(QStringLiteral("Sub Category"));
-    s.description = row.Text(QStringLiteral("Description"));
-    if (!row.IsNull(QStringLiteral("Welcome")))
-        s.welcome = row.Text(QStringLiteral("Welcome"));
-    s.labelAsNew = row.Bool(QStringLiteral("Label As New"));
-    return s;
-}
-
-} // namespace
-
-void Generator::LoadItems() {
-    m_items.clear();
-    m_itemsByCategory.clear();
-    m_itemsBySubCategory.clear();
-    // Every enabled item once, without its photograph's bytes, in the order
-    // the listings show them (ties in entry order); each listing takes its own.
-    store::SqlQuery query = store::EnabledItems(m_sortField);
-    const QString all = QStringLiteral("SELECT *");
-    if (!m_itemColumns.isEmpty() && query.sql.startsWith(all, Qt::CaseInsensitive))
-        query.sql = QStringLiteral("SELECT ") + m_itemColumns + query.sql.mid(all.size());
-    query.sql += QStringLiteral(", [Counter] ASC");
-    store::Cursor rows(store::CatalogDatabase(), query);
-    ItemReader reader;
-    while (rows.Next()) {
-        const store::Row& row = rows.Current();
-        const int index = static_cast<int>(m_items.size());
-        m_items.push_back(reader.Read(row));
-        const QByteArray category = NoCaseKey(reader.Text(row, ItemReader::Category));
-        m_itemsByCategory[category].push_back(index);
-        if (!reader.IsNull(row, ItemReader::SubCategory))
-            m_itemsBySubCategory[category + '\0' + NoCaseKey(reader.Text(row, ItemReader::SubCategory))].push_back(
-                index);
-    }
-    m_itemsLoaded = true;
-}
-
-const std::vector<int>& Generator::ItemsOf(const QString& category, const QString& subCategory) {
-    static const std::vector<int> none;
-    if (!m_itemsLoaded)
-        LoadItems();
-    const QByteArray key = NoCaseKey(category);
-    const auto& buckets = subCategory.isEmpty() ? m_itemsByCategory : m_itemsBySubCategory;
-    const auto found = buckets.constFind(subCategory.isEmpty() ? key : key + '\0' + NoCaseKey(subCategory));
-    return found == buckets.constEnd() ? none : *found;
-}
 
 // ---------------------------------------------------------------------------
 // Category page
@@ -177,20 +19,14 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     ++m_progressCounter;
     UpdateProgress();
 
-    const store::RecordSet rows = store::CatalogDatabase().Query(
-        store::SubCategoriesOf(category.name, r.sortSubCatsAlphabetically, /*enabledOnly=*/true));
+    const std::vector<SubCategoryRow> subCategories = SubCategoriesOf(category);
     QString data;
-    if (rows.empty()) {
+    if (subCategories.empty()) {
         // Without sub categories the category page lists its items itself.
         data = BuildItemListing(category, nullptr);
         if (m_abort)
             return;
     } else {
-        std::vector<SubCategoryRow> subCategories;
-        subCategories.reserve(rows.size());
-        for (const store::Row& row : rows)
-            subCategories.push_back(ReadSubCategory(row));
-
         // The entry of one sub category after its cell or list tags.
         const auto link = [&](const SubCategoryRow& s) -> QString {
             return kCrLf + PageLink(QStringLiteral("subcat") + QString::number(s.counter) + m_extension);
@@ -225,7 +61,8 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                 data += QStringLiteral("</TD>");
                 return generate(s);
             };
-            data += kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"5\">");
+            data += kCrLf +
+                    QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"5\">");
             qsizetype next = 0;
             for (qint64 row = 0; row < fullRows; ++row) {
                 data += kCrLf + QStringLiteral("<TR>");
@@ -250,8 +87,9 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                     data += NewIcon(PageKind::Category);
                 data += QStringLiteral("<BR>");
                 if (!s.description.isEmpty())
-                    data += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                            QStringLiteral("\">") + TextToHtml(s.description) + QStringLiteral("</FONT>");
+                    data += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") +
+                            r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(s.description) +
+                            QStringLiteral("</FONT>");
                 data += kCrLf + QStringLiteral("<P>");
                 if (!generate(s))
                     return;
@@ -260,12 +98,13 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
         }
         data += QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
                                "<TD ALIGN=\"RIGHT\"><a href=\"") +
-                kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") + StoreFrontFooterIcon(PageKind::Category) +
-                QStringLiteral("</a></TD></TR></TABLE>");
+                kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
+                StoreFrontFooterIcon(PageKind::Category) + QStringLiteral("</a></TD></TR></TABLE>");
     }
 
-    const QString front = m_scriptServed ? m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + m_frontFileName
-                                         : m_frontFileName;
+    const QString front = m_scriptServed
+                              ? m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + m_frontFileName
+                              : m_frontFileName;
     const QString breadcrumb = QStringLiteral("<a href=\"") + front + QStringLiteral("\">") + r.storeName +
                                QStringLiteral("</a>: <B>") + category.name + QStringLiteral("</B>");
     const QString page = QStringLiteral("cat") + QString::number(category.counter);
@@ -276,21 +115,20 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     values[1] = BodyTag(PageKind::Category);
     if (category.welcome)
         values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                    QStringLiteral("\">") + TextToHtml(category.welcome->trimmed()) + QStringLiteral("</font>");
+                    QStringLiteral("\">") + TextToHtml(category.welcome->trimmed()) +
+                    QStringLiteral("</font>");
     values[3] = HeaderGraphic(PageKind::Category, r.popupCategoryHeader);
     values[4] = data;
     if (r.orderEnabled)
         values[5] = m_navRoot;
-    values[6] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\">") +
-                breadcrumb + QStringLiteral("</FONT>");
+    values[6] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_catPage, values, PageKind::Category);
-    if (WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
-                                 QStringLiteral("Category page "), text))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
+                                       m_storeDirectory + page + m_extension,
+                                       QStringLiteral("Category page "), text));
 }
 
 // ---------------------------------------------------------------------------
@@ -305,38 +143,38 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
     QString breadcrumb;
     if (m_scriptServed)
         breadcrumb = QStringLiteral("<a href=\"") + r.serverScriptName + QStringLiteral("?cart_id=&page=") +
-                     m_frontFileName + QStringLiteral("\">") + r.storeName + QStringLiteral("</a>: <a href=\"") +
-                     r.serverScriptName + QStringLiteral("?cart_id=&page=cat") + QString::number(category.counter) +
-                     m_extension + QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
+                     m_frontFileName + QStringLiteral("\">") + r.storeName +
+                     QStringLiteral("</a>: <a href=\"") + r.serverScriptName +
+                     QStringLiteral("?cart_id=&page=cat") + QString::number(category.counter) + m_extension +
+                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
                      subCategory.name + QStringLiteral("</B>");
     else
         breadcrumb = QStringLiteral("<a href=\"") + m_frontFileName + QStringLiteral("\">") + r.storeName +
                      QStringLiteral("</a>: <a href=\"cat") + QString::number(category.counter) + m_extension +
-                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") + subCategory.name +
-                     QStringLiteral("</B>");
+                     QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
+                     subCategory.name + QStringLiteral("</B>");
     const QString page = QStringLiteral("subcat") + QString::number(subCategory.counter);
 
     std::vector<std::optional<QString>> values(8);
-    values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + subCategory.name +
-                QStringLiteral("</TITLE>");
+    values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") +
+                subCategory.name + QStringLiteral("</TITLE>");
     values[1] = BodyTag(PageKind::SubCategory);
     if (subCategory.welcome)
         values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                    QStringLiteral("\">") + TextToHtml(subCategory.welcome->trimmed()) + QStringLiteral("</FONT>");
+                    QStringLiteral("\">") + TextToHtml(subCategory.welcome->trimmed()) +
+                    QStringLiteral("</FONT>");
     values[3] = data;
     values[4] = HeaderGraphic(PageKind::SubCategory, r.popupSubCategoryHeader);
-    values[5] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\">") +
-                breadcrumb + QStringLiteral("</FONT>");
+    values[5] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
     if (r.orderEnabled)
         values[6] = m_navRoot;
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
-    if (WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), m_storeDirectory + page + m_extension,
-                                 QStringLiteral("Sub category page "), text))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
+                                       m_storeDirectory + page + m_extension,
+                                       QStringLiteral("Sub category page "), text));
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +190,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     ++m_progressCounter;
     UpdateProgress();
 
-    QString listing = QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
+    QString listing =
+        QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
     for (const int index : ItemsOf(category.name, subName)) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.
@@ -362,14 +201,18 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         const QString counter = QString::number(item.counter);
         const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 
-        listing += kCrLf + QStringLiteral("<TR><TD ROWSPAN=\"2\" VALIGN=\"TOP\"><font face=\"arial, helvetica\" SIZE=\"") +
-                   r.textLabelSize + QStringLiteral("\"><B>");
+        listing +=
+            kCrLf +
+            QStringLiteral("<TR><TD ROWSPAN=\"2\" VALIGN=\"TOP\"><font face=\"arial, helvetica\" SIZE=\"") +
+            r.textLabelSize + QStringLiteral("\"><B>");
         if (r.displayThumbnail && item.photoSize > 0) {
             listing += link +
-                       (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl + QStringLiteral("images/sm-item")
+                       (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl +
+                                             QStringLiteral("images/sm-item")
                                        : QStringLiteral("<img src=\"images/sm-item")) +
                        counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\"></a>");
-            const QString thumbnail = m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
+            const QString thumbnail =
+                m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
             if (item.imageChanged || !QFileInfo(thumbnail).isFile())
                 WriteItemImage(item, thumbnail, imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
                                imaging::kThumbnailQualityFactor);
@@ -378,8 +221,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         if (item.labelAsNew)
             listing += NewIcon(PageKind::SubCategory);
         if (!item.shortDescription.isEmpty())
-            listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                       QStringLiteral("\">") + TextToHtml(item.shortDescription);
+            listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
+                       r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(item.shortDescription);
         listing += QStringLiteral("</FONT>");
         if (r.displaySkuOnCategoryPages && !item.catalogNumber.trimmed().isEmpty())
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
@@ -387,7 +230,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         if (r.displayWeightOnCategoryPages && item.weight > 0)
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
                        QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
-        listing += QStringLiteral("</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
+        listing += QStringLiteral(
+                       "</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
                    r.textLabelSize + QStringLiteral("\"><B>");
         if (item.price > 0)
             listing += PriceText(item.price);
@@ -400,10 +244,11 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                 for (const OptionRow& row : option.rows)
                     listed.push_back({option.name, row.value, row.priceDifference});
             }
-            m_itemListLines.emplace(item.counter,
-                                    ServerItemListLine(item.counter, item.name, item.catalogNumber,
-                                                       subName.isEmpty() ? category.name : category.name + u',' + subName,
-                                                       item.weight, item.price, listed));
+            m_itemListLines.emplace(
+                item.counter,
+                ServerItemListLine(item.counter, item.name, item.catalogNumber,
+                                   subName.isEmpty() ? category.name : category.name + u',' + subName,
+                                   item.weight, item.price, listed));
         }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
         if (r.orderEnabled) {
@@ -414,13 +259,14 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                 else
                     listing += BuildAddToCartForm(false, category.name, subName, item);
             } else if (m_options.preview || r.orderUseCookies) {
-                listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension + QStringLiteral("\">") +
-                           kCrLf + QStringLiteral("<IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
+                listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
+                           QStringLiteral("\">") + kCrLf +
+                           QStringLiteral("<IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
             } else {
                 // Options are chosen on the item page, reached through the script.
                 listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
-                           QStringLiteral("?cart_id=&page=items/item") + counter + m_extension + QStringLiteral("\">") +
-                           kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
+                           QStringLiteral("?cart_id=&page=items/item") + counter + m_extension +
+                           QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
                            QStringLiteral("images/addcart.gif\" BORDER=\"0\"></a>");
             }
         }
@@ -428,10 +274,12 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         GenerateItemPage(category, subCategory, item, options);
     }
     listing += kCrLf + QStringLiteral("</TABLE>") +
-               QStringLiteral("<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
-                              "<TR><TD ALIGN=\"RIGHT\">") +
-               kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
-               StoreFrontFooterIcon(PageKind::SubCategory) + QStringLiteral("</a></TD></TR></TABLE>");
+               QStringLiteral(
+                   "<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
+                   "<TR><TD ALIGN=\"RIGHT\">") +
+               kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite +
+               QStringLiteral("\" Target=\"_blank\">") + StoreFrontFooterIcon(PageKind::SubCategory) +
+               QStringLiteral("</a></TD></TR></TABLE>");
     return listing;
 }
 

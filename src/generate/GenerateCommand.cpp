@@ -2,6 +2,7 @@
 
 #include "GenerationRun.h"
 
+#include "shell/Progress.h"
 #include "shell/Prompter.h"
 #include "store/Database.h"
 
@@ -17,11 +18,11 @@ namespace {
 // One line on a terminal, rewritten in place: the percentage and the status.
 // Redrawn at most ten times a second, so that a large store does not spend
 // its time writing to the terminal.
-class TerminalProgress final : public RunObserver {
+class TerminalProgress final : public shell::ProgressObserver {
 public:
     TerminalProgress() : m_enabled(isatty(fileno(stderr)) != 0) { m_clock.start(); }
 
-    void Progress(const RunProgress& progress) override {
+    void Progress(const shell::ProgressState& progress) override {
         if (!m_enabled)
             return;
         if (progress.percent == m_percent && m_drawn && m_clock.elapsed() < 100)
@@ -52,13 +53,13 @@ private:
 
 } // namespace
 
-bool GenerateHtmlCommand() {
+bool GenerateHtmlCommand(store::CatalogDocument& document) {
     TerminalProgress progress;
     RunResult result;
     try {
-        result = GenerateStore(&progress);
+        result = GenerateStore(document, &progress);
     } catch (const store::DatabaseError& error) {
-        // Only without an open catalog: the run itself reports its own errors.
+        // Only when the catalog cannot be read at all: the run itself reports its own errors.
         progress.Finish();
         shell::ShowMessage(error.Message(), QStringLiteral("Error"), shell::Icon::Warning);
         return false;

@@ -1,8 +1,12 @@
+// The generation run step by step: its run-wide values, error handler and
+// progress, the steps of GenerateCatalog, and GenerationRun over them.
+
 #include "GenerationRun.h"
 
 #include "Generator.h"
-#include "NumberFormat.h"
 #include "PageFiles.h"
+#include "RunPrompt.h"
+#include "ServerItemList.h"
 #include "ServerScripts.h"
 
 #include "shell/AppState.h"
@@ -10,8 +14,6 @@
 #include "shell/Events.h"
 #include "shell/Log.h"
 #include "shell/Paths.h"
-#include "shell/Settings.h"
-#include "shell/Version.h"
 #include "store/CatalogDocument.h"
 #include "store/Preferences.h"
 #include "store/Queries.h"
@@ -29,43 +31,6 @@ namespace storemill::generate {
 
 namespace {
 
-QString& CompactSearchForm() {
-    static QString form; // kept from the last run that built it
-    return form;
-}
-
-// "1.50": the major number, ".", then the minor and revision numbers written together.
-QString BannerVersion() {
-    return QString::number(shell::kVersionMajor) + u'.' + QString::number(shell::kVersionMinor) +
-           QString::number(shell::kVersionRevision);
-}
-
-} // namespace
-
-const QString& PageBannerText() {
-    static const QString banner =
-        QStringLiteral("<!-- ************************************************* -->\r\n") +
-        QStringLiteral("<!--  Catalog Created by Trivex Storemill v") + BannerVersion() +
-        QStringLiteral("       -->\r\n") +
-        QStringLiteral("<!--        The Ultimate Online Catalog Tool           -->\r\n") +
-        QStringLiteral("<!--        https://storemill.example/                 -->\r\n") +
-        QStringLiteral("<!--        Made with Storemill, online catalog tool   -->\r\n") +
-        QStringLiteral("<!-- ************************************************* -->\r\n") +
-        QStringLiteral("\r\n\r\n\r\n");
-    return banner;
-}
-
-QString ReadTextFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw RunError(kErrorPathFileAccess,
-                       QStringLiteral("Path/File access error (reading ") + path + QStringLiteral(": ") +
-                           file.errorString() + u')');
-    return QString::fromUtf8(file.readAll());
-}
-
-namespace {
-
 void MakeDirectory(const QString& directory) {
     if (!shell::FileExists(true, directory))
         throw RunError(kErrorPathFileAccess,
@@ -76,10 +41,10 @@ bool OlderOrOtherSize(const QFileInfo& copy, const QFileInfo& original) {
     return copy.lastModified() < original.lastModified() || copy.size() != original.size();
 }
 
-std::optional<QString> TextOrNull(const store::Preferences& prefs, const QString& name) {
-    if (prefs.IsNull(name))
+std::optional<QString> TextOrNull(const store::Preferences& prefs, store::Pref field) {
+    if (prefs.IsNull(field))
         return std::nullopt;
-    return prefs.Text(name);
+    return prefs.Text(field);
 }
 
 } // namespace
@@ -87,7 +52,11 @@ std::optional<QString> TextOrNull(const store::Preferences& prefs, const QString
 // ---------------------------------------------------------------------------
 // The run's error handler, progress and messages
 
-Generator::Generator(RunOptions options, RunObserver* observer) : m_options(options), m_observer(observer) {}
+Generator::Generator(store::CatalogDocument& document, RunOptions options, shell::ProgressObserver* observer)
+    : m_db(document.Db()), m_prefsRecord(document.Prefs()), m_document(document),
+      m_options(std::move(options)), m_observer(observer) {
+    m_outcome.compactSearchForm = m_options.compactSearchForm;
+}
 
 template <typename Step> bool Generator::RunStep(Step&& step) {
     try {
@@ -113,20 +82,22 @@ bool Generator::HandleCurrentException() {
 }
 
 bool Generator::HandleError(int number, const QString& description) {
-    ++m_errors;
+    ++m_outcome.errors;
     const QString n = QString::number(number);
-    shell::WriteLog(QStringLiteral("Storemill HTML Generation ERROR: ") + n + QStringLiteral(".  ") + description,
+    shell::WriteLog(QStringLiteral("Storemill HTML Generation ERROR: ") + n + QStringLiteral(".  ") +
+                        description,
                     shell::LogLevel::ErrorsOnly);
     shell::Message question;
-    question.text = QStringLiteral("Storemill HTML Generation error: ") + n + u' ' + description +
-                    QStringLiteral(".  Would you like to attempt to recover and continue with HTML generation?");
+    question.text =
+        QStringLiteral("Storemill HTML Generation error: ") + n + u' ' + description +
+        QStringLiteral(".  Would you like to attempt to recover and continue with HTML generation?");
     question.title = QStringLiteral("Error");
     question.icon = shell::Icon::Warning;
     question.buttons = shell::Buttons::YesNo;
     question.defaultAnswer = shell::Answer::Yes;
     // Unattended, one bad photograph must not cost the rest of the store.
     question.safeAnswer = shell::Answer::Yes;
-    if (shell::Prompt().Ask(question) == shell::Answer::Yes)
+    if (AskDuringRun(m_observer, question) == shell::Answer::Yes)
         return true;
     m_abort = true;
     m_endRun = true;
@@ -134,18 +105,16 @@ bool Generator::HandleError(int number, const QString& description) {
 }
 
 void Generator::Report(const QString& text, const QString& title, shell::Icon icon) {
-    ++m_errors;
-    shell::ShowMessage(text, title, icon);
+    ++m_outcome.errors;
+    TellDuringRun(m_observer, text, title, icon);
 }
 
 void Generator::UpdateProgress() {
     if (m_observer) {
-        RunProgress progress;
+        shell::ProgressState progress;
         progress.counter = m_progressCounter;
         progress.total = m_progressTotal;
         progress.percent = shell::ProgressPercent(m_progressCounter, m_progressTotal);
-        progress.whiteText =
-            m_progressTotal > 0 && static_cast<double>(m_progressCounter) / m_progressTotal > 0.48;
         progress.status = m_status;
         m_observer->Progress(progress);
     }
@@ -166,7 +135,7 @@ void Generator::UpdateProgress() {
 void Generator::GenerateCatalog() {
     m_abort = false;
     m_endRun = false;
-    m_completed = false;
+    m_outcome.completed = false;
     RunSteps();
     // Pages already written keep their flags cleared, whatever ended the run.
     try {
@@ -231,10 +200,10 @@ void Generator::RunSteps() {
     if (m_collectItemList && !m_abort) {
         const QString cgiBin = m_storeDirectory + QStringLiteral("cgi-bin/");
         if (!RunStep([&] {
-                if (m_errors == 0)
+                if (m_outcome.errors == 0)
                     WriteServerItemListLines(cgiBin, m_itemListLines);
                 else
-                    WriteServerItemList(cgiBin);
+                    WriteServerItemList(m_db, cgiBin);
             }))
             return;
     }
@@ -243,87 +212,87 @@ void Generator::RunSteps() {
 }
 
 void Generator::ComputeRunValues() {
-    store::Preferences& p = store::CatalogPreferences();
-    store::CatalogDocument& session = store::OpenDocument();
+    using store::Pref;
+    const store::Preferences& p = m_prefsRecord;
     RunPreferences& r = m_prefs;
-    auto text = [&](const char* name) { return p.Text(QString::fromLatin1(name)); };
-    auto flag = [&](const char* name) { return p.Bool(QString::fromLatin1(name)); };
-    auto number = [&](const char* name) { return p.Int(QString::fromLatin1(name)); };
+    auto text = [&](Pref field) { return p.Text(field); };
+    auto flag = [&](Pref field) { return p.Bool(field); };
+    auto number = [&](Pref field) { return p.Int(field); };
 
-    r.htmlFile = text("HTML File").trimmed();
-    r.storeName = text("store name");
-    r.publishPathToCatalogHtml = text("publish path to catalog html");
-    r.serverPathToHtml = text("server path to html");
-    r.serverUrlToHtml = text("server url to html");
-    r.serverUrlToCatalogCgi = text("Server URL To Catalog CGI");
-    r.serverUrlToSecureCgi = text("Server URL To Secure CGI");
-    r.serverScriptName = text("Server Script Name");
-    r.popupStorefrontHeader = text("Popup Text Storefront Header");
-    r.popupCategoryHeader = text("Popup Text Category Header");
-    r.popupSubCategoryHeader = text("Popup Text SubCategory Header");
-    r.popupProductHeader = text("Popup Text Product Header");
-    r.marginUseTop = flag("Margin Use Top");
-    r.marginUseLeft = flag("Margin Use Left");
-    r.marginTop = number("margin top");
-    r.marginLeft = number("margin left");
-    r.colorBackground = static_cast<long>(number("color background"));
-    r.colorText = static_cast<long>(number("color text"));
-    r.colorLink = static_cast<long>(number("color link"));
-    r.colorAlink = static_cast<long>(number("color alink"));
-    r.colorVlink = static_cast<long>(number("color vlink"));
-    r.metaDescription = text("Preferences META description");
-    r.metaKeywords = text("Preferences META keywords");
-    r.imagesStoreFrontHeader = text("Images Store Front Header");
-    r.imagesStoreFrontBackground = text("Images Store Front Background");
-    r.imagesCategoryHeader = text("Images Category Header");
-    r.imagesCategoryBackground = text("Images Category Background");
-    r.imagesSubCategoryHeader = text("Images Sub Category Header");
-    r.imagesSubCategoryBackground = text("Images Sub Category Background");
-    r.imagesProductHeader = text("Images Product Header");
-    r.imagesProductBackground = text("Images Product Background");
-    r.imagesProductNew = text("Images Product New");
-    r.textLabelSize = text("Text Label Size");
-    r.textDescriptionSize = text("Text Description Size");
-    r.orderEnabled = flag("Order Enabled");
-    r.orderUseCookies = flag("Order Use Cookies");
-    r.displaySearchForm = flag("Preferences Display Search Form");
-    r.searchFormVertical = flag("Preferences Search Form Orientation Vertical");
-    r.searchFormStatement = text("Preferences Search Form Statement");
-    r.orderInitialFormStatement = text("Order Initial Form Statement");
-    r.orderFormStatement = text("Order Form Statement");
-    r.orderFormSubmitThankYou = text("Order Form Submit Thank You");
-    r.proceedWithOrderText = text("International Proceed With Order Text");
-    r.submitOrderText = text("International Submit Order Text");
-    r.categoryDisplayFormat = text("Preferences category display format");
-    r.subcategoryDisplayFormat = text("Preferences Subcategory display format");
-    r.numberOfColumns = number("Preferences number of columns");
-    r.numberOfSubcatColumns = number("Preferences number of subcat columns");
-    r.storefrontCatDescription = flag("Preferences storefront cat description");
-    r.catpageSubcatDescription = flag("Preferences catpage subcat description");
-    r.sortCatsAlphabetically = flag("Preferences Sort Cats Alphabetically");
-    r.sortSubCatsAlphabetically = flag("Preferences Sort Sub Cats Alphabetically");
-    r.welcomeMessage = TextOrNull(p, QStringLiteral("Preferences Welcome Message"));
-    r.navVertical = flag("Preferences NavVertical");
-    r.displayThumbnail = flag("Preferences display thumbnail");
-    r.displaySkuOnCategoryPages = flag("Preferences display sku on category pages");
-    r.displayWeightOnCategoryPages = flag("Preferences display weight on category pages");
-    r.displaySku = flag("Preferences display sku");
-    r.displayWeight = flag("Preferences display weight");
-    r.resampleItemImages = flag("Preferences resample item images");
-    r.forceItemPageUpdate = flag("Preferences force item page update");
-    r.weightText = text("International Weight Text");
-    r.currencySymbol = text("International currency symbol");
-    r.symbolAfterValue = flag("International Symbol After Value");
-    r.thumbnailMaxWidth = static_cast<int>(number("Preferences item thumbnail max width"));
-    r.thumbnailMaxHeight = static_cast<int>(number("Preferences item thumbnail max height"));
-    r.imageMaxWidth = static_cast<int>(number("Preferences item image  max width"));
-    r.imageMaxHeight = static_cast<int>(number("Preferences item image  max height"));
+    r.htmlFile = text(Pref::HTMLFile).trimmed();
+    r.storeName = text(Pref::StoreName);
+    r.publishPathToCatalogHtml = text(Pref::PublishPathToCatalogHTML);
+    r.serverPathToHtml = text(Pref::ServerPathToHTML);
+    r.serverUrlToHtml = text(Pref::ServerURLToHTML);
+    r.serverUrlToCatalogCgi = text(Pref::ServerURLToCatalogCGI);
+    r.serverUrlToSecureCgi = text(Pref::ServerURLToSecureCGI);
+    r.serverScriptName = text(Pref::ServerScriptName);
+    r.popupStorefrontHeader = text(Pref::PopUpTextStorefrontHeader);
+    r.popupCategoryHeader = text(Pref::PopUpTextCategoryHeader);
+    r.popupSubCategoryHeader = text(Pref::PopUpTextSubCategoryHeader);
+    r.popupProductHeader = text(Pref::PopUpTextProductHeader);
+    r.marginUseTop = flag(Pref::MarginUseTop);
+    r.marginUseLeft = flag(Pref::MarginUseLeft);
+    r.marginTop = number(Pref::MarginTop);
+    r.marginLeft = number(Pref::MarginLeft);
+    r.colorBackground = static_cast<long>(number(Pref::ColorBackground));
+    r.colorText = static_cast<long>(number(Pref::ColorText));
+    r.colorLink = static_cast<long>(number(Pref::ColorLink));
+    r.colorAlink = static_cast<long>(number(Pref::ColorAlink));
+    r.colorVlink = static_cast<long>(number(Pref::ColorVlink));
+    r.metaDescription = text(Pref::PreferencesMETADescription);
+    r.metaKeywords = text(Pref::PreferencesMETAKeywords);
+    r.imagesStoreFrontHeader = text(Pref::ImagesStoreFrontHeader);
+    r.imagesStoreFrontBackground = text(Pref::ImagesStoreFrontBackground);
+    r.imagesCategoryHeader = text(Pref::ImagesCategoryHeader);
+    r.imagesCategoryBackground = text(Pref::ImagesCategoryBackground);
+    r.imagesSubCategoryHeader = text(Pref::ImagesSubCategoryHeader);
+    r.imagesSubCategoryBackground = text(Pref::ImagesSubCategoryBackground);
+    r.imagesProductHeader = text(Pref::ImagesProductHeader);
+    r.imagesProductBackground = text(Pref::ImagesProductBackground);
+    r.imagesProductNew = text(Pref::ImagesProductNew);
+    r.textLabelSize = text(Pref::TextLabelSize);
+    r.textDescriptionSize = text(Pref::TextDescriptionSize);
+    r.orderEnabled = flag(Pref::OrderEnabled);
+    r.orderUseCookies = flag(Pref::OrderUseCookies);
+    r.displaySearchForm = flag(Pref::PreferencesDisplaySearchForm);
+    r.searchFormVertical = flag(Pref::PreferencesSearchFormOrientationVertical);
+    r.searchFormStatement = text(Pref::PreferencesSearchFormStatement);
+    r.orderInitialFormStatement = text(Pref::OrderInitialFormStatement);
+    r.orderFormStatement = text(Pref::OrderFormStatement);
+    r.orderFormSubmitThankYou = text(Pref::OrderFormSubmitThankYou);
+    r.proceedWithOrderText = text(Pref::InternationalProceedWithOrderText);
+    r.submitOrderText = text(Pref::InternationalSubmitOrderText);
+    r.categoryDisplayFormat = text(Pref::PreferencesCategoryDisplayFormat);
+    r.subcategoryDisplayFormat = text(Pref::PreferencesSubcategoryDisplayFormat);
+    r.numberOfColumns = number(Pref::PreferencesNumberOfColumns);
+    r.numberOfSubcatColumns = number(Pref::PreferencesNumberOfSubcatColumns);
+    r.storefrontCatDescription = flag(Pref::PreferencesStorefrontCatDescription);
+    r.catpageSubcatDescription = flag(Pref::PreferencesCatpageSubcatDescription);
+    r.sortCatsAlphabetically = flag(Pref::PreferencesSortCatsAlphabetically);
+    r.sortSubCatsAlphabetically = flag(Pref::PreferencesSortSubCatsAlphabetically);
+    r.welcomeMessage = TextOrNull(p, Pref::PreferencesWelcomeMessage);
+    r.navVertical = flag(Pref::PreferencesNavVertical);
+    r.displayThumbnail = flag(Pref::PreferencesDisplayThumbnail);
+    r.displaySkuOnCategoryPages = flag(Pref::PreferencesDisplaySKUOnCategoryPages);
+    r.displayWeightOnCategoryPages = flag(Pref::PreferencesDisplayWeightOnCategoryPages);
+    r.displaySku = flag(Pref::PreferencesDisplaySku);
+    r.displayWeight = flag(Pref::PreferencesDisplayWeight);
+    r.resampleItemImages = flag(Pref::PreferencesResampleItemImages);
+    r.forceItemPageUpdate = flag(Pref::PreferencesForceItemPageUpdate);
+    r.weightText = text(Pref::InternationalWeightText);
+    r.currencySymbol = text(Pref::InternationalCurrencySymbol);
+    r.symbolAfterValue = flag(Pref::InternationalSymbolAfterValue);
+    r.thumbnailMaxWidth = static_cast<int>(number(Pref::PreferencesItemThumbnailMaxWidth));
+    r.thumbnailMaxHeight = static_cast<int>(number(Pref::PreferencesItemThumbnailMaxHeight));
+    r.imageMaxWidth = static_cast<int>(number(Pref::PreferencesItemImageMaxWidth));
+    r.imageMaxHeight = static_cast<int>(number(Pref::PreferencesItemImageMaxHeight));
 
-    m_themeDirectory = shell::AddPathSeparator(session.ThemeDirectory());
-    m_sortField = session.SortField().isEmpty() ? store::ItemSortField(1) : session.SortField();
+    m_themeDirectory = shell::AddPathSeparator(m_document.ThemeDirectory());
+    m_sortField = m_document.SortField().isEmpty() ? store::ItemSortField(1) : m_document.SortField();
     m_storeDirectory = shell::AddPathSeparator(shell::GetDirectoryPart(r.htmlFile));
     m_imagesDirectory = m_storeDirectory + QStringLiteral("images/");
-    const QString extension = store::PageExtension(p.Value(QStringLiteral("HTML File")));
+    const QString extension = store::PageExtension(p.Value(Pref::HTMLFile));
     m_extension = m_options.preview ? u'~' + extension : extension;
     m_frontFileName = shell::GetFilePart(r.htmlFile);
 
@@ -336,26 +305,31 @@ void Generator::ComputeRunValues() {
     m_scriptServed = r.orderEnabled && !r.orderUseCookies && !m_options.preview;
     m_bodyMargins.clear();
     if (r.marginUseTop)
-        m_bodyMargins += QStringLiteral("TOPMARGIN=\"") + QString::number(r.marginTop) + QStringLiteral("\" ");
+        m_bodyMargins +=
+            QStringLiteral("TOPMARGIN=\"") + QString::number(r.marginTop) + QStringLiteral("\" ");
     if (r.marginUseLeft)
-        m_bodyMargins += QStringLiteral("LEFTMARGIN=\"") + QString::number(r.marginLeft) + QStringLiteral("\" ");
+        m_bodyMargins +=
+            QStringLiteral("LEFTMARGIN=\"") + QString::number(r.marginLeft) + QStringLiteral("\" ");
 }
 
 void Generator::StartRun() {
     const QString store = m_prefs.storeName;
     if (m_options.preview) {
-        shell::WriteLog(QStringLiteral("Begining HTML preview for catalog \" ") + store + QStringLiteral(" \""),
+        shell::WriteLog(QStringLiteral("Begining HTML preview for catalog \" ") + store +
+                            QStringLiteral(" \""),
                         shell::LogLevel::Terse);
         if (!m_prefs.htmlFile.isEmpty() && QFileInfo(m_prefs.htmlFile).isFile()) {
             const QString parked = m_storeDirectory + QStringLiteral("~pindex.tmp");
             RemoveFile(parked);
             if (!QFile::rename(m_prefs.htmlFile, parked))
                 throw RunError(kErrorPathFileAccess, QStringLiteral("Path/File access error (renaming ") +
-                                                         m_prefs.htmlFile + QStringLiteral(" to ") + parked + u')');
-            m_frontPageParked = true;
+                                                         m_prefs.htmlFile + QStringLiteral(" to ") + parked +
+                                                         u')');
+            m_outcome.frontPageParked = true;
         }
     } else {
-        shell::WriteLog(QStringLiteral("Begining HTML generation for catalog \" ") + store + QStringLiteral(" \""),
+        shell::WriteLog(QStringLiteral("Begining HTML generation for catalog \" ") + store +
+                            QStringLiteral(" \""),
                         shell::LogLevel::Terse);
     }
 }
@@ -363,9 +337,10 @@ void Generator::StartRun() {
 bool Generator::PrepareStoreDirectory() {
     if (!m_storeDirectory.isEmpty() && shell::FileExists(true, m_storeDirectory))
         return true;
-    Report(QStringLiteral("The specified path to the initial catalog page is invalid, please check the catalog "
-                          "preferences."),
-           QStringLiteral("Invalid Drive Specification"), shell::Icon::Stop);
+    Report(
+        QStringLiteral("The specified path to the initial catalog page is invalid, please check the catalog "
+                       "preferences."),
+        QStringLiteral("Invalid Drive Specification"), shell::Icon::Stop);
     return false;
 }
 
@@ -412,8 +387,8 @@ void Generator::CopyTemplateFiles() {
                             shell::LogLevel::Verbose);
             CopyFileReplacing(source, copy);
         } else if (OlderOrOtherSize(copyInfo, QFileInfo(source))) {
-            shell::WriteLog(QStringLiteral("Template file ") + name + QStringLiteral(" is out-of-date, updating to ") +
-                                copy,
+            shell::WriteLog(QStringLiteral("Template file ") + name +
+                                QStringLiteral(" is out-of-date, updating to ") + copy,
                             shell::LogLevel::Verbose);
             CopyFileReplacing(source, copy);
         } else {
@@ -431,16 +406,26 @@ void Generator::CopyTemplateFiles() {
 
 void Generator::CopyTemplateGraphics() {
     shell::WriteLog(QStringLiteral("Checking template graphic files..."), shell::LogLevel::Terse);
-    static const char* const kGraphics[] = {
-        "Images Store Front Header",  "Images Store Front Background", "images Category Header",
-        "Images Category Background", "Images Sub Category Header",    "Images Sub Category Background",
-        "Images Product Header",      "Images Product Background",     "Images Product New",
-        "Images Add Cart",            "Images Add To Cart Large",      "Images View Cart",
-        "Images Return To Store Front", "Images Check Out",            "Images GoTop",
+    using store::Pref;
+    static const Pref kGraphics[] = {
+        Pref::ImagesStoreFrontHeader,
+        Pref::ImagesStoreFrontBackground,
+        Pref::ImagesCategoryHeader,
+        Pref::ImagesCategoryBackground,
+        Pref::ImagesSubCategoryHeader,
+        Pref::ImagesSubCategoryBackground,
+        Pref::ImagesProductHeader,
+        Pref::ImagesProductBackground,
+        Pref::ImagesProductNew,
+        Pref::ImagesAddCart,
+        Pref::ImagesAddToCartLarge,
+        Pref::ImagesViewCart,
+        Pref::ImagesReturnToStoreFront,
+        Pref::ImagesCheckOut,
+        Pref::ImagesGoTop,
     };
-    store::Preferences& p = store::CatalogPreferences();
-    for (const char* preference : kGraphics) {
-        const QString graphic = p.Text(QString::fromLatin1(preference)).trimmed();
+    for (const Pref preference : kGraphics) {
+        const QString graphic = m_prefsRecord.Text(preference).trimmed();
         // A bare file name is a file of the template set, copied with it.
         if (graphic.isEmpty() || shell::HasNoPathSeparator(graphic))
             continue;
@@ -499,8 +484,9 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
         if (shell::FileExists(true, directory))
             continue;
         Report(QStringLiteral("Error creating ") + QString::fromLatin1(name) +
-                   QStringLiteral(" directory, the specified path to the initial catalog page is invalid, please "
-                                  "check the catalog preferences."),
+                   QStringLiteral(
+                       " directory, the specified path to the initial catalog page is invalid, please "
+                       "check the catalog preferences."),
                QStringLiteral("Invalid Drive Specification"), shell::Icon::Stop);
         return false;
     }
@@ -510,15 +496,16 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
     context.storeDirectory = m_storeDirectory;
     context.pageExtension = m_extension;
     context.catalogBaseUrl = m_catalogBaseUrl;
-    context.compactSearchForm = CompactSearchForm();
+    context.compactSearchForm = m_outcome.compactSearchForm;
+    context.observer = m_observer;
     context.progress = [this](int done, int total, const QString& status) {
         m_progressCounter = done;
         m_progressTotal = total;
         m_status = status;
         UpdateProgress();
     };
-    if (!PrepareServerScripts(context)) {
-        ++m_errors;
+    if (!PrepareServerScripts(m_db, m_prefsRecord, context)) {
+        ++m_outcome.errors;
         m_abort = true;
         m_endRun = true;
         return false;
@@ -529,34 +516,21 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
 }
 
 void Generator::CountRecords() {
-    store::Database& db = store::CatalogDatabase();
     auto count = [&](const store::SqlQuery& query) {
-        const std::optional<store::Row> row =
-            db.QueryFirst({QStringLiteral("SELECT count(*) AS [n] FROM (") + query.sql + u')', query.params});
+        const std::optional<store::Row> row = m_db.QueryFirst(
+            {QStringLiteral("SELECT count(*) AS [n] FROM (") + query.sql + u')', query.params});
         return row ? static_cast<int>(row->Int(QStringLiteral("n"))) : 0;
     };
     const int items = count(store::EnabledItems(m_sortField));
     const int subCategories = count(store::EnabledSubCategories());
-    m_categories.clear();
-    const store::RecordSet categories = db.Query(store::EnabledCategories(m_prefs.sortCatsAlphabetically));
-    m_categories.reserve(categories.size());
-    for (const store::Row& row : categories) {
-        CategoryRow c;
-        c.counter = row.Int(QStringLiteral("Counter"));
-        c.name = row.Text(QStringLiteral("Category"));
-        c.description = row.Text(QStringLiteral("Description"));
-        if (!row.IsNull(QStringLiteral("Welcome")))
-            c.welcome = row.Text(QStringLiteral("Welcome"));
-        c.labelAsNew = row.Bool(QStringLiteral("Label As New"));
-        m_categories.push_back(std::move(c));
-    }
+    m_categories = ReadCategories();
     m_progressTotal = items + subCategories + static_cast<int>(m_categories.size());
     m_progressCounter = 1;
 
     // What the listings read of an item: every field but the photograph itself,
     // whose bytes are fetched only when a picture has to be made from it.
     QStringList columns;
-    for (const QString& column : db.ColumnNames(QStringLiteral("products"))) {
+    for (const QString& column : m_db.ColumnNames(QStringLiteral("products"))) {
         if (column.compare(u"Photo", Qt::CaseInsensitive) != 0)
             columns << store::QuoteName(column);
     }
@@ -567,35 +541,37 @@ void Generator::CountRecords() {
 void Generator::ReadSkeletons() {
     const QString& banner = PageBannerText();
     const auto skeleton = [&](const char* name, QStringList tags) {
-        return PageTemplate(banner + ReadTextFile(m_themeDirectory + QString::fromLatin1(name)), std::move(tags));
+        return PageTemplate(banner + ReadTextFile(m_themeDirectory + QString::fromLatin1(name)),
+                            std::move(tags));
     };
     m_skeletonsRead = false;
-    m_indexPage = skeleton("index.dat", {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
-                                         QStringLiteral("<!-- Welcome Data -->"),
-                                         QStringLiteral("<!-- GHeader Data -->"),
-                                         QStringLiteral("<!-- Search Data -->"),
-                                         QStringLiteral("<!-- Category Data -->"),
-                                         QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_catPage = skeleton("cat.dat", {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
-                                     QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- GHeader Data -->"),
-                                     QStringLiteral("<!-- CategoryPage Data -->"),
-                                     QStringLiteral("<!-- Navigation Data -->"),
-                                     QStringLiteral("<!-- CategoryPage Title -->"), QStringLiteral("%%page%%")});
-    m_subcatPage = skeleton("subcat.dat",
-                            {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
-                             QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- SubCategoryPage Data -->"),
-                             QStringLiteral("<!-- GHeader Data -->"), QStringLiteral("<!-- SubCategoryPage Title -->"),
-                             QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_itemPage = skeleton("item.dat", {QStringLiteral("<!-- Body Data -->"), QStringLiteral("<!-- Head Data -->"),
-                                       QStringLiteral("<!-- ItemPage Data -->"),
-                                       QStringLiteral("<!-- GHeader Data -->"),
-                                       QStringLiteral("<!-- ItemPage Title -->"),
-                                       QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_metaBlock = QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + m_prefs.metaDescription +
-                  QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
-                  m_prefs.metaKeywords +
-                  QStringLiteral(",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">") +
-                  kCrLf;
+    m_indexPage = skeleton("index.dat",
+                           {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
+                            QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- GHeader Data -->"),
+                            QStringLiteral("<!-- Search Data -->"), QStringLiteral("<!-- Category Data -->"),
+                            QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_catPage = skeleton(
+        "cat.dat", {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
+                    QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- GHeader Data -->"),
+                    QStringLiteral("<!-- CategoryPage Data -->"), QStringLiteral("<!-- Navigation Data -->"),
+                    QStringLiteral("<!-- CategoryPage Title -->"), QStringLiteral("%%page%%")});
+    m_subcatPage =
+        skeleton("subcat.dat",
+                 {QStringLiteral("<!-- Head Data -->"), QStringLiteral("<!-- Body Data -->"),
+                  QStringLiteral("<!-- Welcome Data -->"), QStringLiteral("<!-- SubCategoryPage Data -->"),
+                  QStringLiteral("<!-- GHeader Data -->"), QStringLiteral("<!-- SubCategoryPage Title -->"),
+                  QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_itemPage = skeleton("item.dat",
+                          {QStringLiteral("<!-- Body Data -->"), QStringLiteral("<!-- Head Data -->"),
+                           QStringLiteral("<!-- ItemPage Data -->"), QStringLiteral("<!-- GHeader Data -->"),
+                           QStringLiteral("<!-- ItemPage Title -->"),
+                           QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_metaBlock =
+        QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + m_prefs.metaDescription +
+        QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
+        m_prefs.metaKeywords +
+        QStringLiteral(",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">") +
+        kCrLf;
     m_navFront = NavigationBar(PageKind::Front);
     m_navRoot = NavigationBar(PageKind::Category);
     m_navItem = NavigationBar(PageKind::Item);
@@ -605,10 +581,9 @@ void Generator::ReadSkeletons() {
 void Generator::FinishRun() {
     if (m_prefs.forceItemPageUpdate && !m_options.preview && !m_abort) {
         RunStep([&] {
-            store::Preferences& p = store::CatalogPreferences();
-            p.BeginEdit();
-            p.Set(QStringLiteral("Preferences force item page update"), false);
-            p.Update();
+            m_prefsRecord.BeginEdit();
+            m_prefsRecord.Set(store::Pref::PreferencesForceItemPageUpdate, false);
+            m_prefsRecord.Update();
         });
         if (m_endRun)
             return;
@@ -618,14 +593,13 @@ void Generator::FinishRun() {
         if (m_endRun)
             return;
     }
-    m_completed = !m_abort;
+    m_outcome.completed = !m_abort;
 }
 
 void Generator::FlushItemFlags() {
     if (m_changedDone.empty() && m_imageChangedDone.empty())
         return;
-    store::Database& db = store::CatalogDatabase();
-    store::Transaction transaction(db);
+    store::Transaction transaction(m_db);
     const auto clear = [&](const char* field, std::vector<qint64>& ids) {
         constexpr size_t kBatch = 500;
         for (size_t from = 0; from < ids.size(); from += kBatch) {
@@ -638,7 +612,7 @@ void Generator::FlushItemFlags() {
                 params << ids[i];
             }
             sql += u')';
-            db.Execute(sql, params);
+            m_db.Execute(sql, params);
         }
         ids.clear();
     };
@@ -648,258 +622,62 @@ void Generator::FlushItemFlags() {
 }
 
 // ---------------------------------------------------------------------------
-// Fragments shared by the builders
-
-QString Generator::ImagePrefix(PageKind kind) const {
-    if (m_scriptServed)
-        return m_catalogBaseUrl + QStringLiteral("images/");
-    return kind == PageKind::Item ? QStringLiteral("../images/") : QStringLiteral("images/");
-}
-
-QString Generator::BodyTag(PageKind kind) const {
-    std::optional<QString>& cached = m_bodyTags[static_cast<size_t>(kind)];
-    if (!cached)
-        cached = MakeBodyTag(kind);
-    return *cached;
-}
-
-QString Generator::MakeBodyTag(PageKind kind) const {
-    const RunPreferences& r = m_prefs;
-    QString background;
-    switch (kind) {
-    case PageKind::Front: background = r.imagesStoreFrontBackground; break;
-    case PageKind::Category: background = r.imagesCategoryBackground; break;
-    case PageKind::SubCategory: background = r.imagesSubCategoryBackground; break;
-    case PageKind::Item: background = r.imagesProductBackground; break;
-    }
-    return QStringLiteral("<BODY ") + m_bodyMargins + QStringLiteral("BACKGROUND=\"") + ImagePrefix(kind) +
-           shell::GetFilePart(background) + QStringLiteral("\" BGCOLOR=\"#") + store::ColorToHex(r.colorBackground) +
-           QStringLiteral("\" TEXT=\"#") + store::ColorToHex(r.colorText) + QStringLiteral("\" LINK=\"#") +
-           store::ColorToHex(r.colorLink) + QStringLiteral("\" ALINK=\"#") + store::ColorToHex(r.colorAlink) +
-           QStringLiteral("\" VLINK=\"#") + store::ColorToHex(r.colorVlink) + QStringLiteral("\">");
-}
-
-QString Generator::HeaderGraphic(PageKind kind, const QString& popup) const {
-    const RunPreferences& r = m_prefs;
-    QString header;
-    switch (kind) {
-    case PageKind::Front: header = r.imagesStoreFrontHeader; break;
-    case PageKind::Category: header = r.imagesCategoryHeader; break;
-    case PageKind::SubCategory: header = r.imagesSubCategoryHeader; break;
-    case PageKind::Item: header = r.imagesProductHeader; break;
-    }
-    if (header.trimmed().isEmpty())
-        return QString();
-    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + shell::GetFilePart(header) + QStringLiteral("\" Alt=\"") +
-           popup + QStringLiteral("\">");
-}
-
-QString Generator::NewIcon(PageKind kind) const {
-    if (m_prefs.imagesProductNew.trimmed().isEmpty())
-        return QString();
-    return QStringLiteral(" <img src=\"") + ImagePrefix(kind) + shell::GetFilePart(m_prefs.imagesProductNew) +
-           QStringLiteral("\">");
-}
-
-QString Generator::StoreFrontFooterIcon(PageKind kind) const {
-    if (!shell::Settings().showStMillIcon)
-        return QString();
-    return QStringLiteral("<img src=\"") + ImagePrefix(kind) +
-           QStringLiteral("stmill.gif\" ALT=\" Created by Trivex Storemill \" ALIGN=\"RIGHT\" BORDER=\"0\">");
-}
-
-QString Generator::PageLink(const QString& page) const {
-    if (m_scriptServed)
-        return QStringLiteral("<A HREF=\"") + m_prefs.serverScriptName + QStringLiteral("?cart_id=&page=") + page +
-               QStringLiteral("\">");
-    return QStringLiteral("<A HREF=\"") + page + QStringLiteral("\">");
-}
-
-DotContext Generator::Dots(PageKind kind) const {
-    DotContext dots;
-    dots.oneLevelDown = kind == PageKind::Item;
-    if (m_scriptServed)
-        dots.scriptServedBaseUrl = m_catalogBaseUrl;
-    return dots;
-}
-
-QString Generator::NavigationBar(PageKind kind) const {
-    const bool item = kind == PageKind::Item;
-    const bool front = kind == PageKind::Front;
-    const bool root = !item && !front;
-    const QString br = m_prefs.navVertical ? QStringLiteral("<BR>") : QString();
-    QString bar = kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\"><TR>"
-                                         "<TD ALIGN=\"CENTER\" VALIGN=\"MIDDLE\">");
-    if (m_options.preview) {
-        const QString up = item ? QStringLiteral("../") : QString();
-        bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up + QStringLiteral("images/viewcart.gif\" BORDER=\"0\">") + br;
-        if (!front)
-            bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up +
-                   QStringLiteral("images/gostorefront.gif\" BORDER=\"0\">") + br;
-        bar += kCrLf + QStringLiteral("<A HREF=\"") + up + QStringLiteral("initialorderform") + m_extension +
-               QStringLiteral("\"><IMG SRC=\"") + up + QStringLiteral("images/checkout.gif\" BORDER=\"0\"></A>") + br;
-    } else {
-        const QString p = !m_prefs.orderUseCookies ? m_catalogBaseUrl : (item ? QStringLiteral("../") : QString());
-        bar += kCrLf + QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">");
-        if (!m_prefs.orderUseCookies)
-            bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"cart_id\" VALUE=\"%%cart_id%%\">");
-        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"page\" VALUE=\"%%page%%\">");
-        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-               QStringLiteral("images/viewcart.gif\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" "
-                              "BORDER=\"0\">") +
-               br;
-        if (!front)
-            bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-                   QStringLiteral("images/gostorefront.gif\" NAME=\"return_to_frontpage_button\" VALUE=\"Return To "
-                                  "StoreFront\" BORDER=\"0\">") +
-                   br;
-        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-               QStringLiteral("images/checkout.gif\" NAME=\"order_form_button\" VALUE=\"Check Out Now\" "
-                              "BORDER=\"0\"></form>") +
-               (root ? br : QString());
-    }
-    bar += kCrLf + (item ? QStringLiteral("</TD></TR></TABLE>") : QStringLiteral("</CENTER></TD></TR></TABLE>"));
-    return bar;
-}
-
-QString Generator::PriceText(double price) const {
-    if (m_prefs.symbolAfterValue)
-        return FormatMoney(price) + u' ' + m_prefs.currencySymbol;
-    return m_prefs.currencySymbol + FormatMoney(price);
-}
-
-QByteArray Generator::Page(const PageTemplate& skeleton, const std::vector<std::optional<QString>>& values,
-                           PageKind kind) const {
-    return skeleton.Fill(values, Dots(kind)).toUtf8();
-}
-
-// ---------------------------------------------------------------------------
 // GenerationRun
 
-GenerationRun::GenerationRun(RunOptions options, RunObserver* observer)
-    : m(std::make_unique<Generator>(options, observer)) {}
+GenerationRun::GenerationRun(store::CatalogDocument& document, RunOptions options, shell::ProgressObserver* observer)
+    : m(std::make_unique<Generator>(document, std::move(options), observer)) {}
 GenerationRun::~GenerationRun() = default;
 
-void GenerationRun::GenerateCatalog() { m->GenerateCatalog(); }
-void GenerationRun::Cancel() { m->m_abort = true; }
-bool GenerationRun::Aborted() const { return m->m_abort; }
-bool GenerationRun::Completed() const { return m->m_completed; }
-int GenerationRun::ErrorCount() const { return m->m_errors; }
-QString GenerationRun::StoreDirectory() const { return m->m_storeDirectory; }
-QString GenerationRun::PageExtension() const { return m->m_extension; }
-QString GenerationRun::FrontPagePath() const { return m->m_prefs.htmlFile; }
-QString GenerationRun::CatalogUrlPath() const { return m->m_catalogUrlPath; }
-QString GenerationRun::CatalogBaseUrl() const { return m->m_catalogBaseUrl; }
-QString GenerationRun::OrderActionUrl() const { return m->m_orderActionUrl; }
-bool GenerationRun::ScriptServed() const { return m->m_scriptServed; }
-bool GenerationRun::FrontPageParked() const { return m->m_frontPageParked; }
-int GenerationRun::PagesWritten() const { return m->m_pagesWritten; }
-int GenerationRun::PagesUpToDate() const { return m->m_pagesUpToDate; }
-int GenerationRun::ImagesWritten() const { return m->m_imagesWritten; }
-
-// ---------------------------------------------------------------------------
-// The commands
-
-bool PreferencesReadyForRun(bool* openPreferences) {
-    if (openPreferences)
-        *openPreferences = false;
-    if (store::CatalogPreferences().Bool(QStringLiteral("Preferences Set")))
-        return true;
-    const shell::Answer answer = shell::AskQuestion(
-        QStringLiteral("Before you can generate HTML you must update the preferences for this catalog, would you "
-                       "like to display the catalog preferences now?"),
-        QStringLiteral("Preferences Setup Required"), shell::Buttons::YesNo, shell::Icon::Question);
-    if (openPreferences)
-        *openPreferences = answer == shell::Answer::Yes;
-    return false;
+void GenerationRun::GenerateCatalog() {
+    m->GenerateCatalog();
 }
-
-namespace {
-
-RunResult RunCommand(bool preview, RunObserver* observer) {
-    RunResult result;
-    result.preview = preview;
-    if (preview)
-        shell::SuspendImageProperties(true);
-    if (!PreferencesReadyForRun(&result.openPreferences)) {
-        result.aborted = true;
-        return result;
-    }
-    if (!preview)
-        shell::SuspendImageProperties(true);
-    result.started = true;
-    GenerationRun run(RunOptions{preview}, observer);
-    run.GenerateCatalog();
-    result.aborted = run.Aborted();
-    result.completed = run.Completed();
-    result.errors = run.ErrorCount();
-    result.pagesWritten = run.PagesWritten();
-    result.pagesUpToDate = run.PagesUpToDate();
-    result.imagesWritten = run.ImagesWritten();
-    result.frontPageParked = run.FrontPageParked();
-    result.storeDirectory = run.StoreDirectory();
-    result.pageExtension = run.PageExtension();
-    result.frontPagePath = run.FrontPagePath();
-    return result;
+void GenerationRun::Cancel() {
+    m->Cancel();
 }
-
-// Deletes the files matching pattern in directory; failures are logged.
-void RemoveMatching(const QString& directory, const QString& pattern) {
-    const QDir dir(directory);
-    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden)) {
-        if (!QFile::remove(dir.filePath(name)))
-            shell::WriteLog(QStringLiteral("Unable to delete preview file ") + dir.filePath(name),
-                            shell::LogLevel::ErrorsOnly);
-    }
+bool GenerationRun::Aborted() const {
+    return m->Aborted();
 }
-
-} // namespace
-
-RunResult GenerateStore(RunObserver* observer) { return RunCommand(false, observer); }
-
-RunResult GeneratePreview(RunObserver* observer) { return RunCommand(true, observer); }
-
-void CleanUpPreview(const RunResult& preview) {
-    if (!preview.started || !preview.preview || preview.storeDirectory.isEmpty())
-        return;
-    const QString d = preview.storeDirectory;
-    const QString parked = d + QStringLiteral("~pindex.tmp");
-    if (QFileInfo(parked).isFile()) {
-        QFile::remove(preview.frontPagePath);
-        if (!QFile::rename(parked, preview.frontPagePath))
-            shell::WriteLog(QStringLiteral("Unable to restore the store front page ") + preview.frontPagePath +
-                                QStringLiteral(" from ") + parked,
-                            shell::LogLevel::ErrorsOnly);
-    } else if (!preview.frontPageParked) {
-        // There was no store front page before the preview: the preview's own
-        // would link to pages that are about to go.
-        QFile::remove(preview.frontPagePath);
-    }
-    QFile::remove(d + QStringLiteral("searchresults") + preview.pageExtension);
-    const QString pattern = QStringLiteral("*") + preview.pageExtension; // "*~.htm"
-    RemoveMatching(d, pattern);
-    RemoveMatching(d + QStringLiteral("items/"), pattern);
+bool GenerationRun::Completed() const {
+    return m->Outcome().completed;
 }
-
-int OpenPreviewInBrowser(const RunResult& preview) {
-    QString directory = preview.storeDirectory;
-    if (directory.size() > 1 && directory.endsWith(u'/'))
-        directory.chop(1);
-    return shell::ShellOpen(preview.frontPagePath, directory);
+int GenerationRun::ErrorCount() const {
+    return m->Outcome().errors;
 }
-
-QString PreviewCompleteText(const QString& htmlFile) {
-    return QStringLiteral("Preview complete! If your web browser does not automatically start in a few seconds you "
-                          "can double click on the file ") +
-           htmlFile +
-           QStringLiteral(".  When viewing the preview, please keep in mind that some features including some "
-                          "shopping cart functions and final order processing will not be operational until the "
-                          "catalog is posted to a server. When you have completed viewing the preview click 'Done' "
-                          "below to return to Storemill.");
+QString GenerationRun::StoreDirectory() const {
+    return m->StoreDirectory();
 }
-
-QString LastCompactSearchForm() { return CompactSearchForm(); }
-
-QString& CompactSearchFormOfRuns() { return CompactSearchForm(); }
+QString GenerationRun::PageExtension() const {
+    return m->PageExtension();
+}
+QString GenerationRun::FrontPagePath() const {
+    return m->FrontPagePath();
+}
+QString GenerationRun::CatalogUrlPath() const {
+    return m->CatalogUrlPath();
+}
+QString GenerationRun::CatalogBaseUrl() const {
+    return m->CatalogBaseUrl();
+}
+QString GenerationRun::OrderActionUrl() const {
+    return m->OrderActionUrl();
+}
+bool GenerationRun::ScriptServed() const {
+    return m->ScriptServed();
+}
+bool GenerationRun::FrontPageParked() const {
+    return m->Outcome().frontPageParked;
+}
+QString GenerationRun::CompactSearchForm() const {
+    return m->Outcome().compactSearchForm;
+}
+int GenerationRun::PagesWritten() const {
+    return m->Outcome().pagesWritten;
+}
+int GenerationRun::PagesUpToDate() const {
+    return m->Outcome().pagesUpToDate;
+}
+int GenerationRun::ImagesWritten() const {
+    return m->Outcome().imagesWritten;
+}
 
 } // namespace storemill::generate

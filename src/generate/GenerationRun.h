@@ -1,8 +1,15 @@
 #pragma once
 
+#include "shell/Progress.h"
+
 #include <QString>
 
 #include <memory>
+
+namespace storemill::store {
+class CatalogDocument;
+class Preferences;
+} // namespace storemill::store
 
 // Generating the store: the run that turns the open catalog and its template
 // set into the store directory (pages, item images and thumbnails, template
@@ -12,26 +19,10 @@ namespace storemill::generate {
 
 struct RunOptions {
     bool preview = false; // pages named "<name>~.<ext>", opened locally, removed again
-};
-
-// What the progress window shows.
-struct RunProgress {
-    int counter = 0;
-    int total = 0;
-    int percent = 0;     // counter / total as a percentage, at most 100
-    bool whiteText = false; // the panel's text turns white past 48 per cent
-    QString status;      // as the run wrote it; the label doubles every "&"
-};
-
-// The window (or terminal line) a run reports to.
-class RunObserver {
-public:
-    virtual ~RunObserver() = default;
-    // Every progress update, after pending window events were processed.
-    virtual void Progress(const RunProgress&) {}
-    // Polled with every progress update; true sets the run's abort flag, as
-    // the progress window's Cancel button does.
-    virtual bool CancelRequested() { return false; }
+    // The compact search form an earlier run of this session built. A run that
+    // builds none (its search form is off, or it is a preview) hands this one
+    // on to the order scripts and to its result.
+    QString compactSearchForm;
 };
 
 class Generator;
@@ -39,7 +30,10 @@ class Generator;
 // One generation or preview run over the open catalog.
 class GenerationRun {
 public:
-    explicit GenerationRun(RunOptions options = {}, RunObserver* observer = nullptr);
+    // The observer sees the progress, may cancel, and is asked the run's
+    // questions; without one they go to the Prompter in force.
+    explicit GenerationRun(store::CatalogDocument& document, RunOptions options = {},
+                           shell::ProgressObserver* observer = nullptr);
     ~GenerationRun();
     GenerationRun(const GenerationRun&) = delete;
     GenerationRun& operator=(const GenerationRun&) = delete;
@@ -61,15 +55,18 @@ public:
     int ErrorCount() const;
 
     // Run-wide values (valid once the run has started).
-    QString StoreDirectory() const;   // D, ending in a separator
-    QString PageExtension() const;    // ".htm", or "~.htm" in a preview
-    QString FrontPagePath() const;    // the trimmed "HTML File"
-    QString CatalogUrlPath() const;   // "" or "shop/"
-    QString CatalogBaseUrl() const;   // "http://host/shop/"
+    QString StoreDirectory() const; // D, ending in a separator
+    QString PageExtension() const;  // ".htm", or "~.htm" in a preview
+    QString FrontPagePath() const;  // the trimmed front page path (Pref::HTMLFile)
+    QString CatalogUrlPath() const; // "" or "shop/"
+    QString CatalogBaseUrl() const; // "http://host/shop/"
     QString OrderActionUrl() const;
     bool ScriptServed() const;
     // Whether a preview parked an existing store front page as "~pindex.tmp".
     bool FrontPageParked() const;
+    // The compact search form the order scripts carry: the one this run built,
+    // else the one its options brought.
+    QString CompactSearchForm() const;
 
     // Files written and left alone by this run.
     int PagesWritten() const;
@@ -82,7 +79,7 @@ private:
 
 // The outcome of the Generate HTML and Preview HTML commands.
 struct RunResult {
-    bool started = false;         // false: refused because "Preferences Set" is False
+    bool started = false;         // false: refused, the preferences were never confirmed
     bool openPreferences = false; // refused, and the merchant asked to set the preferences now
     bool aborted = false;
     bool completed = false;
@@ -94,7 +91,8 @@ struct RunResult {
     bool frontPageParked = false;
     QString storeDirectory;
     QString pageExtension;
-    QString frontPagePath; // the page a preview opens in the browser
+    QString frontPagePath;     // the page a preview opens in the browser
+    QString compactSearchForm; // for the next run's options (GenerationRun::CompactSearchForm)
 
     // True when the run completed without any error.
     bool Succeeded() const { return started && completed && !aborted && errors == 0; }
@@ -102,16 +100,23 @@ struct RunResult {
 
 // The refusal of a catalog whose preferences were never confirmed: asks
 // "Before you can generate HTML you must update the preferences ..." and
-// answers false (openPreferences tells whether the merchant said Yes).
-// Answers true when a run may start.
-bool PreferencesReadyForRun(bool* openPreferences = nullptr);
+// answers false (openPreferences tells whether the merchant said Yes); the
+// question goes to the observer when one is given. Answers true when a run
+// may start.
+bool PreferencesReadyForRun(const store::Preferences& preferences, bool* openPreferences = nullptr,
+                            shell::ProgressObserver* observer = nullptr);
 
 // The Generate HTML command without its window: the refusal, then a run.
-RunResult GenerateStore(RunObserver* observer = nullptr);
+// compactSearchForm is the one the session's last run handed on (its
+// RunResult::compactSearchForm), so that a run with the search form off keeps
+// giving the order scripts the form last built.
+RunResult GenerateStore(store::CatalogDocument& document, shell::ProgressObserver* observer = nullptr,
+                        const QString& compactSearchForm = QString());
 // The Preview HTML command without its windows: the refusal, then a preview
 // run. The caller shows frontPagePath and then calls CleanUpPreview (also
 // after an aborted run).
-RunResult GeneratePreview(RunObserver* observer = nullptr);
+RunResult GeneratePreview(store::CatalogDocument& document, shell::ProgressObserver* observer = nullptr,
+                          const QString& compactSearchForm = QString());
 
 // Puts the store directory back after a preview: the parked store front page
 // returns under its own name (a preview page written where none stood
@@ -125,8 +130,5 @@ int OpenPreviewInBrowser(const RunResult& preview);
 
 // The text of the window shown while the preview is open.
 QString PreviewCompleteText(const QString& htmlFile);
-
-// The compact search form built by the last generation run (empty before).
-QString LastCompactSearchForm();
 
 } // namespace storemill::generate

@@ -5,11 +5,14 @@
 // goes through GenerationRun.h.
 
 #include "GenerationRun.h"
+#include "NoCaseKey.h"
 #include "PageTemplate.h"
 
 #include "imaging/Imaging.h"
+#include "shell/Progress.h"
 #include "shell/Prompter.h"
 #include "store/Database.h"
+#include "store/Preferences.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,9 +21,13 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
 #include <map>
+#include <optional>
 #include <vector>
+
+namespace storemill::store {
+struct CatalogSession;
+} // namespace storemill::store
 
 namespace storemill::generate {
 
@@ -155,76 +162,42 @@ struct ItemOption {
 
 // The comment block every generated page starts with.
 const QString& PageBannerText();
-// A skeleton or other text file of the template set, read whole as UTF-8.
-// Throws RunError.
-QString ReadTextFile(const QString& path);
-
-// Names compare as the catalog compares text: the letters A to Z without
-// regard to case, everything else byte by byte (UTF-8).
-inline QByteArray NoCaseKey(const QString& text) {
-    QByteArray key = text.toUtf8();
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
-
-// The compact search form of the last run that built one (process-wide).
-QString& CompactSearchFormOfRuns();
 
 // Which kind of page a BODY tag, header graphic or link is for.
 enum class PageKind { Front, Category, SubCategory, Item };
 
+// What a run has done so far.
+struct RunOutcome {
+    bool completed = false; // the run reached its last step (it may still have met errors)
+    int errors = 0;         // error questions, missing files, paths that could not be created
+    int pagesWritten = 0;
+    int pagesUpToDate = 0;
+    int imagesWritten = 0;
+    bool frontPageParked = false; // a preview parked the store front page as "~pindex.tmp"
+    QString compactSearchForm;    // the form the server scripts carry
+};
+
 class Generator {
 public:
-    Generator(RunOptions options, RunObserver* observer);
+    // Takes the open catalog's database, preferences record and session
+    // values; they must outlive the run.
+    Generator(store::CatalogDocument& document, RunOptions options, shell::ProgressObserver* observer);
 
     void GenerateCatalog();
 
-    // State read by GenerationRun.
-    RunOptions m_options;
-    RunObserver* m_observer = nullptr;
-    bool m_abort = false;     // builders return when set
-    bool m_endRun = false;    // the run ends at once (No to the error question, a missing script source)
-    bool m_completed = false;
-    int m_errors = 0;
-    // The server's item list, collected while the items are listed (counter -> line).
-    bool m_collectItemList = false;
-    std::map<qint64, QString> m_itemListLines;
-    int m_pagesWritten = 0;
-    int m_pagesUpToDate = 0;
-    int m_imagesWritten = 0;
-    bool m_frontPageParked = false;
+    // Sets the abort flag: the builders return at their next test.
+    void Cancel() { m_abort = true; }
+    bool Aborted() const { return m_abort; }
+    const RunOutcome& Outcome() const { return m_outcome; }
 
-    // Run-wide values.
-    RunPreferences m_prefs;
-    QString m_themeDirectory;
-    QString m_storeDirectory; // D
-    QString m_imagesDirectory;
-    QString m_extension;      // E
-    QString m_frontFileName;  // file name of "HTML File"
-    QString m_catalogUrlPath;
-    QString m_catalogBaseUrl;
-    QString m_orderActionUrl;
-    bool m_scriptServed = false;
-    QString m_bodyMargins;
-    QString m_metaBlock;
-    QString m_fullSearchForm;
-    QString m_navFront;
-    QString m_navRoot;
-    QString m_navItem;
-    PageTemplate m_indexPage;
-    PageTemplate m_catPage;
-    PageTemplate m_subcatPage;
-    PageTemplate m_itemPage;
-    bool m_skeletonsRead = false;
-    QString m_sortField;
-
-    int m_progressCounter = 0;
-    int m_progressTotal = 0;
-    QString m_status;
-    QElapsedTimer m_eventClock; // when pending events were last processed
+    // Run-wide values (valid once the run has started).
+    const QString& StoreDirectory() const { return m_storeDirectory; }
+    const QString& PageExtension() const { return m_extension; }
+    const QString& FrontPagePath() const { return m_prefs.htmlFile; }
+    const QString& CatalogUrlPath() const { return m_catalogUrlPath; }
+    const QString& CatalogBaseUrl() const { return m_catalogBaseUrl; }
+    const QString& OrderActionUrl() const { return m_orderActionUrl; }
+    bool ScriptServed() const { return m_scriptServed; }
 
 private:
     // The run's error handler and its helpers.
@@ -233,6 +206,8 @@ private:
     bool HandleError(int number, const QString& description);
     void Report(const QString& text, const QString& title, shell::Icon icon);
     void UpdateProgress();
+    // Counts a page as written (true) or as left up to date.
+    void CountPage(bool written) { ++(written ? m_outcome.pagesWritten : m_outcome.pagesUpToDate); }
 
     // The steps of GenerateCatalog.
     void RunSteps();
@@ -278,6 +253,8 @@ private:
                     PageKind kind) const;
 
     // Catalog data.
+    std::vector<CategoryRow> ReadCategories(); // the enabled ones, in store front order
+    std::vector<SubCategoryRow> SubCategoriesOf(const CategoryRow& category); // enabled, in page order
     std::vector<ItemOption> OptionsOf(qint64 itemId);
     void LoadOptions();
     void LoadItems();
@@ -287,6 +264,49 @@ private:
     const QByteArray& PhotoOf(qint64 itemId);
     void WriteItemImage(const ItemRow& item, const QString& path, const std::optional<imaging::Size>& limit,
                         int qualityFactor);
+
+    // The open catalog, as the run reads and updates it.
+    store::Database& m_db;
+    store::Preferences& m_prefsRecord;
+    store::CatalogDocument& m_document;
+
+    RunOptions m_options;
+    shell::ProgressObserver* m_observer = nullptr;
+    RunOutcome m_outcome;
+    bool m_abort = false;  // builders return when set
+    bool m_endRun = false; // the run ends at once (No to the error question, a missing script source)
+    // The server's item list, collected while the items are listed (counter -> line).
+    bool m_collectItemList = false;
+    std::map<qint64, QString> m_itemListLines;
+
+    // Run-wide values.
+    RunPreferences m_prefs;
+    QString m_themeDirectory;
+    QString m_storeDirectory; // D
+    QString m_imagesDirectory;
+    QString m_extension;     // E
+    QString m_frontFileName; // file name of the front page path
+    QString m_catalogUrlPath;
+    QString m_catalogBaseUrl;
+    QString m_orderActionUrl;
+    bool m_scriptServed = false;
+    QString m_bodyMargins;
+    QString m_metaBlock;
+    QString m_fullSearchForm;
+    QString m_navFront;
+    QString m_navRoot;
+    QString m_navItem;
+    PageTemplate m_indexPage;
+    PageTemplate m_catPage;
+    PageTemplate m_subcatPage;
+    PageTemplate m_itemPage;
+    bool m_skeletonsRead = false;
+    QString m_sortField;
+
+    int m_progressCounter = 0;
+    int m_progressTotal = 0;
+    QString m_status;
+    QElapsedTimer m_eventClock; // when pending events were last processed
 
     std::vector<CategoryRow> m_categories;
     QString m_itemColumns; // every [products] column but the photo, and its size

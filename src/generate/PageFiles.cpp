@@ -59,6 +59,13 @@ void WriteThroughTemporary(const QString& path, const QByteArray& first, const Q
 
 } // namespace
 
+QString ReadTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        FileFailure(QStringLiteral("reading"), path, file.errorString());
+    return QString::fromUtf8(file.readAll());
+}
+
 RunError::RunError(int number, const QString& description)
     : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
 
@@ -153,7 +160,8 @@ bool PageHolds(const QString& pagePath, const QByteArray& text) {
 
 } // namespace
 
-bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text, bool force) {
+bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
+                                bool force) {
     const bool same = !force && PageHolds(pagePath, text);
     if (same) {
         shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
@@ -171,7 +179,8 @@ bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, 
     if (FilesEqual(pagePath, tempPath)) {
         shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
         if (!QFile::remove(tempPath))
-            FileFailure(QStringLiteral("deleting"), tempPath, QStringLiteral("the file could not be removed"));
+            FileFailure(QStringLiteral("deleting"), tempPath,
+                        QStringLiteral("the file could not be removed"));
         return false;
     }
     shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),

@@ -29,6 +29,10 @@ inline constexpr int kErrorPathFileAccess = 75;
 inline constexpr int kErrorImageWrite = 20005;
 inline constexpr int kErrorImageRead = 20007;
 
+// A skeleton or other text file of the template set, read whole as UTF-8.
+// Throws RunError.
+QString ReadTextFile(const QString& path);
+
 // True when both files exist, have the same non-zero length and the same
 // bytes. Two empty files count as different. A read error is logged ("Error
 // byte comparing files " + a + " to " + b) and answers false.

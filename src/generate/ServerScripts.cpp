@@ -1,16 +1,17 @@
 #include "ServerScripts.h"
 
 #include "NumberFormat.h"
+#include "RunPrompt.h"
 #include "TextConvert.h"
 
 #include "shell/AppState.h"
 #include "shell/Log.h"
 #include "shell/Paths.h"
-#include "shell/Prompter.h"
 #include "shell/Settings.h"
 #include "shell/Text.h"
 #include "shell/Version.h"
-#include "store/CatalogDocument.h"
+#include "store/Database.h"
+#include "store/Preferences.h"
 #include "store/Queries.h"
 
 #include <QDate>
@@ -22,11 +23,7 @@
 #include <QStringList>
 
 #include <cmath>
-#include <map>
-#include <unordered_map>
 #include <iterator>
-#include <map>
-#include <unordered_map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -37,13 +34,13 @@ namespace {
 
 using shell::LogLevel;
 using shell::ReplaceText;
+using store::Pref;
 using store::Preferences;
 
 const QString kStatusText = QStringLiteral("Preparing CGI scripts, please wait...");
 const QString kMissingTitle = QStringLiteral("Template File Missing");
 const QString kSetupFile = QStringLiteral("stmill.setup");
 const QString kMainScriptSource = QStringLiteral("stmill.cgi");
-const QString kItemListFile = QStringLiteral("stmill_items.txt");
 constexpr int kProgressTotal = 8;
 
 // The script sources in the order they are brought over; the main script
@@ -63,14 +60,6 @@ QByteArray ReadBytes(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("Unable to read %1: %2").arg(path, file.errorString()));
     return file.readAll();
-}
-
-// Replaces the file as a whole, so that a failed write never leaves half a
-// script on disk.
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Fail(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
 }
 
 void RemoveIfPresent(const QString& path) {
@@ -94,9 +83,9 @@ bool UsesCrLf(const QString& serverType) {
     return serverType.left(7).toLower() == QStringLiteral("windows");
 }
 
-void ReportMissing(const QString& text) {
+void ReportMissing(const ScriptContext& context, const QString& text) {
     shell::WriteLog(text, LogLevel::ErrorsOnly);
-    shell::ShowMessage(text, kMissingTitle, shell::Icon::Warning);
+    TellDuringRun(context.observer, text, kMissingTitle, shell::Icon::Warning);
 }
 
 // --- Values for the setup file ---------------------------------------------
@@ -268,137 +257,143 @@ QString ProcessorUrl(const QString& processor, const QString& version) {
     return QString();
 }
 
+// Placeholder tags ("<-- Name -->") with their values.
 using Placeholders = std::vector<std::pair<QString, QString>>;
 
 // Every placeholder of stmill.setup with its value, already quoted for the
 // place the template gives it.
-Placeholders SetupValues(const ScriptContext& context) {
-    const Preferences& p = store::CatalogPreferences();
-    store::Database& db = store::CatalogDatabase();
-    auto text = [&p](const char* name) { return p.Text(QString::fromLatin1(name)); };
-    auto flag = [&p](const char* name) { return p.Bool(QString::fromLatin1(name)); };
-    auto escaped = [&](const char* name) { return EscapePerlText(text(name)); };
+Placeholders SetupValues(store::Database& db, const Preferences& p, const ScriptContext& context) {
+    auto text = [&p](Pref field) { return p.Text(field); };
+    auto flag = [&p](Pref field) { return p.Bool(field); };
+    auto escaped = [&](Pref field) { return EscapePerlText(text(field)); };
 
-    const QString serverType = text("Server Type");
-    const QString scriptName = text("Server Script Name");
+    const QString serverType = text(Pref::ServerType);
+    const QString scriptName = text(Pref::ServerScriptName);
     const QString extension = context.pageExtension;
 
     QString baseDir;
     if (IsUnixServer(serverType)) {
-        QString path = text("Server True Path To Cat HTML").trimmed();
+        QString path = text(Pref::ServerTruePathToCatHTML).trimmed();
         if (path.isEmpty())
-            path = text("Publish Path To Catalog HTML").trimmed();
+            path = text(Pref::PublishPathToCatalogHTML).trimmed();
         path.replace(u'\\', u'/');
         baseDir = BarsForQuoteQ(DropLastCharacter(path));
     } else {
-        baseDir = BarsForQuoteQ(DoubleBackslashes(DropLastCharacter(text("Server NT Path To Catalog"))));
+        baseDir = BarsForQuoteQ(DoubleBackslashes(DropLastCharacter(text(Pref::ServerNTPathToCatalog))));
     }
 
-    const QString secureUrl = text("Server URL To Secure CGI").trimmed();
+    const QString secureUrl = text(Pref::ServerURLToSecureCGI).trimmed();
     const QString scriptUrl = secureUrl.isEmpty() ? scriptName : secureUrl + scriptName;
 
-    const bool showWeight = text("order shipping calculation method").toLower() == QStringLiteral("weight") ||
-                            flag("Preferences Display Weight On Category Pages") ||
-                            flag("Preferences display weight");
+    const bool showWeight =
+        text(Pref::OrderShippingCalculationMethod).toLower() == QStringLiteral("weight") ||
+        flag(Pref::PreferencesDisplayWeightOnCategoryPages) || flag(Pref::PreferencesDisplayWeight);
 
-    const bool taxOn = flag("Order Enable Sales Tax");
-    const bool shippingOn = flag("Order Enable Shipping");
-    const bool processorOn = flag("Order Use Payment Processor");
-    const bool cookiesOn = flag("Order Use Cookies");
+    const bool taxOn = flag(Pref::OrderEnableSalesTax);
+    const bool shippingOn = flag(Pref::OrderEnableShipping);
+    const bool processorOn = flag(Pref::OrderUsePaymentProcessor);
+    const bool cookiesOn = flag(Pref::OrderUseCookies);
 
-    QString postOrder = TextToHtml(text("Order Form Submit Thank You"));
+    QString postOrder = TextToHtml(text(Pref::OrderFormSubmitThankYou));
     postOrder.remove(QStringLiteral("\r\n"));
 
-    QString optional = text("authorizenet optional");
+    QString optional = text(Pref::AuthorizeNetOptional);
     optional.remove(QStringLiteral("\r\n"));
     optional.remove(QStringLiteral("<html>"));
     optional.remove(QStringLiteral("</html>"));
 
     const QString locations = QStringLiteral("\"") +
-                              ReplaceText(text("Order Sales Tax Charge From").trimmed(), QStringLiteral(","),
+                              ReplaceText(text(Pref::OrderSalesTaxChargeFrom).trimmed(), QStringLiteral(","),
                                           QStringLiteral("\",\"")) +
                               QStringLiteral("\"");
 
     return {
-        {QStringLiteral("Base Dir"), baseDir},
-        {QStringLiteral("Unix Server"), YesNo(IsUnixServer(serverType))},
-        {QStringLiteral("Order Script URL"), ForQuoteQ(scriptUrl)},
-        {QStringLiteral("Order Form"), ForQuoteQ(QStringLiteral("orderform") + extension)},
-        {QStringLiteral("Initial Order Form"), ForQuoteQ(QStringLiteral("initialorderform") + extension)},
-        {QStringLiteral("Front Page"), ForQuoteQ(shell::GetFilePart(text("HTML file").trimmed()))},
-        {QStringLiteral("Admin Email"), ForDoubleQuotes(text("Admin Email").trimmed())},
-        {QStringLiteral("Order Email"), ForDoubleQuotes(text("Order Email").trimmed())},
-        {QStringLiteral("Script Name"), ForQuoteQ(scriptName)},
-        {QStringLiteral("Money Symbol"), ForDoubleQuotes(text("International Currency Symbol"))},
-        {QStringLiteral("Search URL"), ForQuoteQ(context.catalogBaseUrl + QStringLiteral("items/"))},
-        {QStringLiteral("Use Cookies"), YesNo(cookiesOn)},
-        {QStringLiteral("Money Symbol Placement"),
-         flag("International Symbol After Value") ? QStringLiteral("back") : QStringLiteral("front")},
-        {QStringLiteral("Weight Column Header"),
+        {QStringLiteral("<-- Base Dir -->"), baseDir},
+        {QStringLiteral("<-- Unix Server -->"), YesNo(IsUnixServer(serverType))},
+        {QStringLiteral("<-- Order Script URL -->"), ForQuoteQ(scriptUrl)},
+        {QStringLiteral("<-- Order Form -->"), ForQuoteQ(QStringLiteral("orderform") + extension)},
+        {QStringLiteral("<-- Initial Order Form -->"),
+         ForQuoteQ(QStringLiteral("initialorderform") + extension)},
+        {QStringLiteral("<-- Front Page -->"), ForQuoteQ(shell::GetFilePart(text(Pref::HTMLFile).trimmed()))},
+        {QStringLiteral("<-- Admin Email -->"), ForDoubleQuotes(text(Pref::AdminEmail).trimmed())},
+        {QStringLiteral("<-- Order Email -->"), ForDoubleQuotes(text(Pref::OrderEmail).trimmed())},
+        {QStringLiteral("<-- Script Name -->"), ForQuoteQ(scriptName)},
+        {QStringLiteral("<-- Money Symbol -->"), ForDoubleQuotes(text(Pref::InternationalCurrencySymbol))},
+        {QStringLiteral("<-- Search URL -->"), ForQuoteQ(context.catalogBaseUrl + QStringLiteral("items/"))},
+        {QStringLiteral("<-- Use Cookies -->"), YesNo(cookiesOn)},
+        {QStringLiteral("<-- Money Symbol Placement -->"),
+         flag(Pref::InternationalSymbolAfterValue) ? QStringLiteral("back") : QStringLiteral("front")},
+        {QStringLiteral("<-- Weight Column Header -->"),
          showWeight ? QStringLiteral("\"$stml_int_weight_text\",") : QString()},
-        {QStringLiteral("Weight Cart Item"), showWeight ? QStringLiteral("$cart{\"weight\"},") : QString()},
-        {QStringLiteral("Item Text"), escaped("International Item Text")},
-        {QStringLiteral("Weight Text"), escaped("International Weight Text")},
-        {QStringLiteral("Options Text"), escaped("International Options Text")},
-        {QStringLiteral("Unit Price Text"), escaped("International Unit Price Text")},
-        {QStringLiteral("Quantity Text"), escaped("International Quantity Text")},
-        {QStringLiteral("SubTotal Text"), escaped("International SubTotal Text")},
-        {QStringLiteral("New Quantity Text"), escaped("International New Quantity")},
-        {QStringLiteral("Delete Items Header Text"), escaped("International Delete Items Header")},
-        {QStringLiteral("Change Quantity Text"), escaped("International Change Quantity Text")},
-        {QStringLiteral("Delete Items Text"), escaped("International Delete Items Text")},
-        {QStringLiteral("Continue Shopping Text"), escaped("International Continue Shopping Text")},
-        {QStringLiteral("Return To FrontPage Text"), escaped("International Return To FrontPage Text")},
-        {QStringLiteral("Purchase Now Text"), escaped("International Purchase Now Text")},
-        {QStringLiteral("Submit Quantity Change Text"), escaped("International Submit Quantity Change")},
-        {QStringLiteral("Submit Deletion Text"), escaped("International Submit Deletion")},
-        {QStringLiteral("Total Text"), escaped("International Total Text")},
-        {QStringLiteral("Shipping Text"), escaped("International Shipping")},
-        {QStringLiteral("Sales Tax Text"), escaped("International Sales Tax")},
-        {QStringLiteral("Grand Total Text"), escaped("International Grand Total Text")},
-        {QStringLiteral("Proceed With Order Text"), escaped("International Proceed With Order Text")},
-        {QStringLiteral("Submit Order Text"), escaped("International Submit Order Text")},
-        {QStringLiteral("Initial Order Form Fields"), ForQuoteQ(FieldPairs(db, store::OrderForm::Initial))},
-        {QStringLiteral("Initial Order Form Required"),
+        {QStringLiteral("<-- Weight Cart Item -->"),
+         showWeight ? QStringLiteral("$cart{\"weight\"},") : QString()},
+        {QStringLiteral("<-- Item Text -->"), escaped(Pref::InternationalItemText)},
+        {QStringLiteral("<-- Weight Text -->"), escaped(Pref::InternationalWeightText)},
+        {QStringLiteral("<-- Options Text -->"), escaped(Pref::InternationalOptionsText)},
+        {QStringLiteral("<-- Unit Price Text -->"), escaped(Pref::InternationalUnitPriceText)},
+        {QStringLiteral("<-- Quantity Text -->"), escaped(Pref::InternationalQuantityText)},
+        {QStringLiteral("<-- SubTotal Text -->"), escaped(Pref::InternationalSubTotalText)},
+        {QStringLiteral("<-- New Quantity Text -->"), escaped(Pref::InternationalNewQuantity)},
+        {QStringLiteral("<-- Delete Items Header Text -->"), escaped(Pref::InternationalDeleteItemsHeader)},
+        {QStringLiteral("<-- Change Quantity Text -->"), escaped(Pref::InternationalChangeQuantityText)},
+        {QStringLiteral("<-- Delete Items Text -->"), escaped(Pref::InternationalDeleteItemsText)},
+        {QStringLiteral("<-- Continue Shopping Text -->"), escaped(Pref::InternationalContinueShoppingText)},
+        {QStringLiteral("<-- Return To FrontPage Text -->"),
+         escaped(Pref::InternationalReturnToFrontPageText)},
+        {QStringLiteral("<-- Purchase Now Text -->"), escaped(Pref::InternationalPurchaseNowText)},
+        {QStringLiteral("<-- Submit Quantity Change Text -->"),
+         escaped(Pref::InternationalSubmitQuantityChange)},
+        {QStringLiteral("<-- Submit Deletion Text -->"), escaped(Pref::InternationalSubmitDeletion)},
+        {QStringLiteral("<-- Total Text -->"), escaped(Pref::InternationalTotalText)},
+        {QStringLiteral("<-- Shipping Text -->"), escaped(Pref::InternationalShipping)},
+        {QStringLiteral("<-- Sales Tax Text -->"), escaped(Pref::InternationalSalesTax)},
+        {QStringLiteral("<-- Grand Total Text -->"), escaped(Pref::InternationalGrandTotalText)},
+        {QStringLiteral("<-- Proceed With Order Text -->"), escaped(Pref::InternationalProceedWithOrderText)},
+        {QStringLiteral("<-- Submit Order Text -->"), escaped(Pref::InternationalSubmitOrderText)},
+        {QStringLiteral("<-- Initial Order Form Fields -->"),
+         ForQuoteQ(FieldPairs(db, store::OrderForm::Initial))},
+        {QStringLiteral("<-- Initial Order Form Required -->"),
          ForQuoteQ(RequiredCodes(db, store::OrderForm::Initial))},
-        {QStringLiteral("Order Form Fields"), ForQuoteQ(FieldPairs(db, store::OrderForm::Final))},
-        {QStringLiteral("Order Form Required"), ForQuoteQ(RequiredCodes(db, store::OrderForm::Final))},
-        {QStringLiteral("Enable Sales Tax"), OneZero(taxOn)},
-        {QStringLiteral("Sales Tax Percentage"),
-         taxOn ? PercentAsFraction(p.Double(QStringLiteral("Order Sales Tax Percentage"))) : QString()},
-        {QStringLiteral("Sales Tax Locations"), taxOn ? ForQuoteQ(locations) : QString()},
-        {QStringLiteral("Sales Tax Field"),
-         taxOn ? ForQuoteQ(SalesTaxFieldCode(db, text("order sales tax related field").trimmed()))
+        {QStringLiteral("<-- Order Form Fields -->"), ForQuoteQ(FieldPairs(db, store::OrderForm::Final))},
+        {QStringLiteral("<-- Order Form Required -->"),
+         ForQuoteQ(RequiredCodes(db, store::OrderForm::Final))},
+        {QStringLiteral("<-- Enable Sales Tax -->"), OneZero(taxOn)},
+        {QStringLiteral("<-- Sales Tax Percentage -->"),
+         taxOn ? PercentAsFraction(p.Double(Pref::OrderSalesTaxPercentage)) : QString()},
+        {QStringLiteral("<-- Sales Tax Locations -->"), taxOn ? ForQuoteQ(locations) : QString()},
+        {QStringLiteral("<-- Sales Tax Field -->"),
+         taxOn ? ForQuoteQ(SalesTaxFieldCode(db, text(Pref::OrderSalesTaxRelatedField).trimmed()))
                : QString()},
-        {QStringLiteral("Tax After Shipping"), YesNo(taxOn && flag("Order Tax After Shipping"))},
-        {QStringLiteral("Enable Shipping"), OneZero(shippingOn)},
-        {QStringLiteral("Shipping Logic"),
-         shippingOn ? ShippingLogic(db, text("order shipping calculation method")) : QString()},
-        {QStringLiteral("Post Order Form Statement"), EscapePerlText(postOrder)},
-        {QStringLiteral("Current Century"), QString::number(QDate::currentDate().year() / 100 + 1)},
-        {QStringLiteral("Use Payment Processor"), YesNo(processorOn)},
-        {QStringLiteral("Processor URL"),
-         processorOn ? ForQuoteQ(ProcessorUrl(text("Order Processor To Use"), text("authorizenet version")))
-                     : QString()},
-        {QStringLiteral("Processor Login"),
-         processorOn ? ForQuoteQ(text("Order Processor Login Name")) : QString()},
-        {QStringLiteral("Processor Version"),
-         processorOn ? ForQuoteQ(text("authorizenet version")) : QString()},
-        {QStringLiteral("Processor Optional"), processorOn ? EscapePerlText(optional) : QString()},
-        {QStringLiteral("Use Trivex Secure Server"), YesNo(flag("use trivex secure server"))},
-        {QStringLiteral("Trivex Secure Redirect"), ForQuoteQ(text("Order Trivex Secure Redirect"))},
-        {QStringLiteral("Interrupt Comp"), PageBannerVersion()},
-        {QStringLiteral("Trivex Encrypt"), YesNo(flag("Order Trivex Encrypt"))},
-        {QStringLiteral("Trivex Accept Credit Card"), YesNo(flag("order accept visa"))},
-        {QStringLiteral("Trivex Accept Checks"), YesNo(flag("order accept checks"))},
-        {QStringLiteral("Catalog URL"), ForQuoteQ(context.catalogBaseUrl)},
-        {QStringLiteral("Catalog Name"), EscapePerlText(text("Store Name").trimmed())},
-        {QStringLiteral("Keep Carts Days"),
-         cookiesOn ? QString::number(p.Int(QStringLiteral("order carts days"))) : QStringLiteral("1")},
-        {QStringLiteral("Search Form HTML"), QStringLiteral("<P><BlockQuote>") +
-                                                 EscapePerlText(context.compactSearchForm) +
-                                                 QStringLiteral("</BlockQuote>")},
-        {QStringLiteral("Mailer Path"), ForQuoteQ(text("Preferences Sendmail Path"))},
+        {QStringLiteral("<-- Tax After Shipping -->"), YesNo(taxOn && flag(Pref::OrderTaxAfterShipping))},
+        {QStringLiteral("<-- Enable Shipping -->"), OneZero(shippingOn)},
+        {QStringLiteral("<-- Shipping Logic -->"),
+         shippingOn ? ShippingLogic(db, text(Pref::OrderShippingCalculationMethod)) : QString()},
+        {QStringLiteral("<-- Post Order Form Statement -->"), EscapePerlText(postOrder)},
+        {QStringLiteral("<-- Current Century -->"), QString::number(QDate::currentDate().year() / 100 + 1)},
+        {QStringLiteral("<-- Use Payment Processor -->"), YesNo(processorOn)},
+        {QStringLiteral("<-- Processor URL -->"),
+         processorOn
+             ? ForQuoteQ(ProcessorUrl(text(Pref::OrderProcessorToUse), text(Pref::AuthorizeNetVersion)))
+             : QString()},
+        {QStringLiteral("<-- Processor Login -->"),
+         processorOn ? ForQuoteQ(text(Pref::OrderProcessorLoginName)) : QString()},
+        {QStringLiteral("<-- Processor Version -->"),
+         processorOn ? ForQuoteQ(text(Pref::AuthorizeNetVersion)) : QString()},
+        {QStringLiteral("<-- Processor Optional -->"), processorOn ? EscapePerlText(optional) : QString()},
+        {QStringLiteral("<-- Use Trivex Secure Server -->"), YesNo(flag(Pref::UseTrivexSecureServer))},
+        {QStringLiteral("<-- Trivex Secure Redirect -->"), ForQuoteQ(text(Pref::OrderTrivexSecureRedirect))},
+        {QStringLiteral("<-- Interrupt Comp -->"), PageBannerVersion()},
+        {QStringLiteral("<-- Trivex Encrypt -->"), YesNo(flag(Pref::OrderTrivexEncrypt))},
+        {QStringLiteral("<-- Trivex Accept Credit Card -->"), YesNo(flag(Pref::OrderAcceptVisa))},
+        {QStringLiteral("<-- Trivex Accept Checks -->"), YesNo(flag(Pref::OrderAcceptChecks))},
+        {QStringLiteral("<-- Catalog URL -->"), ForQuoteQ(context.catalogBaseUrl)},
+        {QStringLiteral("<-- Catalog Name -->"), EscapePerlText(text(Pref::StoreName).trimmed())},
+        {QStringLiteral("<-- Keep Carts Days -->"),
+         cookiesOn ? QString::number(p.Int(Pref::OrderCartsDays)) : QStringLiteral("1")},
+        {QStringLiteral("<-- Search Form HTML -->"), QStringLiteral("<P><BlockQuote>") +
+                                                         EscapePerlText(context.compactSearchForm) +
+                                                         QStringLiteral("</BlockQuote>")},
+        {QStringLiteral("<-- Mailer Path -->"), ForQuoteQ(text(Pref::PreferencesSendmailPath))},
     };
 }
 
@@ -407,9 +402,9 @@ Placeholders SetupValues(const ScriptContext& context) {
 // that happens to hold a placeholder's text cannot pull another value into a
 // string quoted for something else.
 QString FillTemplate(const QString& text, const Placeholders& values) {
-    QHash<QString, QString> byName;
-    for (const auto& [name, value] : values)
-        byName.insert(QStringLiteral("<-- ") + name + QStringLiteral(" -->"), value);
+    QHash<QString, QString> byTag;
+    for (const auto& [tag, value] : values)
+        byTag.insert(tag, value);
     const QString open = QStringLiteral("<-- ");
     const QString close = QStringLiteral(" -->");
     QString filled;
@@ -423,8 +418,8 @@ QString FillTemplate(const QString& text, const Placeholders& values) {
         if (end < 0)
             break;
         const QString tag = text.mid(start, end + close.size() - start);
-        const auto found = byName.constFind(tag);
-        if (found == byName.constEnd()) {
+        const auto found = byTag.constFind(tag);
+        if (found == byTag.constEnd()) {
             // Not a placeholder: keep the opening and look again after it.
             filled += QStringView(text).mid(from, start + open.size() - from);
             from = start + open.size();
@@ -452,84 +447,13 @@ void Progress(const ScriptContext& context, int done) {
         context.progress(done, kProgressTotal, kStatusText);
 }
 
-// Item list fields hold no TAB, CR or LF.
-QString ItemListField(const QString& text) {
-    QString field = text;
-    for (QChar& c : field) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-    }
-    return field;
-}
-
-// Every item's option values in the order the item page numbers its selects:
-// by option name, then by value.
-using ItemOptions = std::unordered_map<qint64, std::vector<ItemListOption>>;
-
-ItemOptions ReadAllItemOptions(store::Database& db) {
-    ItemOptions options;
-    store::Cursor cursor(db, store::AllItemOptions());
-    while (cursor.Next()) {
-        const store::Row& row = cursor.Current();
-        options[row.Int(QStringLiteral("product id"))].push_back(
-            {row.Text(QStringLiteral("option")), row.Text(QStringLiteral("option value")),
-             row.Double(QStringLiteral("price difference"))});
-    }
-    return options;
-}
-
-// Names match as the catalog's text columns compare them: letter case of
-// A to Z aside.
-QString CatalogKey(const QString& name) {
-    QString key = name;
-    for (QChar& c : key) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return key;
-}
-
-struct ItemSummary {
-    qint64 counter = 0;
-    QString subCategoryKey;
-    QString name;
-    QString catalogNumber;
-    double weight = 0;
-    double price = 0;
-};
-
-// Enabled items by the key of their category name.
-std::unordered_map<QString, std::vector<ItemSummary>> ReadEnabledItems(store::Database& db) {
-    std::unordered_map<QString, std::vector<ItemSummary>> items;
-    store::Cursor cursor(db, store::EnabledItemSummaries());
-    while (cursor.Next()) {
-        const store::Row& row = cursor.Current();
-        items[CatalogKey(row.Text(QStringLiteral("Category")))].push_back(
-            {row.Int(QStringLiteral("Counter")), CatalogKey(row.Text(QStringLiteral("Sub Category"))),
-             row.Text(QStringLiteral("Product Name")), row.Text(QStringLiteral("Catalog Number")),
-             row.Double(QStringLiteral("Weight")), row.Double(QStringLiteral("Price"))});
-    }
-    return items;
-}
-
-// Adds the items of one listing: a sub category's, or with subCategory empty
-// the whole category's.
-void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString& category,
-                    const QString& subCategory, const ItemOptions& options, std::map<qint64, QString>& lines) {
-    static const std::vector<ItemListOption> none;
-    const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
-    const QString subCategoryKey = CatalogKey(subCategory);
-    for (const ItemSummary& item : categoryItems) {
-        if ((!subCategory.isEmpty() && item.subCategoryKey != subCategoryKey) || lines.count(item.counter))
-            continue;
-        const auto found = options.find(item.counter);
-        lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber, categoryText,
-                                                       item.weight, item.price,
-                                                       found == options.end() ? none : found->second));
-    }
-}
-
 } // namespace
+
+void WriteScriptFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Fail(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
+}
 
 QString EscapePerlText(const QString& text) {
     static const char kSpecial[] = {'\\', '@', '$', '"', '|', '(', ')', '[', '{', '^', '*', '+', '?'};
@@ -544,7 +468,7 @@ void ConvertScriptLineEnds(const QString& path, const QString& serverType) {
         return;
     QByteArray bytes = ReadBytes(path);
     bytes.replace("\n", "\r\n");
-    WriteBytes(path, bytes);
+    WriteScriptFile(path, bytes);
 }
 
 QString PageBannerVersion() {
@@ -559,13 +483,12 @@ QString OrderFieldCode(qint64 order, const QString& fieldName) {
     return (order < 0 ? QStringLiteral("-") : QString()) + digits + u'_' + fieldName;
 }
 
-bool PrepareServerScripts(const ScriptContext& context) {
-    Preferences& prefs = store::CatalogPreferences();
+bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptContext& context) {
     const QString sourceDir = shell::App().appDir + QStringLiteral("cgi/");
     const QString targetDir = context.storeDirectory + QStringLiteral("cgi-bin/");
-    const QString serverType = prefs.Text(QStringLiteral("Server Type"));
-    const QString scriptName = prefs.Text(QStringLiteral("Server Script Name"));
-    const bool force = prefs.Bool(QStringLiteral("Server Force CGI Update"));
+    const QString serverType = prefs.Text(Pref::ServerType);
+    const QString scriptName = prefs.Text(Pref::ServerScriptName);
+    const bool force = prefs.Bool(Pref::ServerForceCGIUpdate);
 
     // The script name becomes a file name in cgi-bin/ and in the files that
     // are deleted there, so only a plain name is taken.
@@ -586,8 +509,8 @@ bool PrepareServerScripts(const ScriptContext& context) {
         const QString target = targetDir + (i == kMainScriptIndex ? scriptName : sourceName);
         const QFileInfo sourceInfo(source);
         if (!sourceInfo.exists()) {
-            ReportMissing(QStringLiteral("Unable to continue, the CGI file ") + sourceName +
-                          QStringLiteral(" is missing, please reinstall Storemill."));
+            ReportMissing(context, QStringLiteral("Unable to continue, the CGI file ") + sourceName +
+                                       QStringLiteral(" is missing, please reinstall Storemill."));
             return false;
         }
         const QFileInfo targetInfo(target);
@@ -610,20 +533,21 @@ bool PrepareServerScripts(const ScriptContext& context) {
 
     if (force) {
         prefs.BeginEdit();
-        prefs.Set(QStringLiteral("Server Force CGI Update"), false);
+        prefs.Set(Pref::ServerForceCGIUpdate, false);
         prefs.Update();
     }
 
     const QString setupSource = sourceDir + kSetupFile;
     if (!QFileInfo::exists(setupSource)) {
-        ReportMissing(QStringLiteral("Unable to continue, the CGI file 'stmill.setup' is missing, please "
+        ReportMissing(context,
+                      QStringLiteral("Unable to continue, the CGI file 'stmill.setup' is missing, please "
                                      "reinstall Storemill."));
         return false;
     }
     const QString setupText = QString::fromUtf8(ReadBytes(setupSource));
     const QString setupTarget = targetDir + kSetupFile;
     RemoveIfPresent(setupTarget);
-    WriteBytes(setupTarget, FillTemplate(setupText, SetupValues(context)).toUtf8());
+    WriteScriptFile(setupTarget, FillTemplate(setupText, SetupValues(db, prefs, context)).toUtf8());
     ConvertScriptLineEnds(setupTarget, serverType);
 
     // The main script is filled from its source every time, with the line
@@ -636,13 +560,13 @@ bool PrepareServerScripts(const ScriptContext& context) {
         mainSource.replace("\n", "\r\n");
     QString mainText = QString::fromUtf8(mainSource);
     RemoveIfPresent(mainScript);
-    mainText = ReplaceText(mainText, QStringLiteral("<-- Perl Path -->"),
-                           prefs.Text(QStringLiteral("Preferences Perl Path")));
+    mainText =
+        ReplaceText(mainText, QStringLiteral("<-- Perl Path -->"), prefs.Text(Pref::PreferencesPerlPath));
     if (!IsUnixServer(serverType)) {
         mainText = ReplaceText(mainText, QStringLiteral("#<-- Win CHDIR -->"),
-                               WindowsChdirLine(prefs.Text(QStringLiteral("Server NT Path To CGI"))));
+                               WindowsChdirLine(prefs.Text(Pref::ServerNTPathToCGI)));
     }
-    WriteBytes(mainScript, mainText.toUtf8());
+    WriteScriptFile(mainScript, mainText.toUtf8());
     // The script runs as a program on the server (publishing sets 755 there);
     // the local copy gets the same rights.
     QFile::setPermissions(mainScript, QFile::permissions(mainScript) | QFileDevice::ExeOwner |
@@ -662,68 +586,6 @@ bool PrepareServerScripts(const ScriptContext& context) {
 
     Progress(context, kProgressTotal);
     return true;
-}
-
-void WriteServerItemList(const QString& cgiBinDirectory) {
-    store::Database& db = store::CatalogDatabase();
-    // The list holds exactly what the store shows: the enabled items of the
-    // enabled sub categories, or of the category itself when it has no enabled
-    // sub category, each with the category text its add-to-cart field carries.
-    const ItemOptions options = ReadAllItemOptions(db);
-    const auto items = ReadEnabledItems(db);
-    const std::vector<ItemSummary> none;
-    std::map<qint64, QString> lines;
-    for (const store::Row& category : db.Query(store::EnabledCategories(false))) {
-        const QString categoryName = category.Text(QStringLiteral("Category"));
-        const auto found = items.find(CatalogKey(categoryName));
-        const std::vector<ItemSummary>& categoryItems = found == items.end() ? none : found->second;
-        const store::RecordSet subCategories = db.Query(store::SubCategoriesOf(categoryName, false, true));
-        if (subCategories.empty()) {
-            AddListedItems(categoryItems, categoryName, QString(), options, lines);
-            continue;
-        }
-        for (const store::Row& subCategory : subCategories)
-            AddListedItems(categoryItems, categoryName, subCategory.Text(QStringLiteral("Sub Category")), options,
-                           lines);
-    }
-    WriteServerItemListLines(cgiBinDirectory, lines);
-}
-
-QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
-                           const QString& categoryText, double weight, double price,
-                           const std::vector<ItemListOption>& options) {
-    QString line;
-    line.reserve(64 + name.size() + catalogNumber.size() + categoryText.size() +
-                 static_cast<qsizetype>(options.size()) * 32);
-    auto field = [&line](const QString& text) {
-        line += u'\t';
-        line += ItemListField(text);
-    };
-    line += QString::number(counter);
-    field(name);
-    field(catalogNumber);
-    field(categoryText);
-    field(PlainNumber(weight));
-    field(PlainNumber(price));
-    for (const ItemListOption& option : options) {
-        field(option.option);
-        field(option.value);
-        field(PlainNumber(option.priceDifference));
-    }
-    return line;
-}
-
-void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines) {
-    QByteArray bytes;
-    for (const auto& [counter, line] : lines)
-        bytes += line.toUtf8() + '\n';
-    // An unchanged list keeps its file, so that publishing does not send it again.
-    const QString path = QDir(cgiBinDirectory).filePath(kItemListFile);
-    QFile existing(path);
-    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-        return;
-    existing.close();
-    WriteBytes(path, bytes);
 }
 
 } // namespace storemill::generate

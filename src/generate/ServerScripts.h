@@ -1,14 +1,20 @@
 #pragma once
 
+#include "shell/Progress.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <map>
-#include <vector>
+
+namespace storemill::store {
+class Database;
+class Preferences;
+} // namespace storemill::store
 
 // Preparing the order scripts of a store: copying the script sources into
-// cgi-bin/, filling stmill.setup for this catalog and server, and writing the
-// server-side item list the scripts check every cart line against.
+// cgi-bin/ and filling stmill.setup for this catalog and server (the item list
+// beside them is ServerItemList.h's).
 //
 // File failures (a copy, read or write that does not succeed) throw
 // std::runtime_error carrying a description fit for the run's error dialog.
@@ -19,34 +25,21 @@ struct ScriptContext {
     QString pageExtension;     // ".htm" (a generation run, never a preview)
     QString catalogBaseUrl;    // the catalog's web address, ending in "/"
     QString compactSearchForm; // the compact search form of this run
+    // Asked the messages (a missing script source) when given; else the Prompter in force.
+    shell::ProgressObserver* observer = nullptr;
     // Progress of the run's window: done, total and the status text.
     std::function<void(int done, int total, const QString& status)> progress;
 };
 
-// Copies and fills the scripts of the open catalog into storeDirectory/cgi-bin/.
-// Answers false when the run must stop (a script source is missing; the user
-// has been told).
-bool PrepareServerScripts(const ScriptContext& context);
+// Copies and fills the scripts of the catalog (db and its preferences record)
+// into storeDirectory/cgi-bin/; a forced script update is cleared once it was
+// obeyed. Answers false when the run must stop (a script source is missing;
+// the user has been told).
+bool PrepareServerScripts(store::Database& db, store::Preferences& prefs, const ScriptContext& context);
 
-// Writes cgi-bin/stmill_items.txt: every enabled item of the open catalog with
-// its name, catalog number, category, weight, price and options.
-void WriteServerItemList(const QString& cgiBinDirectory);
-
-// One option value of an item, as the item list carries it.
-struct ItemListOption {
-    QString option;
-    QString value;
-    double priceDifference = 0;
-};
-
-// One line of the item list; categoryText is "category" or "category,sub category".
-QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
-                           const QString& categoryText, double weight, double price,
-                           const std::vector<ItemListOption>& options);
-
-// Writes the item list from lines a generation run collected while it listed
-// the items (counter -> line); an unchanged list keeps its file.
-void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines);
+// Replaces the file as a whole, so that a failed write never leaves half a
+// script on disk.
+void WriteScriptFile(const QString& path, const QByteArray& bytes);
 
 // Turns every LF of the file into CR LF when serverType begins with "windows"
 // (any case); other servers keep the file as it is. Not idempotent: apply it

@@ -4,7 +4,6 @@
 #include "PageFiles.h"
 
 #include "shell/Events.h"
-#include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
 #include <QFile>
@@ -65,7 +64,6 @@ QSet<qint64> Counters(store::Database& db, const store::SqlQuery& query) {
 } // namespace
 
 void Generator::RemoveStalePages() {
-    store::Database& db = store::CatalogDatabase();
     m_status = QStringLiteral("Checking for old pages and images, please wait...");
     UpdateProgress();
     m_status = QStringLiteral("Checking for old item pages, please wait...");
@@ -75,10 +73,11 @@ void Generator::RemoveStalePages() {
     store::SqlQuery items = store::EnabledItems(m_sortField);
     const QString all = QStringLiteral("SELECT *");
     if (items.sql.startsWith(all, Qt::CaseInsensitive))
-        items.sql = QStringLiteral("SELECT [Counter], length([Photo]) AS [Photo Size]") + items.sql.mid(all.size());
+        items.sql =
+            QStringLiteral("SELECT [Counter], length([Photo]) AS [Photo Size]") + items.sql.mid(all.size());
     QHash<qint64, bool> hasPhoto;
     {
-        store::Cursor rows(db, items);
+        store::Cursor rows(m_db, items);
         while (rows.Next())
             hasPhoto.insert(rows.Current().Int(QStringLiteral("Counter")),
                             rows.Current().Int(QStringLiteral("Photo Size")) > 0);
@@ -115,14 +114,16 @@ void Generator::RemoveStalePages() {
 
     m_status = QStringLiteral("Checking for old category pages, please wait...");
     UpdateProgress();
-    const QSet<qint64> categories = Counters(db, store::EnabledCategories(false));
-    if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension, [&](qint64 n) { return categories.contains(n); }))
+    const QSet<qint64> categories = Counters(m_db, store::EnabledCategories(false));
+    if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension,
+               [&](qint64 n) { return categories.contains(n); }))
         return;
 
     m_status = QStringLiteral("Checking for old sub category pages, please wait...");
     UpdateProgress();
-    const QSet<qint64> subCategories = Counters(db, store::EnabledSubCategories());
-    sweep(m_storeDirectory, QStringLiteral("subcat"), m_extension, [&](qint64 n) { return subCategories.contains(n); });
+    const QSet<qint64> subCategories = Counters(m_db, store::EnabledSubCategories());
+    sweep(m_storeDirectory, QStringLiteral("subcat"), m_extension,
+          [&](qint64 n) { return subCategories.contains(n); });
 }
 
 } // namespace storemill::generate

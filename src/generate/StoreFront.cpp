@@ -7,7 +7,6 @@
 #include "shell/Log.h"
 #include "shell/Settings.h"
 #include "shell/Text.h"
-#include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
 #include <QFile>
@@ -46,30 +45,34 @@ void Generator::BuildSearchForms() {
         return;
     }
     const QString s = r.searchFormVertical ? QStringLiteral("<BR>") : QString();
-    const QString body = QStringLiteral("<Font Face=\"Arial, Helvetica\" Size=\"") + r.textDescriptionSize +
-                         QStringLiteral("\">") + r.searchFormStatement.trimmed() + QStringLiteral(" </FONT>") + s +
-                         QStringLiteral("<INPUT TYPE=\"HIDDEN\" NAME=\"search_request_button\" value=\"Search\">"
-                                        "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\"> ") +
-                         s +
-                         QStringLiteral("<INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\">"
-                                        "</FORM>");
+    const QString body =
+        QStringLiteral("<Font Face=\"Arial, Helvetica\" Size=\"") + r.textDescriptionSize +
+        QStringLiteral("\">") + r.searchFormStatement.trimmed() + QStringLiteral(" </FONT>") + s +
+        QStringLiteral("<INPUT TYPE=\"HIDDEN\" NAME=\"search_request_button\" value=\"Search\">"
+                       "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\"> ") +
+        s +
+        QStringLiteral("<INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\">"
+                       "</FORM>");
     if (m_options.preview) {
         WriteFileAtomically(
             m_storeDirectory + QStringLiteral("searchresults") + m_extension,
-            Lines({QStringLiteral("<HTML><HEAD><TITLE>Search Results</TITLE></HEAD><BODY BGCOLOR=\"#FFFFFF\">"),
-                   QStringLiteral("<Font Face=\"Arial, Helvetica\" Size=\"5\">Search Results</FONT><P>"),
-                   QStringLiteral("<Font Face=\"Arial, Helvetica\">The search feature requires that you publish "
-                                  "your catalog to a web server.<P>Once your catalog is published to a web "
-                                  "server, the search results will be displayed here.</FONT>"),
-                   QStringLiteral("</BODY></HTML>")}));
+            Lines(
+                {QStringLiteral("<HTML><HEAD><TITLE>Search Results</TITLE></HEAD><BODY BGCOLOR=\"#FFFFFF\">"),
+                 QStringLiteral("<Font Face=\"Arial, Helvetica\" Size=\"5\">Search Results</FONT><P>"),
+                 QStringLiteral(
+                     "<Font Face=\"Arial, Helvetica\">The search feature requires that you publish "
+                     "your catalog to a web server.<P>Once your catalog is published to a web "
+                     "server, the search results will be displayed here.</FONT>"),
+                 QStringLiteral("</BODY></HTML>")}));
         // The page lies beside the store front page, which refers to it from
         // where it stands.
         m_fullSearchForm = QStringLiteral("<FORM METHOD=\"post\" ACTION=\"./searchresults") + m_extension +
                            QStringLiteral("\">") + body;
         return;
     }
-    m_fullSearchForm = QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">") + body;
-    CompactSearchFormOfRuns() =
+    m_fullSearchForm =
+        QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">") + body;
+    m_outcome.compactSearchForm =
         QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">") +
         QStringLiteral("<INPUT TYPE=\"HIDDEN\" NAME=\"search_request_button\" value=\"Search\">"
                        "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\"> "
@@ -81,26 +84,28 @@ void Generator::BuildSearchForms() {
 // Order-form pages
 
 QString Generator::OrderFormFieldList(bool initialForm, const QString& labelSize) {
-    const store::RecordSet rows = store::CatalogDatabase().Query(store::OrderFormFields(
+    const store::RecordSet rows = m_db.Query(store::OrderFormFields(
         initialForm ? store::OrderForm::Initial : store::OrderForm::Final, store::OrderFieldFilter::All));
     QString list;
     for (const store::Row& row : rows) {
         const QString name = row.Text(QStringLiteral("name"));
         if (row.Bool(QStringLiteral("group divider"))) {
-            list += QStringLiteral("<P><TABLE WIDTH=\"100%\" BORDER=\"2\" CELLSPACING=\"0\" CELLPADDING=\"5\"><TR><TD "
-                                   "BGCOLOR=\"#000080\"><FONT FACE=\"Arial,Helvetica\" Color=\"#FFFFFF\"><B>") +
+            list += QStringLiteral(
+                        "<P><TABLE WIDTH=\"100%\" BORDER=\"2\" CELLSPACING=\"0\" CELLPADDING=\"5\"><TR><TD "
+                        "BGCOLOR=\"#000080\"><FONT FACE=\"Arial,Helvetica\" Color=\"#FFFFFF\"><B>") +
                     name + QStringLiteral("</B></FONT></TD></TR></TABLE>") + kCrLf;
             continue;
         }
-        list += QStringLiteral("<BR><FONT FACE=\"Arial,Helvetica\" SIZE=\"") + labelSize + QStringLiteral("\">") + name +
-                QStringLiteral(":</FONT>") + kCrLf;
+        list += QStringLiteral("<BR><FONT FACE=\"Arial,Helvetica\" SIZE=\"") + labelSize +
+                QStringLiteral("\">") + name + QStringLiteral(":</FONT>") + kCrLf;
         if (row.Bool(QStringLiteral("required")))
             list += QStringLiteral("<font face=\"Arial, Helvetica\" Size=\"") + labelSize +
                     QStringLiteral("\" Color=\"#FF0000\">*</FONT>");
-        list += QStringLiteral("<BR><INPUT TYPE=\"TEXT\" NAME=\"") + TwoDigits(row.Int(QStringLiteral("order"))) + u'_' +
-                row.Text(QStringLiteral("field name")) + QStringLiteral("\" SIZE=\"") +
-                QString::number(row.Int(QStringLiteral("size"))) + QStringLiteral("\" MAXLENGTH=\"") +
-                QString::number(row.Int(QStringLiteral("max length"))) + QStringLiteral("\">") + kCrLf;
+        list += QStringLiteral("<BR><INPUT TYPE=\"TEXT\" NAME=\"") +
+                TwoDigits(row.Int(QStringLiteral("order"))) + u'_' + row.Text(QStringLiteral("field name")) +
+                QStringLiteral("\" SIZE=\"") + QString::number(row.Int(QStringLiteral("size"))) +
+                QStringLiteral("\" MAXLENGTH=\"") + QString::number(row.Int(QStringLiteral("max length"))) +
+                QStringLiteral("\">") + kCrLf;
     }
     return list;
 }
@@ -111,12 +116,13 @@ bool Generator::BuildOrderFormPages() {
     const QString target = shell::Settings().initialOrderFormTarget;
     QString action;
     if (m_options.preview) {
-        action = QStringLiteral("<FORM ACTION=\"./orderform") + m_extension + QStringLiteral("\" Method=\"POST\" Target=\"") +
-                 target + QStringLiteral("\">");
+        action = QStringLiteral("<FORM ACTION=\"./orderform") + m_extension +
+                 QStringLiteral("\" Method=\"POST\" Target=\"") + target + QStringLiteral("\">");
     } else {
-        const QString url = r.serverUrlToSecureCgi.trimmed().isEmpty() ? r.serverUrlToCatalogCgi : r.serverUrlToSecureCgi;
-        action = QStringLiteral("<FORM ACTION=\"") + url + r.serverScriptName + QStringLiteral("\" Method=\"POST\" Target=\"") +
-                 target + QStringLiteral("\">");
+        const QString url =
+            r.serverUrlToSecureCgi.trimmed().isEmpty() ? r.serverUrlToCatalogCgi : r.serverUrlToSecureCgi;
+        action = QStringLiteral("<FORM ACTION=\"") + url + r.serverScriptName +
+                 QStringLiteral("\" Method=\"POST\" Target=\"") + target + QStringLiteral("\">");
     }
 
     // The initial order form.
@@ -126,9 +132,10 @@ bool Generator::BuildOrderFormPages() {
         shell::WriteLog(QStringLiteral("Initial order form template dat file missing (") + initialSkeleton +
                             QStringLiteral(") please check catalog preferences"),
                         shell::LogLevel::ErrorsOnly);
-        Report(QStringLiteral("Unable to locate the initial order form template file, please check your catalog "
-                              "preferences."),
-               QStringLiteral("Missing Template File"), shell::Icon::Warning);
+        Report(
+            QStringLiteral("Unable to locate the initial order form template file, please check your catalog "
+                           "preferences."),
+            QStringLiteral("Missing Template File"), shell::Icon::Warning);
         if (!QFileInfo(initialPage).isFile())
             return false;
     } else {
@@ -137,9 +144,9 @@ bool Generator::BuildOrderFormPages() {
         const QString fields = OrderFormFieldList(true, r.textLabelSize);
         text = shell::ReplaceText(text, QStringLiteral("<!-- Initial Order Form Action -->"), action);
         text = shell::ReplaceText(text, QStringLiteral("<!-- Initial Order Statement -->"),
-                                  QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                                      QStringLiteral("\">") + TextToHtml(r.orderInitialFormStatement) +
-                                      QStringLiteral("</FONT>"));
+                                  QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") +
+                                      r.textDescriptionSize + QStringLiteral("\">") +
+                                      TextToHtml(r.orderInitialFormStatement) + QStringLiteral("</FONT>"));
         text = shell::ReplaceText(text, QStringLiteral("<!-- Initial Order Fields -->"), fields);
         text = shell::ReplaceText(text, QStringLiteral("!-- Proceed With Order --"), r.proceedWithOrderText);
         WriteFileAtomically(initialPage, (text + kCrLf).toUtf8());
@@ -152,7 +159,8 @@ bool Generator::BuildOrderFormPages() {
         shell::WriteLog(QStringLiteral("Order form template dat file missing (") + finalSkeleton +
                             QStringLiteral(") please check catalog preferences"),
                         shell::LogLevel::ErrorsOnly);
-        Report(QStringLiteral("Unable to locate template order form file, please check your catalog preferences."),
+        Report(QStringLiteral(
+                   "Unable to locate template order form file, please check your catalog preferences."),
                QStringLiteral("Missing Template File"), shell::Icon::Warning);
         return QFileInfo(finalPage).isFile();
     }
@@ -162,10 +170,11 @@ bool Generator::BuildOrderFormPages() {
     if (m_options.preview) {
         WriteFileAtomically(
             m_storeDirectory + QStringLiteral("ordercomplete") + m_extension,
-            Lines({QStringLiteral("<HTML><HEAD><TITLE>Order Complete</TITLE></HEAD><BODY BGCOLOR=\"#FFFFFF\">"),
-                   QStringLiteral("<Font Face=\"Arial, Helvetica\">") + TextToHtml(r.orderFormSubmitThankYou) +
-                       QStringLiteral("</FONT>"),
-                   QStringLiteral("</BODY></HTML>")}));
+            Lines(
+                {QStringLiteral("<HTML><HEAD><TITLE>Order Complete</TITLE></HEAD><BODY BGCOLOR=\"#FFFFFF\">"),
+                 QStringLiteral("<Font Face=\"Arial, Helvetica\">") + TextToHtml(r.orderFormSubmitThankYou) +
+                     QStringLiteral("</FONT>"),
+                 QStringLiteral("</BODY></HTML>")}));
         text = shell::ReplaceText(text, QStringLiteral("<!-- Order Form Action -->"),
                                   QStringLiteral("<FORM ACTION=\"./ordercomplete") + m_extension +
                                       QStringLiteral("\" Method=\"POST\">"));
@@ -173,8 +182,9 @@ bool Generator::BuildOrderFormPages() {
         text = shell::ReplaceText(text, QStringLiteral("<!-- Order Form Action -->"), action);
     }
     text = shell::ReplaceText(text, QStringLiteral("<!-- Order Statement -->"),
-                              QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                                  QStringLiteral("\">") + TextToHtml(r.orderFormStatement) + QStringLiteral("</FONT>"));
+                              QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") +
+                                  r.textDescriptionSize + QStringLiteral("\">") +
+                                  TextToHtml(r.orderFormStatement) + QStringLiteral("</FONT>"));
     text = shell::ReplaceText(text, QStringLiteral("<!-- Order Fields -->"), fields);
     text = shell::ReplaceText(text, QStringLiteral("!-- Submit Order --"), r.submitOrderText);
     WriteFileAtomically(finalPage, (text + kCrLf).toUtf8());
@@ -188,22 +198,25 @@ void Generator::BuildStoreFront() {
     if (m_abort)
         return;
     if (!m_skeletonsRead)
-        throw RunError(kErrorPathFileAccess, QStringLiteral("Path/File access error (the page skeletons of ") +
-                                                 m_themeDirectory + QStringLiteral(" could not be read)"));
+        throw RunError(kErrorPathFileAccess,
+                       QStringLiteral("Path/File access error (the page skeletons of ") + m_themeDirectory +
+                           QStringLiteral(" could not be read)"));
     const RunPreferences& r = m_prefs;
 
     // One category's entry up to its description, and the category's pages
     // right after it; false when the run was aborted meanwhile.
     QString list;
     const auto entry = [&](const CategoryRow& c) {
-        list += QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize + QStringLiteral("\"><B>");
+        list += QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                QStringLiteral("\"><B>");
         list += kCrLf + PageLink(QStringLiteral("cat") + QString::number(c.counter) + m_extension);
         list += kCrLf + c.name + QStringLiteral("</A></B></FONT>");
         if (c.labelAsNew)
             list += NewIcon(PageKind::Front);
         if (r.storefrontCatDescription && !c.description.isEmpty())
-            list += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
-                    QStringLiteral("\">") + TextToHtml(c.description) + QStringLiteral("</font>");
+            list += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
+                    r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(c.description) +
+                    QStringLiteral("</font>");
     };
     const auto generate = [&](const CategoryRow& c) {
         try {
@@ -231,7 +244,8 @@ void Generator::BuildStoreFront() {
             list += QStringLiteral("</TD>");
             return generate(c);
         };
-        list += kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"2\">");
+        list +=
+            kCrLf + QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"2\">");
         qsizetype next = 0;
         for (qint64 row = 0; row < fullRows; ++row) {
             list += kCrLf + QStringLiteral("<TR>");
@@ -257,10 +271,12 @@ void Generator::BuildStoreFront() {
         list += kCrLf + QStringLiteral("<BR CLEAR=\"ALL\">");
     }
 
-    list += QStringLiteral("<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
-                           "<TD ALIGN=\"RIGHT\">") +
-            kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
-            StoreFrontFooterIcon(PageKind::Front) + QStringLiteral("</a></TD></TR></TABLE>");
+    list +=
+        QStringLiteral(
+            "<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
+            "<TD ALIGN=\"RIGHT\">") +
+        kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
+        StoreFrontFooterIcon(PageKind::Front) + QStringLiteral("</a></TD></TR></TABLE>");
 
     std::vector<std::optional<QString>> values(8);
     values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral("</TITLE>");
@@ -276,10 +292,7 @@ void Generator::BuildStoreFront() {
     if (r.orderUseCookies)
         values[7] = m_frontFileName;
     const QByteArray page = Page(m_indexPage, values, PageKind::Front);
-    if (WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page))
-        ++m_pagesWritten;
-    else
-        ++m_pagesUpToDate;
+    CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page));
 }
 
 } // namespace storemill::generate

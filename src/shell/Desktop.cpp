@@ -51,28 +51,4 @@ int ProgressPercent(int done, int total) {
     return static_cast<int>(std::clamp<long long>(percent, 0, 100));
 }
 
-WindowHooks& Windows() {
-    static WindowHooks hooks;
-    return hooks;
-}
-
-void ShowProgress(int done, int total) {
-    if (Windows().showProgress)
-        Windows().showProgress(ProgressPercent(done, total));
-}
-
-bool& ReopenImageProperties() {
-    static bool reopen = false;
-    return reopen;
-}
-
-void SuspendImageProperties(bool reopen) {
-    WindowHooks& w = Windows();
-    if (w.imagePropertiesOpen && w.imagePropertiesOpen()) {
-        ReopenImageProperties() = reopen;
-        if (w.closeImageProperties)
-            w.closeImageProperties();
-    }
-}
-
 } // namespace storemill::shell

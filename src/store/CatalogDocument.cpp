@@ -246,33 +246,4 @@ shell::Status CatalogDocument::Reload() {
     return loaded;
 }
 
-namespace {
-CatalogDocument*& OpenDocumentPointer() {
-    static CatalogDocument* document = nullptr;
-    return document;
-}
-} // namespace
-
-void SetOpenDocument(CatalogDocument* document) {
-    OpenDocumentPointer() = document;
-}
-
-bool CatalogIsOpen() {
-    return OpenDocumentPointer() != nullptr;
-}
-
-CatalogDocument& OpenDocument() {
-    if (!OpenDocumentPointer())
-        throw DatabaseError(1, QStringLiteral("no catalog is open"));
-    return *OpenDocumentPointer();
-}
-
-Database& CatalogDatabase() {
-    return OpenDocument().Db();
-}
-
-Preferences& CatalogPreferences() {
-    return OpenDocument().Prefs();
-}
-
 } // namespace storemill::store

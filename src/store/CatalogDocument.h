@@ -112,13 +112,4 @@ private:
     QString m_sortField;
 };
 
-// The document the program has open, for the runs that do not yet take it
-// as an argument. The owner registers it and clears it before it goes.
-void SetOpenDocument(CatalogDocument* document);
-bool CatalogIsOpen();
-// Throw DatabaseError when no catalog is open.
-CatalogDocument& OpenDocument();
-Database& CatalogDatabase();
-Preferences& CatalogPreferences();
-
 } // namespace storemill::store

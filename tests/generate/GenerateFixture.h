@@ -78,14 +78,14 @@ protected:
     test::OpenedCatalog opened;
 
     void SetPrefs(std::initializer_list<std::pair<const char*, QVariant>> values) {
-        store::Preferences& prefs = store::CatalogPreferences();
+        store::Preferences& prefs = opened.Document().Prefs();
         prefs.BeginEdit();
         for (const auto& [name, value] : values)
             prefs.Set(QString::fromLatin1(name), value);
         prefs.Update();
     }
 
-    store::Database& Db() { return store::CatalogDatabase(); }
+    store::Database& Db() { return opened.Document().Db(); }
 
     qint64 AddCategory(const QString& name, const QVariant& description = QString(),
                        const QVariant& welcome = QVariant(), bool labelAsNew = false, bool disabled = false) {
@@ -133,7 +133,7 @@ protected:
                         QStringLiteral("[Counter] = ?"), {item});
     }
 
-    generate::RunResult Generate() { return generate::GenerateStore(); }
+    generate::RunResult Generate() { return generate::GenerateStore(opened.Document()); }
 
     QString Store(const QString& relative) const { return storeDir + relative; }
     QString Page(const QString& relative) const { return QString::fromUtf8(ReadBytes(Store(relative))); }

@@ -4,10 +4,13 @@
 #include "GenerateFixture.h"
 
 #include "generate/PageFiles.h"
+#include "generate/ServerScripts.h"
 #include "shell/Desktop.h"
 #include "shell/Log.h"
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 using namespace storemill;
 using generate::RunResult;
@@ -114,7 +117,7 @@ TEST_F(SmallStore, AForcedItemUpdateRewritesEveryItemPageOnceAndClearsTheMark) {
     ASSERT_TRUE(Generate().Succeeded());
     QStringList items = Rewritten(before).filter(QStringLiteral("items/"));
     EXPECT_EQ(items.size(), 3);
-    EXPECT_FALSE(store::CatalogPreferences().Bool(QStringLiteral("Preferences force item page update")));
+    EXPECT_FALSE(opened.Document().Prefs().Bool(QStringLiteral("Preferences force item page update")));
     AgeStore();
     before = StoreFiles();
     ASSERT_TRUE(Generate().Succeeded());
@@ -182,7 +185,7 @@ TEST_F(SmallStore, NoToTheErrorQuestionEndsTheRunAtOnce) {
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.errors, 1);
     EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("items/item999.htm"))));
-    EXPECT_TRUE(store::CatalogPreferences().Bool(QStringLiteral("Preferences force item page update")));
+    EXPECT_TRUE(opened.Document().Prefs().Bool(QStringLiteral("Preferences force item page update")));
     EXPECT_TRUE(TemporaryFiles().isEmpty());
     // The kitchen is never reached.
     EXPECT_FALSE(Page(QStringLiteral("items/item%1.htm").arg(jug)).contains(QStringLiteral("$13.50")));
@@ -201,9 +204,9 @@ TEST_F(SmallStore, ZeroColumnsAskInsteadOfCrashing) {
 }
 
 // Presses Cancel as soon as the first category page is being made.
-class CancelAtFirstCategory final : public generate::RunObserver {
+class CancelAtFirstCategory final : public shell::ProgressObserver {
 public:
-    void Progress(const generate::RunProgress& progress) override {
+    void Progress(const shell::ProgressState& progress) override {
         if (progress.status.startsWith(QStringLiteral("Generating category: ")))
             m_cancel = true;
     }
@@ -219,14 +222,114 @@ TEST_F(SmallStore, CancelEndsTheRunWithoutRemovingStalePages) {
     SetPrefs({{"Preferences force item page update", true}});
     SetItem(jug, QStringLiteral("Price"), 13.5);
     CancelAtFirstCategory observer;
-    const RunResult result = generate::GenerateStore(&observer);
+    const RunResult result = generate::GenerateStore(opened.Document(), &observer);
     EXPECT_TRUE(result.aborted);
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.errors, 0);
     EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("cat999.htm"))));
     EXPECT_TRUE(TemporaryFiles().isEmpty());
-    EXPECT_TRUE(store::CatalogPreferences().Bool(QStringLiteral("Preferences force item page update")));
+    EXPECT_TRUE(opened.Document().Prefs().Bool(QStringLiteral("Preferences force item page update")));
     EXPECT_FALSE(Page(QStringLiteral("items/item%1.htm").arg(jug)).contains(QStringLiteral("$13.50")));
+}
+
+// A window that counts the runs it gave way to and answers every question
+// itself with one answer.
+class AnsweringWindow final : public shell::ProgressObserver {
+public:
+    explicit AnsweringWindow(Answer answer) : m_answer(answer) {}
+    void RunStarting() override { ++runsStarted; }
+    Answer Ask(const shell::Message& message) override {
+        asked.push_back(message);
+        return m_answer;
+    }
+
+    int runsStarted = 0;
+    std::vector<shell::Message> asked;
+
+private:
+    Answer m_answer;
+};
+
+TEST_F(SmallStore, AGivenObserverIsAskedTheRunsQuestionsAndMessages) {
+    struct Case {
+        const char* name;
+        bool preview;
+        std::function<void()> arrange;
+        const char* title;
+        int runsStarted; // a preview clears the window before its refusal, a run only when it goes ahead
+        bool started;
+    } cases[] = {
+        {"unconfirmed preferences", false, [&] { SetPrefs({{"Preferences Set", false}}); },
+         "Preferences Setup Required", 0, false},
+        {"unconfirmed preferences, preview", true, [&] { SetPrefs({{"Preferences Set", false}}); },
+         "Preferences Setup Required", 1, false},
+        {"the error question", false, [&] { SetPrefs({{"Preferences number of columns", 0}}); }, "Error", 1, true},
+        {"a missing skeleton", false,
+         [&] { QFile::rename(themeDir + QStringLiteral("item.dat"), themeDir + QStringLiteral("item.aside")); },
+         "Template File Missing", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(storeDir).removeRecursively();
+        c.arrange();
+        AnsweringWindow window(Answer::No);
+        const RunResult result = c.preview ? generate::GeneratePreview(opened.Document(), &window) : generate::GenerateStore(opened.Document(), &window);
+        generate::CleanUpPreview(result);
+        EXPECT_EQ(result.started, c.started);
+        EXPECT_FALSE(result.completed);
+        EXPECT_EQ(window.runsStarted, c.runsStarted);
+        ASSERT_EQ(window.asked.size(), 1u);
+        EXPECT_EQ(window.asked[0].title, QString::fromLatin1(c.title));
+        EXPECT_TRUE(prompter.Messages().empty());
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
+
+        SetPrefs({{"Preferences Set", true}, {"Preferences number of columns", 2}});
+        QFile::rename(themeDir + QStringLiteral("item.aside"), themeDir + QStringLiteral("item.dat"));
+    }
+}
+
+// The order scripts carry the compact search form of the last run that built
+// one, handed from run to run by the caller.
+TEST_F(SmallStore, TheOrderScriptsKeepTheSearchFormTheLastRunBuilt) {
+    const auto setupLine = [&] {
+        for (const QString& line : Page(QStringLiteral("cgi-bin/stmill.setup")).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("our $stml_search_form_html")))
+                return line;
+        }
+        return QString();
+    };
+    const auto expectedLine = [](const QString& form) {
+        return QStringLiteral("our $stml_search_form_html = \"<P><BlockQuote>") + generate::EscapePerlText(form) +
+               QStringLiteral("</BlockQuote>\";");
+    };
+    const QString form = QStringLiteral(
+        "<FORM METHOD=\"post\" ACTION=\"http://shop.example/cgi-bin/stmill.cgi\"><INPUT TYPE=\"HIDDEN\" "
+        "NAME=\"search_request_button\" value=\"Search\"><INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" "
+        "MAXLENGTH=\"40\"> <INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\"></FORM>");
+
+    // Never built in this session: the scripts carry an empty form.
+    SetPrefs({{"Preferences Display Search Form", false}});
+    RunResult result = Generate();
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_TRUE(result.compactSearchForm.isEmpty());
+    EXPECT_EQ(setupLine(), expectedLine(QString()));
+
+    SetPrefs({{"Preferences Display Search Form", true}});
+    result = Generate();
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.compactSearchForm, form);
+    EXPECT_EQ(setupLine(), expectedLine(form));
+
+    // Neither a preview nor a run with the form switched off builds one: both
+    // hand on the form they were given.
+    result = generate::GeneratePreview(opened.Document(), nullptr, result.compactSearchForm);
+    generate::CleanUpPreview(result);
+    EXPECT_EQ(result.compactSearchForm, form);
+    SetPrefs({{"Preferences Display Search Form", false}});
+    result = generate::GenerateStore(opened.Document(), nullptr, result.compactSearchForm);
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.compactSearchForm, form);
+    EXPECT_EQ(setupLine(), expectedLine(form));
 }
 
 TEST_F(SmallStore, StalePagesAndPicturesGoAndOtherFilesStay) {
@@ -287,7 +390,7 @@ TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
     const QByteArray front = test::ReadBytes(Store(QStringLiteral("index.htm")));
     const auto before = StoreFiles();
 
-    const RunResult preview = generate::GeneratePreview();
+    const RunResult preview = generate::GeneratePreview(opened.Document());
     ASSERT_TRUE(preview.completed);
     EXPECT_EQ(preview.errors, 0);
     EXPECT_EQ(preview.pageExtension, QStringLiteral("~.htm"));
@@ -336,7 +439,7 @@ TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
 }
 
 TEST_F(SmallStore, APreviewOfANewStoreLeavesNoPreviewPageBehind) {
-    const RunResult preview = generate::GeneratePreview();
+    const RunResult preview = generate::GeneratePreview(opened.Document());
     ASSERT_TRUE(preview.completed);
     EXPECT_FALSE(preview.frontPageParked);
     generate::CleanUpPreview(preview);

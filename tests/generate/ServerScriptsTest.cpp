@@ -1,6 +1,7 @@
 #include "support/OpenedCatalog.h"
 #include "support/TestSupport.h"
 
+#include "generate/ServerItemList.h"
 #include "generate/ServerScripts.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
@@ -115,14 +116,14 @@ protected:
     }
 
     void Set(const Prefs& values) {
-        store::Preferences& prefs = store::CatalogPreferences();
+        store::Preferences& prefs = opened.Document().Prefs();
         prefs.BeginEdit();
         for (const auto& [name, value] : values)
             prefs.Set(name, value);
         prefs.Update();
     }
 
-    bool Prepare() { return PrepareServerScripts(context); }
+    bool Prepare() { return PrepareServerScripts(opened.Document().Db(), opened.Document().Prefs(), context); }
 
     QString CgiBin(const QString& name = QString()) const {
         return home.Path(QStringLiteral("shop/web/cgi-bin/")) + name;
@@ -405,7 +406,7 @@ TEST_F(ServerScriptsTest, ShippingBandsForEachMethod) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
         OpenFreshCatalog();
-        store::Database& db = store::CatalogDatabase();
+        store::Database& db = opened.Document().Db();
         for (const Band& b : bands) {
             db.InsertRow(QString::fromLatin1(store::kShippingTable),
                          store::Row{{"Value Low", b.low},
@@ -425,9 +426,9 @@ TEST_F(ServerScriptsTest, ShippingBandsForEachMethod) {
 }
 
 TEST_F(ServerScriptsTest, PreOrderFieldsGoToTheInitialForm) {
-    store::CatalogDatabase().Execute(
+    opened.Document().Db().Execute(
         QStringLiteral("UPDATE [Order Form Fields] SET [Pre Order Form Field] = -1 WHERE [Order] IN (3, 8)"));
-    store::CatalogDatabase().Execute(
+    opened.Document().Db().Execute(
         QStringLiteral("UPDATE [Order Form Fields] SET [Required] = 0 WHERE [Order] = 3"));
     ASSERT_TRUE(Prepare());
     const QStringList lines = Setup().split(u'\n');
@@ -515,13 +516,13 @@ TEST_F(ServerScriptsTest, SecondRunCopiesOnlyWhatChangedAndForceCopiesAll) {
     auto created = [this](const QString& name) { return QStringLiteral("Creating ") + CgiBin(name); };
     const QString upToDate = QStringLiteral(" is up-to-date");
 
-    ASSERT_TRUE(store::CatalogPreferences().Bool(QStringLiteral("Server Force CGI Update")));
+    ASSERT_TRUE(opened.Document().Prefs().Bool(QStringLiteral("Server Force CGI Update")));
     NewLogLines();
     ASSERT_TRUE(Prepare());
     QStringList log = NewLogLines();
     for (const char* target : kTargets)
         EXPECT_TRUE(HasLine(log, created(target))) << target;
-    EXPECT_FALSE(store::CatalogPreferences().Bool(QStringLiteral("Server Force CGI Update")));
+    EXPECT_FALSE(opened.Document().Prefs().Bool(QStringLiteral("Server Force CGI Update")));
     {
         store::Database look(shell::App().catalogPath, store::Database::Mode::ReadOnly);
         EXPECT_EQ(look.Query(QStringLiteral("SELECT [Server Force CGI Update] FROM preferences"))
@@ -573,7 +574,7 @@ TEST_F(ServerScriptsTest, SecondRunCopiesOnlyWhatChangedAndForceCopiesAll) {
     EXPECT_EQ(log.filter(upToDate).size(), 0);
     EXPECT_TRUE(HasLine(log, created(QStringLiteral("stmill.pl"))));
     EXPECT_EQ(log.filter(QStringLiteral("Creating ")).size(), 7);
-    EXPECT_FALSE(store::CatalogPreferences().Bool(QStringLiteral("Server Force CGI Update")));
+    EXPECT_FALSE(opened.Document().Prefs().Bool(QStringLiteral("Server Force CGI Update")));
 }
 
 TEST_F(ServerScriptsTest, SwitchingTheScriptNameRemovesTheOldScript) {
@@ -666,7 +667,7 @@ TEST_F(ServerScriptsTest, AMissingSourceStopsTheRunWithAMessage) {
         // The first case stops before the fourth file, the second after the seventh.
         EXPECT_EQ(QFile::exists(CgiBin(QStringLiteral("stmill_order_lib.pl"))), c.flagCleared);
         EXPECT_FALSE(QFile::exists(CgiBin(QStringLiteral("stmill.setup"))));
-        EXPECT_EQ(store::CatalogPreferences().Bool(QStringLiteral("Server Force CGI Update")),
+        EXPECT_EQ(opened.Document().Prefs().Bool(QStringLiteral("Server Force CGI Update")),
                   !c.flagCleared);
     }
 }
@@ -683,7 +684,7 @@ TEST_F(ServerScriptsTest, ReportsProgressFromZeroToEight) {
 }
 
 TEST_F(ServerScriptsTest, ItemListHoldsWhatTheStoreShows) {
-    store::Database& db = store::CatalogDatabase();
+    store::Database& db = opened.Document().Db();
     auto category = [&db](const char* name, bool disabled) {
         db.InsertRow(QString::fromLatin1(store::kCategoriesTable),
                      store::Row{{"Category", name}, {"Disabled", disabled}});
@@ -732,7 +733,7 @@ TEST_F(ServerScriptsTest, ItemListHoldsWhatTheStoreShows) {
     item("Attic", QVariant(), "Lamp", "L-1", 2, 20);                   // disabled category
     const qint64 ball = item("Toys", "Old", "Ball", "B-1", 0.1, 0.99); // shown on the Toys page itself
 
-    WriteServerItemList(CgiBin());
+    WriteServerItemList(db, CgiBin());
     const QByteArray list = Bytes(CgiBin(QStringLiteral("stmill_items.txt")));
     const QByteArray expected = QByteArray::number(mug) +
                                 "\tMug\tM-1\tKitchen,Cups\t0.5\t4.95\tColor\tBlue "
@@ -758,7 +759,7 @@ TEST_F(ServerScriptsTest, ItemListHoldsWhatTheStoreShows) {
 
     // Rewritten whole: an item disabled since is gone.
     db.Execute(QStringLiteral("UPDATE [products] SET [Disabled] = -1 WHERE [Counter] <> ?"), {ball});
-    WriteServerItemList(CgiBin());
+    WriteServerItemList(db, CgiBin());
     EXPECT_EQ(Bytes(CgiBin(QStringLiteral("stmill_items.txt"))),
               QByteArray::number(ball) + "\tBall\tB-1\tToys\t0.1\t0.99\n");
 }

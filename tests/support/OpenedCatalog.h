@@ -8,8 +8,7 @@
 
 namespace storemill::test {
 
-// A catalog opened as the program opens it and registered as the open one,
-// for the length of a test.
+// A catalog opened as the program opens it, for the length of a test.
 class OpenedCatalog {
 public:
     ~OpenedCatalog() { Close(); }
@@ -22,13 +21,9 @@ public:
         if (!opened)
             return false;
         m_document = std::move(opened).Value();
-        store::SetOpenDocument(m_document.get());
         return true;
     }
     void Close() {
-        if (!m_document)
-            return;
-        store::SetOpenDocument(nullptr);
         m_document.reset();
     }
     store::CatalogDocument& Document() { return *m_document; }

@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::unique_ptr<store::CatalogDocument> document = std::move(opened).Value();
-    store::SetOpenDocument(document.get());
 
     int status = 0;
     {
@@ -140,6 +139,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    store::SetOpenDocument(nullptr);
     return status;
 }

@@ -1,0 +1,158 @@
+// The server's item list: every item the store shows, with what an order
+// script needs to check a cart line against it.
+
+#include "ServerItemList.h"
+
+#include "NoCaseKey.h"
+#include "NumberFormat.h"
+#include "ServerScripts.h"
+
+#include "store/Database.h"
+#include "store/Queries.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <unordered_map>
+
+namespace storemill::generate {
+
+namespace {
+
+const QString kItemListFile = QStringLiteral("stmill_items.txt");
+
+// Item list fields hold no TAB, CR or LF.
+QString ItemListField(const QString& text) {
+    QString field = text;
+    for (QChar& c : field) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return field;
+}
+
+// Every item's option values in the order the item page numbers its selects:
+// by option name, then by value.
+using ItemOptions = std::unordered_map<qint64, std::vector<ItemListOption>>;
+
+ItemOptions ReadAllItemOptions(store::Database& db) {
+    ItemOptions options;
+    store::Cursor cursor(db, store::AllItemOptions());
+    while (cursor.Next()) {
+        const store::Row& row = cursor.Current();
+        options[row.Int(QStringLiteral("product id"))].push_back(
+            {row.Text(QStringLiteral("option")), row.Text(QStringLiteral("option value")),
+             row.Double(QStringLiteral("price difference"))});
+    }
+    return options;
+}
+
+struct ItemSummary {
+    qint64 counter = 0;
+    QByteArray subCategoryKey;
+    QString name;
+    QString catalogNumber;
+    double weight = 0;
+    double price = 0;
+};
+
+// Enabled items by the key of their category name.
+using ItemsByCategory = QHash<QByteArray, std::vector<ItemSummary>>;
+
+ItemsByCategory ReadEnabledItems(store::Database& db) {
+    ItemsByCategory items;
+    store::Cursor cursor(db, store::EnabledItemSummaries());
+    while (cursor.Next()) {
+        const store::Row& row = cursor.Current();
+        items[NoCaseKey(row.Text(QStringLiteral("Category")))].push_back(
+            {row.Int(QStringLiteral("Counter")), NoCaseKey(row.Text(QStringLiteral("Sub Category"))),
+             row.Text(QStringLiteral("Product Name")), row.Text(QStringLiteral("Catalog Number")),
+             row.Double(QStringLiteral("Weight")), row.Double(QStringLiteral("Price"))});
+    }
+    return items;
+}
+
+// Adds the items of one listing: a sub category's, or with subCategory empty
+// the whole category's.
+void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString& category,
+                    const QString& subCategory, const ItemOptions& options,
+                    std::map<qint64, QString>& lines) {
+    static const std::vector<ItemListOption> none;
+    const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
+    const QByteArray subCategoryKey = NoCaseKey(subCategory);
+    for (const ItemSummary& item : categoryItems) {
+        if ((!subCategory.isEmpty() && item.subCategoryKey != subCategoryKey) || lines.count(item.counter))
+            continue;
+        const auto found = options.find(item.counter);
+        lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber,
+                                                       categoryText, item.weight, item.price,
+                                                       found == options.end() ? none : found->second));
+    }
+}
+
+} // namespace
+
+void WriteServerItemList(store::Database& db, const QString& cgiBinDirectory) {
+    // The list holds exactly what the store shows: the enabled items of the
+    // enabled sub categories, or of the category itself when it has no enabled
+    // sub category, each with the category text its add-to-cart field carries.
+    const ItemOptions options = ReadAllItemOptions(db);
+    const auto items = ReadEnabledItems(db);
+    const std::vector<ItemSummary> none;
+    std::map<qint64, QString> lines;
+    for (const store::Row& category : db.Query(store::EnabledCategories(false))) {
+        const QString categoryName = category.Text(QStringLiteral("Category"));
+        const auto found = items.constFind(NoCaseKey(categoryName));
+        const std::vector<ItemSummary>& categoryItems = found == items.constEnd() ? none : *found;
+        const store::RecordSet subCategories = db.Query(store::SubCategoriesOf(categoryName, false, true));
+        if (subCategories.empty()) {
+            AddListedItems(categoryItems, categoryName, QString(), options, lines);
+            continue;
+        }
+        for (const store::Row& subCategory : subCategories)
+            AddListedItems(categoryItems, categoryName, subCategory.Text(QStringLiteral("Sub Category")),
+                           options, lines);
+    }
+    WriteServerItemListLines(cgiBinDirectory, lines);
+}
+
+QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
+                           const QString& categoryText, double weight, double price,
+                           const std::vector<ItemListOption>& options) {
+    QString line;
+    line.reserve(64 + name.size() + catalogNumber.size() + categoryText.size() +
+                 static_cast<qsizetype>(options.size()) * 32);
+    auto field = [&line](const QString& text) {
+        line += u'\t';
+        line += ItemListField(text);
+    };
+    line += QString::number(counter);
+    field(name);
+    field(catalogNumber);
+    field(categoryText);
+    field(PlainNumber(weight));
+    field(PlainNumber(price));
+    for (const ItemListOption& option : options) {
+        field(option.option);
+        field(option.value);
+        field(PlainNumber(option.priceDifference));
+    }
+    return line;
+}
+
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines) {
+    QByteArray bytes;
+    for (const auto& [counter, line] : lines)
+        bytes += line.toUtf8() + '\n';
+    // An unchanged list keeps its file, so that publishing does not send it again.
+    const QString path = QDir(cgiBinDirectory).filePath(kItemListFile);
+    QFile existing(path);
+    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return;
+    existing.close();
+    WriteScriptFile(path, bytes);
+}
+
+} // namespace storemill::generate

@@ -206,8 +206,9 @@ void Generator::LoadOptions() {
             return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
         };
         const QVariant& difference = row.At(3);
-        m_itemOptions[row.At(0).toLongLong()].push_back(
-            {text(1), text(2),
+        const qint64 itemId = row.At(0).toLongLong();
+        m_itemOptions[itemId].push_back(
+            {itemId, text(1), text(2),
              store::IsNullValue(difference)
                  ? 0.0
                  : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))
@@ -254,7 +255,7 @@ std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
             ItemOption option{name.Text(QStringLiteral("Option")), {}};
             for (const store::Row& row :
                  m_db.Query(store::OptionsOfItem(itemId, option.name, store::OptionRowOrder::Stored)))
-                option.rows.push_back({row.Text(QStringLiteral("Option")),
+                option.rows.push_back({itemId, row.Text(QStringLiteral("Option")),
                                        row.Text(QStringLiteral("Option Value")),
                                        row.Double(QStringLiteral("Price Difference"))});
             options.push_back(std::move(option));

@@ -12,6 +12,7 @@
 #include "shell/Progress.h"
 #include "shell/Prompter.h"
 #include "store/Database.h"
+#include "store/Rows.h"
 #include "store/Preferences.h"
 
 #include <QByteArray>
@@ -116,43 +117,11 @@ struct RunPreferences {
     int imageMaxHeight = 0;
 };
 
-struct CategoryRow {
-    qint64 counter = 0;
-    QString name;
-    QString description;
-    std::optional<QString> welcome;
-    bool labelAsNew = false;
-};
-
-struct SubCategoryRow {
-    qint64 counter = 0;
-    QString name;
-    QString description;
-    std::optional<QString> welcome;
-    bool labelAsNew = false;
-};
-
-struct ItemRow {
-    qint64 counter = 0;
-    QString name;
-    QString catalogNumber;
-    QString shortDescription;
-    QString description;
-    QString imagePlacement;
-    double price = 0;
-    double weight = 0;
-    qint64 photoSize = 0;
-    qint64 imageQuality = 0;
-    bool labelAsNew = false;
-    bool imageChanged = false;
-    bool changed = false;
-};
-
-struct OptionRow {
-    QString option;
-    QString value;
-    double priceDifference = 0;
-};
+// The catalog's rows as the document hands them out.
+using store::CategoryRow;
+using store::ItemRow;
+using store::OptionRow;
+using store::SubCategoryRow;
 
 // One option of an item with its values, in the order the item page shows them.
 struct ItemOption {

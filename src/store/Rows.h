@@ -39,6 +39,7 @@ struct ItemRow {
     double price = 0;
     double weight = 0;
     qint64 imageQuality = 0;
+    qint64 photoSize = 0; // bytes of the stored photo, where the query asks for it
     bool labelAsNew = false;
     bool disabled = false;
     bool changed = false;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds everything with the tests, and runs the whole
+# test suite; arguments go to ctest (e.g. -R DemoCatalog, -L integration).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/install-deps.sh"
-"$here/scripts/build.sh"
+"$here/scripts/install-deps.sh" --tests
+"$here/scripts/build.sh" --tests
 cd "$here/build"
 # Tests start their own servers on loopback; no display is needed.
 unset DISPLAY WAYLAND_DISPLAY

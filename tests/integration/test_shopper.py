@@ -11,6 +11,7 @@ import shutil
 import tempfile
 import unittest
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -35,8 +36,11 @@ class Shopper:
 
     # waiting ------------------------------------------------------------------
     def wait(self, condition, what):
-        return WebDriverWait(self.driver, servers.WAIT_SECONDS, poll_frequency=0.05).until(
-            condition, "waited in vain for " + what + " at " + self.driver.current_url)
+        try:
+            return WebDriverWait(self.driver, servers.WAIT_SECONDS, poll_frequency=0.05).until(condition)
+        except TimeoutException:
+            # Only now ask where the browser is: each question is a round trip.
+            raise TimeoutException("waited in vain for " + what + " at " + self.driver.current_url) from None
 
     def click(self, element, title):
         """Clicks and waits for the next page, whose title contains title."""
@@ -61,9 +65,13 @@ class Shopper:
         id stays the same from page to page."""
         if self.use_cookies:
             return
-        ids = {e.get_attribute("value") for e in self.driver.find_elements(By.NAME, "cart_id")}
-        for link in self.driver.find_elements(By.CSS_SELECTOR, "a[href*='cart_id=']"):
-            ids.add(re.search(r"cart_id=([^&]*)", link.get_attribute("href")).group(1))
+        # The fields' values and the links' addresses in one round trip.
+        values, hrefs = self.driver.execute_script(
+            "return [Array.from(document.getElementsByName('cart_id'), e => e.value),"
+            " Array.from(document.querySelectorAll(\"a[href*='cart_id=']\"), a => a.href)];")
+        ids = set(values)
+        for href in hrefs:
+            ids.add(re.search(r"cart_id=([^&]*)", href).group(1))
         if not ids:
             return
         self.test.assertEqual(len(ids), 1, "one cart id per page: %s" % ids)

@@ -11,9 +11,8 @@ import shutil
 import tempfile
 import unittest
 
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import servers
@@ -21,6 +20,21 @@ import store_fixture
 
 CART_ID = re.compile(r"\A[0-9a-f]{32}\Z")
 CARD = "4111 1111 1111 1111"
+
+
+def gone(element):
+    """Whether element's page has been replaced. While the next page loads,
+    chromedriver may answer that the element's node is in another document
+    rather than that it is stale: that is gone too."""
+    try:
+        element.is_enabled()
+        return False
+    except StaleElementReferenceException:
+        return True
+    except WebDriverException as error:
+        if "does not belong to the document" in str(error):
+            return True
+        raise
 
 
 class Shopper:
@@ -46,7 +60,7 @@ class Shopper:
         """Clicks and waits for the next page, whose title contains title."""
         old = self.driver.find_element(By.TAG_NAME, "html")
         element.click()
-        self.wait(expected_conditions.staleness_of(old), "the page after the click")
+        self.wait(lambda d: gone(old), "the page after the click")
         self.wait(lambda d: title in d.title, "a page titled %r" % title)
         self.check_page()
 

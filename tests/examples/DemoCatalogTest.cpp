@@ -62,7 +62,8 @@ public:
         EXPECT_TRUE(QFile::copy(DemoPath(QStringLiteral("demo.smc")), Catalog()));
         store::Database(Catalog()).UpdateRows(
             QString::fromLatin1(store::kPreferencesTable),
-            store::Row{{QStringLiteral("HTML File"), QDir(StoreDir()).filePath(QStringLiteral("index.html"))}},
+            store::Row{
+                {QStringLiteral("HTML File"), QDir(StoreDir()).filePath(QStringLiteral("index.html"))}},
             QStringLiteral("1 = 1"));
     }
     QString Path(const QString& relative) const { return m_dir.filePath(relative); }
@@ -199,7 +200,8 @@ QStringList RelativeReferences(const QString& html) {
 
 TEST_F(DemoCatalog, GeneratesAStoreWhoseLinksAndImagesResolve) {
     const DemoCopy demo;
-    const test::ProgramRun run = test::RunStoremill({demo.Catalog(), QStringLiteral("generate")}, demo.Home());
+    const test::ProgramRun run =
+        test::RunStoremill({demo.Catalog(), QStringLiteral("generate")}, demo.Home());
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     const QDir store(demo.StoreDir());
@@ -283,10 +285,10 @@ TEST_F(DemoCatalog, AutorunWithADisplayShowsTheWindowAndExits) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const test::ProgramRun run =
-        test::RunProgram(QStringLiteral("/usr/bin/xvfb-run"),
-                         {QStringLiteral("-a"), QStringLiteral(STOREMILL_BINARY), demo.Catalog(), QStringLiteral("generate")},
-                         env);
+    const test::ProgramRun run = test::RunProgram(
+        QStringLiteral("/usr/bin/xvfb-run"),
+        {QStringLiteral("-a"), QStringLiteral(STOREMILL_BINARY), demo.Catalog(), QStringLiteral("generate")},
+        env);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(demo.StoreDir()).filePath(QStringLiteral("index.html"))));
 }

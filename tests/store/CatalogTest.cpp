@@ -371,7 +371,8 @@ TEST(CatalogHeadless, GenerateOnARefusedCatalogExitsWithOneAndLeavesTheFile) {
         const QByteArray before = test::FileBytes(catalog);
         const test::ProgramRun run = test::RunStoremill({catalog, QStringLiteral("generate")}, home.path());
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.err.contains(kUnableTitle + QStringLiteral(": Unable to open the catalog ") + catalog))
+        EXPECT_TRUE(
+            run.err.contains(kUnableTitle + QStringLiteral(": Unable to open the catalog ") + catalog))
             << run.err.toStdString();
         EXPECT_EQ(test::FileBytes(catalog), before);
         EXPECT_FALSE(test::HasSideFiles(catalog));

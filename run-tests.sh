@@ -8,4 +8,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here/build"
 # Tests start their own servers on loopback; no display is needed.
 unset DISPLAY WAYLAND_DISPLAY
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+# Many tests spend much of their time waiting for the servers, the browser or
+# the program they started: two at a time per core keeps the cores busy.
+ctest --output-on-failure --parallel "$(( $(nproc) * 2 ))" --timeout 600 "$@"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Storemill with the given arguments:
+# Installs what is missing, builds the program, and starts Storemill with the given arguments:
 #   ./run.sh [CATALOG.smc [generate|publish|genpub]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

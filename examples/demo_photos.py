@@ -45,7 +45,8 @@ class Scene:
         self.w, self.h = size[0] * SUPERSAMPLE, size[1] * SUPERSAMPLE
         self.kx, self.ky = self.w / GRID_W, self.h / GRID_H
         self.rng = random.Random(seed)
-        self.image = self._backdrop(backdrop)
+        self.image = None
+        self._backdrop(backdrop)
 
     # coordinates ----------------------------------------------------------
     def p(self, x, y):
@@ -72,23 +73,33 @@ class Scene:
             else:
                 c = mix(scaled(colour, 0.86), bottom, (y - table_y) / max(1, self.h - table_y))
             grad.putpixel((0, y), c)
-        image = grad.resize((self.w, self.h))
+        self.image = grad.resize((self.w, self.h))
         # A soft light spot behind the product.
         spot = self.mask()
         ImageDraw.Draw(spot).ellipse(self.box(170, 40, 470, 330), fill=90)
-        spot = spot.filter(ImageFilter.GaussianBlur(60 * self.kx))
-        return Image.composite(Image.new("RGB", image.size, (255, 255, 255)), image, spot)
+        self.paint((255, 255, 255), spot.filter(ImageFilter.GaussianBlur(60 * self.kx)))
+
+    def paint(self, source, mask):
+        """Lays source (a colour, or a picture of the scene's size) over the scene
+        through mask. Only the part the mask covers is touched: the same pixels as
+        compositing whole pictures, without copying them."""
+        box = mask.getbbox()
+        if box is None:
+            return
+        if isinstance(source, Image.Image):
+            source = source.crop(box)
+        self.image.paste(source, box, mask.crop(box))
 
     def shadow(self, cx, cy, rx, ry, strength=110):
         m = self.mask()
         ImageDraw.Draw(m).ellipse(self.box(cx - rx, cy - ry, cx + rx, cy + ry), fill=strength)
         m = m.filter(ImageFilter.GaussianBlur(9 * self.kx))
-        self.image = Image.composite(Image.new("RGB", self.image.size, (40, 34, 30)), self.image, m)
+        self.paint((40, 34, 30), m)
 
     def fill(self, mask, colour, opacity=1.0):
         if opacity < 1.0:
             mask = mask.point(lambda a: int(a * opacity))
-        self.image = Image.composite(Image.new("RGB", self.image.size, colour), self.image, mask)
+        self.paint(colour, mask)
 
     def fill_round(self, mask, colour, x0, x1, light=0.35, opacity=1.0):
         """Fills mask with colour shaded like a body that is round between x0 and x1."""
@@ -102,7 +113,7 @@ class Scene:
         shade = row.resize((self.w, self.h))
         if opacity < 1.0:
             mask = mask.point(lambda v: int(v * opacity))
-        self.image = Image.composite(shade, self.image, mask)
+        self.paint(shade, mask)
 
     def result(self):
         return self.image.resize((self.out_w, self.out_h), Image.LANCZOS)
@@ -157,7 +168,7 @@ def rotated(scene, draw, angle, cx, cy):
     centre = scene.p(cx, cy)
     img = layer.image.rotate(angle, resample=Image.BICUBIC, center=centre)
     cov = coverage.rotate(angle, resample=Image.BICUBIC, center=centre)
-    scene.image = Image.composite(img, scene.image, cov)
+    scene.paint(img, cov)
 
 
 # --------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Makes the demo catalog examples/demo.smc from examples/demo/catalog.json.
+"""Makes the demo catalog build/examples/demo.smc from examples/demo/catalog.json.
 
     make_demo.py [--output FILE] [--home DIR | --store-dir DIR] [--default-dat FILE]
                  [--source FILE] [--stamp FILE]
@@ -37,7 +37,7 @@ import demo_photos  # noqa: E402
 
 REPO = os.path.dirname(HERE)
 DEFAULT_SOURCE = os.path.join(HERE, "demo", "catalog.json")
-DEFAULT_OUTPUT = os.path.join(HERE, "demo.smc")
+DEFAULT_OUTPUT = os.path.join(REPO, "build", "examples", "demo.smc")
 DEFAULT_DAT = os.path.join(REPO, "build", "share", "storemill", "default.dat")
 STORE_SUBDIR = "demo-store"
 PHOTO_SIZE = (640, 480)
@@ -142,6 +142,7 @@ def main(argv=None):
         if previous.get("inputs") == stamp and os.path.isfile(output):
             return 0
 
+    os.makedirs(os.path.dirname(output), exist_ok=True)
     # Two builds of the same tree may run this at once: each writes its own scratch file.
     scratch = "%s.new-%d" % (output, os.getpid())
     if os.path.exists(scratch):

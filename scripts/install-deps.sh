@@ -1,38 +1,61 @@
 #!/usr/bin/env bash
-# Installs every Debian package Storemill needs to build, run and test.
-# Idempotent: when everything is present it only runs dpkg-query once.
+# Installs the Debian packages Storemill needs:
+#   scripts/install-deps.sh            to build and run the program (./run.sh)
+#   scripts/install-deps.sh --tests    and to run the test suite (./run-tests.sh)
+#   scripts/install-deps.sh --bench    and to run the benchmarks in bench/
+# Idempotent: when everything asked for is present it only runs dpkg-query once.
 set -euo pipefail
 
+# The program, and what its build runs: the template graphics and the demo
+# catalog are drawn by Python scripts with PIL.
 PACKAGES=(
-  # toolchain
   build-essential cmake ninja-build pkg-config git ccache
-  # libraries
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
-  libvips-dev libvips-tools
+  libvips-dev
   libsane-dev
+  python3 python3-pil
+)
+# The tests and the real servers, browser and display they start.
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev
-  # runtime and test peers
   perl openssl libperl-critic-perl
-  python3 python3-pil python3-pyftpdlib python3-openssl python3-selenium
+  python3-pyftpdlib python3-openssl python3-selenium
   lighttpd
   chromium chromium-driver
   xvfb xauth
-  # benchmark peers
-  hugo lftp time
 )
+# The peers the benchmarks measure against, and their FTP servers.
+BENCH_PACKAGES=(
+  hugo lftp time libvips-tools
+  python3-pyftpdlib python3-openssl
+)
+
+for arg in "$@"; do
+  case "$arg" in
+    --tests) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
+  esac
+done
+
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed["$name"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done
-
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
+# A package named twice (tests and benchmarks share some) is installed once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

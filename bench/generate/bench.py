@@ -321,7 +321,7 @@ def main():
             sys.exit("bench: %s is missing (%s)" % (path, hint))
     for program in ("hugo", "vipsthumbnail"):
         if shutil.which(program) is None:
-            sys.exit("bench: %s is not installed (./scripts/install-deps.sh)" % program)
+            sys.exit("bench: %s is not installed (./scripts/install-deps.sh --bench)" % program)
     os.makedirs(args.work, exist_ok=True)
     work = os.path.abspath(args.work)
 

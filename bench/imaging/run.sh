@@ -3,6 +3,7 @@
 # runs it. Arguments go to the program: [COUNT [WORK_DIR [ROUNDS]]].
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+./scripts/install-deps.sh --bench
 if [ ! -f build/build.ninja ]; then
   ./scripts/build.sh
 fi

@@ -217,7 +217,7 @@ def main():
         if not os.path.exists(path):
             sys.exit("bench: %s is missing (./scripts/build.sh)" % path)
     if shutil.which("lftp") is None:
-        sys.exit("bench: lftp is not installed (./scripts/install-deps.sh)")
+        sys.exit("bench: lftp is not installed (./scripts/install-deps.sh --bench)")
     os.makedirs(args.work, exist_ok=True)
     work = os.path.abspath(args.work)
 

@@ -43,6 +43,18 @@ QString RetryingText(const QString& what, const SessionItem& item) {
            QString::number(item.retryWaitSeconds) + QStringLiteral(" seconds.");
 }
 
+// The pause before another attempt at an item. STOREMILL_RETRY_WAIT_SCALE (a
+// factor of 0 or more) shortens it for tests that run the program against a
+// server that refuses; the log still names the item's own wait.
+void WaitBeforeRetry(const SessionItem& item) {
+    static const double scale = [] {
+        bool ok = false;
+        const double value = qEnvironmentVariable("STOREMILL_RETRY_WAIT_SCALE").toDouble(&ok);
+        return ok && value >= 0 ? value : 1.0;
+    }();
+    shell::WaitSeconds(item.retryWaitSeconds * scale);
+}
+
 QString SkippingText(const QString& what, const SessionItem& item) {
     return what + QStringLiteral(": Skipping ") + item.itemName +
            QStringLiteral(" and trying next session item");
@@ -199,7 +211,7 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                         WriteLog(QStringLiteral("Waiting ") + QString::number(item.retryWaitSeconds) +
                                      QStringLiteral(" seconds before another attempt"),
                                  LogLevel::Verbose);
-                        shell::WaitSeconds(item.retryWaitSeconds);
+                        WaitBeforeRetry(item);
                         m_client->ClearError();
                         continue;
                     }
@@ -458,7 +470,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         const QString entry = RetryingText(m_failureContext, item);
         AddError(entry);
         WriteLog(entry, LogLevel::ErrorsOnly);
-        shell::WaitSeconds(item.retryWaitSeconds);
+        WaitBeforeRetry(item);
         ftp.ClearError();
         m_connectRetries = 0;
         return SyncOutcome::Repeat;

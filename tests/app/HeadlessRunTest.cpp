@@ -2,7 +2,6 @@
 
 #include "app/CommandLine.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,37 +10,18 @@ using namespace storemill;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the real program without any display, in a program directory of its own.
-RunResult RunStoremill(const QStringList& arguments, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("STOREMILL_HOME"), home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(STOREMILL_BINARY), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
+using test::ProgramRun;
+using test::RunStoremill;
 
 TEST(HeadlessRun, VersionAndHelp) {
     QTemporaryDir home;
-    const RunResult version = RunStoremill({QStringLiteral("--version")}, home.path());
+    const ProgramRun version = RunStoremill({QStringLiteral("--version")}, home.path());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, QStringLiteral("storemill 1.5\n"));
-    const RunResult help = RunStoremill({QStringLiteral("--help")}, home.path());
+    const ProgramRun help = RunStoremill({QStringLiteral("--help")}, home.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("generate|publish|genpub")));
-    const RunResult bad = RunStoremill({QStringLiteral("--frobnicate")}, home.path());
+    const ProgramRun bad = RunStoremill({QStringLiteral("--frobnicate")}, home.path());
     EXPECT_EQ(bad.status, 2);
 }
 
@@ -55,7 +35,7 @@ TEST(HeadlessRun, InvalidAutorunRequestsExitWithTwo) {
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());
-        const RunResult r = RunStoremill(args, home.path());
+        const ProgramRun r = RunStoremill(args, home.path());
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QStringLiteral("Invalid AutoRun File"))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("not available"))) << "nothing may run";
@@ -67,7 +47,7 @@ TEST(HeadlessRun, InvalidAutorunRequestsExitWithTwo) {
 
 TEST(HeadlessRun, NothingToDoWithoutADisplay) {
     QTemporaryDir home;
-    const RunResult r = RunStoremill({}, home.path());
+    const ProgramRun r = RunStoremill({}, home.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("--help")));
 }

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 using namespace storemill;
 
@@ -28,61 +26,25 @@ QString SourcePath(const QString& relative) {
     return QDir(QStringLiteral(STOREMILL_SOURCE_DIR)).filePath(relative);
 }
 
-struct RunResult {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-RunResult RunProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(240000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-// The program's environment without a display, in the given program directory.
-QProcessEnvironment HeadlessEnvironment(const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("STOREMILL_HOME"), home);
-    return env;
+// The demo the examples_make_demo fixture made: demo.smc, and its program directory home/.
+QString DemoPath(const QString& relative) {
+    return QDir(QStringLiteral(STOREMILL_TEST_DEMO_DIR)).filePath(relative);
 }
 
 qint64 Count(store::Database& db, const QString& sql) {
     return db.Query(sql).at(0).Int(QStringLiteral("n"));
 }
 
-// The demo catalog, made once for the suite by the script the build uses, into
-// a program directory of its own.
+// The demo catalog, made once for the test run by the script the build uses.
+// The tests only read it; those that generate work on a copy.
 class DemoCatalog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_dir->isValid());
-        const RunResult made =
-            RunProgram(QStringLiteral(STOREMILL_PYTHON),
-                       {SourcePath(QStringLiteral("examples/make_demo.py")), QStringLiteral("--output"),
-                        CatalogPath(), QStringLiteral("--home"), Home(), QStringLiteral("--default-dat"),
-                        QStringLiteral(STOREMILL_RESOURCE_DIR "/default.dat")},
-                       QProcessEnvironment::systemEnvironment());
-        s_made = made.status == 0 && QFileInfo::exists(CatalogPath());
-        s_makeOutput = made.out + made.err;
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo::exists(CatalogPath())) << "the examples_make_demo fixture makes it";
     }
-    static void TearDownTestSuite() { s_dir.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(s_made) << s_makeOutput.toStdString(); }
-
-    static QString Home() { return s_dir->filePath(QStringLiteral("home")); }
-    static QString CatalogPath() { return s_dir->filePath(QStringLiteral("demo.smc")); }
+    static QString Home() { return DemoPath(QStringLiteral("home")); }
+    static QString CatalogPath() { return DemoPath(QStringLiteral("demo.smc")); }
     static QString StoreDir() { return QDir(Home()).filePath(QStringLiteral("demo-store")); }
 
     static QJsonObject Source() {
@@ -90,10 +52,27 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QJsonDocument::fromJson(file.readAll()).object();
     }
+};
 
-    static inline std::unique_ptr<QTemporaryDir> s_dir;
-    static inline bool s_made = false;
-    static inline QString s_makeOutput;
+// A copy of the demo in a program directory of its own, with its store there
+// too: generating writes to the catalog and the store.
+class DemoCopy {
+public:
+    DemoCopy() {
+        EXPECT_TRUE(QFile::copy(DemoPath(QStringLiteral("demo.smc")), Catalog()));
+        store::Database(Catalog()).UpdateRows(
+            QString::fromLatin1(store::kPreferencesTable),
+            store::Row{
+                {QStringLiteral("HTML File"), QDir(StoreDir()).filePath(QStringLiteral("index.html"))}},
+            QStringLiteral("1 = 1"));
+    }
+    QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+    QString Home() const { return Path(QStringLiteral("home")); }
+    QString Catalog() const { return Path(QStringLiteral("demo.smc")); }
+    QString StoreDir() const { return QDir(Home()).filePath(QStringLiteral("demo-store")); }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 TEST_F(DemoCatalog, HoldsTheSourceDataInTheProgramsSchema) {
@@ -220,14 +199,14 @@ QStringList RelativeReferences(const QString& html) {
 }
 
 TEST_F(DemoCatalog, GeneratesAStoreWhoseLinksAndImagesResolve) {
-    const RunResult run =
-        RunProgram(QStringLiteral(STOREMILL_BINARY), {CatalogPath(), QStringLiteral("generate")},
-                   HeadlessEnvironment(Home()));
+    const DemoCopy demo;
+    const test::ProgramRun run =
+        test::RunStoremill({demo.Catalog(), QStringLiteral("generate")}, demo.Home());
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
-    const QDir store(StoreDir());
+    const QDir store(demo.StoreDir());
     // The pages the catalog calls for, and only those.
-    store::Database db(CatalogPath(), store::Database::Mode::Immutable);
+    store::Database db(demo.Catalog(), store::Database::Mode::Immutable);
     QSet<QString> expectedPages{QStringLiteral("index.html")};
     for (const store::Row& c : db.Query(QStringLiteral("select * from [categories] where [disabled] = 0")))
         expectedPages << QStringLiteral("cat%1.html").arg(c.Int(QStringLiteral("Counter")));
@@ -300,18 +279,18 @@ TEST_F(DemoCatalog, GeneratesAStoreWhoseLinksAndImagesResolve) {
 TEST_F(DemoCatalog, AutorunWithADisplayShowsTheWindowAndExits) {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/xvfb-run")))
         GTEST_SKIP() << "xvfb-run is not installed";
-    QProcessEnvironment env = HeadlessEnvironment(Home());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), s_dir->filePath(QStringLiteral("runtime")));
-    QDir().mkpath(s_dir->filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(s_dir->filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const RunResult run = RunProgram(QStringLiteral("/usr/bin/xvfb-run"),
-                                     {QStringLiteral("-a"), QStringLiteral(STOREMILL_BINARY), CatalogPath(),
-                                      QStringLiteral("generate")},
-                                     env);
+    const DemoCopy demo;
+    QProcessEnvironment env = test::HeadlessEnvironment(demo.Home());
+    const QString runtime = demo.Path(QStringLiteral("runtime"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const test::ProgramRun run = test::RunProgram(
+        QStringLiteral("/usr/bin/xvfb-run"),
+        {QStringLiteral("-a"), QStringLiteral(STOREMILL_BINARY), demo.Catalog(), QStringLiteral("generate")},
+        env);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QDir(StoreDir()).filePath(QStringLiteral("index.html"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(demo.StoreDir()).filePath(QStringLiteral("index.html"))));
 }
-
 
 } // namespace

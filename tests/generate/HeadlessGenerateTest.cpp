@@ -2,31 +2,14 @@
 
 #include "GenerateFixture.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace storemill;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    QString err;
-};
-
-RunResult RunStoremill(const QStringList& arguments, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("STOREMILL_HOME"), home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(STOREMILL_BINARY), arguments);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
+using test::ProgramRun;
+using test::RunStoremill;
 
 // A catalog file made through the store layer, with the default template set.
 QString MakeShop(const QString& dir, const QByteArray& photo) {
@@ -64,7 +47,7 @@ QString MakeShop(const QString& dir, const QByteArray& photo) {
 TEST(HeadlessGenerate, BuildsTheWholeStoreAndExitsWithZero) {
     QTemporaryDir dir;
     const QString catalog = MakeShop(dir.path(), test::StoredPhoto(640, 480));
-    const RunResult run = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
+    const ProgramRun run = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("0 errors"))) << run.err.toStdString();
     const QString store = dir.filePath(QStringLiteral("store/"));
@@ -77,7 +60,7 @@ TEST(HeadlessGenerate, BuildsTheWholeStoreAndExitsWithZero) {
     EXPECT_TRUE(front.startsWith(QStringLiteral("<!-- ******")));
 
     // Nothing changed: nothing is written again.
-    const RunResult again = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
+    const ProgramRun again = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_TRUE(again.err.contains(QStringLiteral(": 0 pages written, 5 up to date, 0 images made, 0 errors.")))
         << again.err.toStdString();
@@ -86,7 +69,7 @@ TEST(HeadlessGenerate, BuildsTheWholeStoreAndExitsWithZero) {
 TEST(HeadlessGenerate, ReportsABadPhotoGoesOnAndExitsWithOne) {
     QTemporaryDir dir;
     const QString catalog = MakeShop(dir.path(), QByteArray("no picture at all"));
-    const RunResult run = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
+    const ProgramRun run = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Storemill HTML Generation error: 20007"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("[answered Yes]"))) << run.err.toStdString();
@@ -98,7 +81,7 @@ TEST(HeadlessGenerate, RefusesUnconfirmedPreferences) {
     QTemporaryDir dir;
     const QString catalog = MakeShop(dir.path(), QByteArray());
     store::Database(catalog).Execute(QStringLiteral("UPDATE [preferences] SET [Preferences Set] = 0"));
-    const RunResult run = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
+    const ProgramRun run = RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Preferences Setup Required"))) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("store"))));

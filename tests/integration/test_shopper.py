@@ -11,8 +11,8 @@ import shutil
 import tempfile
 import unittest
 
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import servers
@@ -20,6 +20,21 @@ import store_fixture
 
 CART_ID = re.compile(r"\A[0-9a-f]{32}\Z")
 CARD = "4111 1111 1111 1111"
+
+
+def gone(element):
+    """Whether element's page has been replaced. While the next page loads,
+    chromedriver may answer that the element's node is in another document
+    rather than that it is stale: that is gone too."""
+    try:
+        element.is_enabled()
+        return False
+    except StaleElementReferenceException:
+        return True
+    except WebDriverException as error:
+        if "does not belong to the document" in str(error):
+            return True
+        raise
 
 
 class Shopper:
@@ -35,14 +50,17 @@ class Shopper:
 
     # waiting ------------------------------------------------------------------
     def wait(self, condition, what):
-        return WebDriverWait(self.driver, servers.WAIT_SECONDS, poll_frequency=0.05).until(
-            condition, "waited in vain for " + what + " at " + self.driver.current_url)
+        try:
+            return WebDriverWait(self.driver, servers.WAIT_SECONDS, poll_frequency=0.05).until(condition)
+        except TimeoutException:
+            # Only now ask where the browser is: each question is a round trip.
+            raise TimeoutException("waited in vain for " + what + " at " + self.driver.current_url) from None
 
     def click(self, element, title):
         """Clicks and waits for the next page, whose title contains title."""
         old = self.driver.find_element(By.TAG_NAME, "html")
         element.click()
-        self.wait(expected_conditions.staleness_of(old), "the page after the click")
+        self.wait(lambda d: gone(old), "the page after the click")
         self.wait(lambda d: title in d.title, "a page titled %r" % title)
         self.check_page()
 
@@ -61,9 +79,13 @@ class Shopper:
         id stays the same from page to page."""
         if self.use_cookies:
             return
-        ids = {e.get_attribute("value") for e in self.driver.find_elements(By.NAME, "cart_id")}
-        for link in self.driver.find_elements(By.CSS_SELECTOR, "a[href*='cart_id=']"):
-            ids.add(re.search(r"cart_id=([^&]*)", link.get_attribute("href")).group(1))
+        # The fields' values and the links' addresses in one round trip.
+        values, hrefs = self.driver.execute_script(
+            "return [Array.from(document.getElementsByName('cart_id'), e => e.value),"
+            " Array.from(document.querySelectorAll(\"a[href*='cart_id=']\"), a => a.href)];")
+        ids = set(values)
+        for href in hrefs:
+            ids.add(re.search(r"cart_id=([^&]*)", href).group(1))
         if not ids:
             return
         self.test.assertEqual(len(ids), 1, "one cart id per page: %s" % ids)

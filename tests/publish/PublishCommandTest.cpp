@@ -13,7 +13,6 @@
 #include "store/Schema.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -400,25 +399,13 @@ TEST_F(RemotePublishTest, QuestionsAndChecksComeInOrder) {
     EXPECT_EQ(prompter.Messages()[1].icon, shell::Icon::Warning);
 }
 
-// The unattended run: `storemill CATALOG publish` against a local server.
-struct ProgramRun {
-    int status = -1;
-    QString err;
-};
-
-ProgramRun RunStoremill(const QStringList& arguments, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("STOREMILL_HOME"), home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(STOREMILL_BINARY), arguments);
-    // A refused login is retried three times, 10 seconds apart, for each of the three items.
-    EXPECT_TRUE(process.waitForFinished(300000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+// The unattended run: `storemill CATALOG publish` against a local server. A
+// refused login is retried three times for each item; the waits between the
+// attempts are cut to nothing here.
+test::ProgramRun PublishUnattended(const QString& catalog, const QString& home) {
+    QProcessEnvironment env = test::HeadlessEnvironment(home);
+    env.insert(QStringLiteral("STOREMILL_RETRY_WAIT_SCALE"), QStringLiteral("0"));
+    return test::RunProgram(QStringLiteral(STOREMILL_BINARY), {catalog, QStringLiteral("publish")}, env);
 }
 
 TEST(UnattendedPublish, PublishesTheCatalogAndReportsARefusedLogin) {
@@ -440,24 +427,30 @@ TEST(UnattendedPublish, PublishesTheCatalogAndReportsARefusedLogin) {
                                                server.Options().password));
 
     const QString programHome = home.filePath(QStringLiteral("program"));
-    const ProgramRun ok = RunStoremill({catalog, QStringLiteral("publish")}, programHome);
+    const test::ProgramRun ok = PublishUnattended(catalog, programHome);
     EXPECT_EQ(ok.status, 0) << ok.err.toStdString();
     EXPECT_TRUE(QFile::exists(server.Root(QStringLiteral("shop/items/item2.htm"))));
     EXPECT_TRUE(QFile::exists(server.Root(QStringLiteral("shop/cgi-bin/stmill.cgi"))));
     EXPECT_TRUE(QFileInfo(server.Root(QStringLiteral("shop/carts"))).isDir());
-    const QString logs = test::ReadFileText(QDir(programHome + QStringLiteral("/catlogs"))
-                                                .entryInfoList({QStringLiteral("*.log")})
-                                                .value(0)
-                                                .filePath());
-    EXPECT_TRUE(logs.contains(QStringLiteral("No errors detected")));
+    const auto log = [&] {
+        return test::ReadFileText(QDir(programHome + QStringLiteral("/catlogs"))
+                                      .entryInfoList({QStringLiteral("*.log")})
+                                      .value(0)
+                                      .filePath());
+    };
+    EXPECT_TRUE(log().contains(QStringLiteral("No errors detected")));
 
     // The server refuses the login: every item is skipped and the run fails.
     setPreferences({{QStringLiteral("Publish Password"), QStringLiteral("wrong")},
                     {QStringLiteral("Order Enabled"), false}});
-    const ProgramRun refused = RunStoremill({catalog, QStringLiteral("publish")}, programHome);
+    const test::ProgramRun refused = PublishUnattended(catalog, programHome);
     EXPECT_EQ(refused.status, 1) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(server.Options().password));
     EXPECT_FALSE(refused.err.contains(QStringLiteral("wrong")));
+    // Each of the three items was tried again three times, and the log names
+    // the item's own wait even though this run did not sit through it.
+    EXPECT_EQ(log().count(QStringLiteral("Waiting 10 seconds before another attempt")), 9)
+        << log().toStdString();
 }
 
 } // namespace

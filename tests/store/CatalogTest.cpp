@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -382,24 +381,11 @@ TEST(CatalogHeadless, GenerateOnARefusedCatalogExitsWithOneAndLeavesTheFile) {
     for (const QString& catalog : {newer, text}) {
         SCOPED_TRACE(catalog.toStdString());
         const QByteArray before = test::FileBytes(catalog);
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // a platform plugin counts as a display
-        env.insert(QStringLiteral("STOREMILL_HOME"), home.path());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(STOREMILL_BINARY), {catalog, QStringLiteral("generate")});
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            FAIL() << "the program did not end";
-        }
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1);
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_TRUE(err.contains(kUnableTitle + QStringLiteral(": Unable to open the catalog ") + catalog))
-            << err.toStdString();
+        const test::ProgramRun run = test::RunStoremill({catalog, QStringLiteral("generate")}, home.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            run.err.contains(kUnableTitle + QStringLiteral(": Unable to open the catalog ") + catalog))
+            << run.err.toStdString();
         EXPECT_EQ(test::FileBytes(catalog), before);
         EXPECT_FALSE(test::HasSideFiles(catalog));
     }

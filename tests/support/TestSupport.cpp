@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,38 @@ QString TempHome::Path(const QString& relative) const {
 }
 
 void TempHome::Seed() const { shell::SeedAppDir(shell::App().appDir, QStringLiteral(STOREMILL_RESOURCE_DIR)); }
+
+QProcessEnvironment HeadlessEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("STOREMILL_HOME"), home);
+    return env;
+}
+
+ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                      int timeoutSeconds) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << program.toStdString() << " did not start: " << process.errorString().toStdString();
+        return {};
+    }
+    if (!process.waitForFinished(timeoutSeconds * 1000)) {
+        ADD_FAILURE() << program.toStdString() << " did not end within " << timeoutSeconds << " seconds";
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+ProgramRun RunStoremill(const QStringList& arguments, const QString& home) {
+    return RunProgram(QStringLiteral(STOREMILL_BINARY), arguments, HeadlessEnvironment(home));
+}
 
 QString ReadFileText(const QString& path) {
     QFile file(path);

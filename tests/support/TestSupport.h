@@ -2,7 +2,9 @@
 
 #include "shell/Prompter.h"
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -49,6 +51,25 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
 };
+
+// What a program run by a test left behind: its exit status (-1 when it
+// crashed or was killed), standard output and standard error.
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The built program's environment without any display, in the given program directory.
+QProcessEnvironment HeadlessEnvironment(const QString& home);
+
+// Runs a program to its end; one that is still running after the timeout is
+// killed and fails the test.
+ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+                      int timeoutSeconds = 240);
+
+// Runs the built program headless in the given program directory.
+ProgramRun RunStoremill(const QStringList& arguments, const QString& home);
 
 QString ReadFileText(const QString& path);
 void WriteFileText(const QString& path, const QByteArray& bytes);

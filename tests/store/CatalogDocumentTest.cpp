@@ -42,12 +42,7 @@ protected:
         QObject::connect(doc.get(), &CatalogDocument::CatalogReplaced, [this] { ++replacements; });
     }
 
-    QStringList CategoryNames() {
-        QStringList names;
-        for (const CategoryRow& row : doc->Categories())
-            names << row.name;
-        return names;
-    }
+    QStringList CategoryNames() const { return test::CategoryNames(*doc); }
 
     test::TempHome home;
     test::ScriptedPrompter prompter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/CatalogDocument.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -20,6 +21,14 @@ inline QString MakeCatalog(const QString& path) {
 inline void ExecuteOn(const QString& path, const QString& sql, const QVariantList& params = {}) {
     store::Database db(path);
     db.Execute(sql, params);
+}
+
+// The names of the document's categories in display order.
+inline QStringList CategoryNames(store::CatalogDocument& document) {
+    QStringList names;
+    for (const store::CategoryRow& row : document.Categories())
+        names << row.name;
+    return names;
 }
 
 inline QByteArray FileBytes(const QString& path) {

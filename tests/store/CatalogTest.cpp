@@ -67,12 +67,7 @@ protected:
         t.Commit();
     }
 
-    QStringList OpenCategories() const {
-        QStringList names;
-        for (const CategoryRow& row : doc->Categories())
-            names << row.name;
-        return names;
-    }
+    QStringList OpenCategories() const { return test::CategoryNames(*doc); }
 
     test::TempHome home;
     test::ScriptedPrompter prompter;

@@ -15,7 +15,7 @@ const QVariant NoDefault;
 
 std::vector<PrefField> MakeTable() {
     std::vector<PrefField> table;
-#define STOREMILL_PREF_ROW(id, name, type, def) \
+#define STOREMILL_PREF_ROW(id, name, type, def)                                                              \
     table.push_back({Pref::id, QStringLiteral(name), FieldType::type, QVariant(def)});
     STOREMILL_PREFERENCE_FIELDS(STOREMILL_PREF_ROW)
 #undef STOREMILL_PREF_ROW

@@ -26,7 +26,8 @@ QString CatalogBaseUrl(const Preferences& preferences) {
 
 QString StoreFrontUrl(const Preferences& preferences) {
     return shell::AddSlash(preferences.Text(Pref::ServerURLToHTML).trimmed()) +
-           shell::AddSlash(CatalogUrlPath(preferences)) + shell::GetFilePart(preferences.Text(Pref::HTMLFile));
+           shell::AddSlash(CatalogUrlPath(preferences)) +
+           shell::GetFilePart(preferences.Text(Pref::HTMLFile));
 }
 
 } // namespace storemill::store

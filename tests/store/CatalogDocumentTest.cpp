@@ -23,21 +23,25 @@ protected:
         Database db(path);
         Transaction t(db);
         for (const char* name : {"Teas", "Cups"})
-            db.InsertRow(QStringLiteral("categories"), Row{{QStringLiteral("Category"), QString::fromLatin1(name)}});
-        db.InsertRow(QStringLiteral("sub categories"), Row{{QStringLiteral("Category"), QStringLiteral("Teas")},
-                                                             {QStringLiteral("Sub Category"), QStringLiteral("Green")}});
+            db.InsertRow(QStringLiteral("categories"),
+                         Row{{QStringLiteral("Category"), QString::fromLatin1(name)}});
+        db.InsertRow(QStringLiteral("sub categories"),
+                     Row{{QStringLiteral("Category"), QStringLiteral("Teas")},
+                         {QStringLiteral("Sub Category"), QStringLiteral("Green")}});
         for (const auto& [name, price] : {std::pair{"Sencha", 4.5}, std::pair{"Matcha", 12.0}}) {
-            db.InsertRow(QStringLiteral("products"), Row{{QStringLiteral("Category"), QStringLiteral("Teas")},
-                                                         {QStringLiteral("Sub Category"), QStringLiteral("Green")},
-                                                         {QStringLiteral("Product Name"), QString::fromLatin1(name)},
-                                                         {QStringLiteral("Price"), price},
-                                                         {QStringLiteral("Photo"), QByteArray("jpeg bytes")}});
+            db.InsertRow(QStringLiteral("products"),
+                         Row{{QStringLiteral("Category"), QStringLiteral("Teas")},
+                             {QStringLiteral("Sub Category"), QStringLiteral("Green")},
+                             {QStringLiteral("Product Name"), QString::fromLatin1(name)},
+                             {QStringLiteral("Price"), price},
+                             {QStringLiteral("Photo"), QByteArray("jpeg bytes")}});
         }
         t.Commit();
         auto opened = CatalogDocument::Open(path);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText().toStdString();
         doc = std::move(opened).Value();
-        QObject::connect(doc.get(), &CatalogDocument::Changed, [this](const ChangeEvent& e) { events.push_back(e); });
+        QObject::connect(doc.get(), &CatalogDocument::Changed,
+                         [this](const ChangeEvent& e) { events.push_back(e); });
         QObject::connect(doc.get(), &CatalogDocument::PreferencesChanged, [this] { ++preferenceChanges; });
         QObject::connect(doc.get(), &CatalogDocument::CatalogReplaced, [this] { ++replacements; });
     }
@@ -78,8 +82,9 @@ TEST_F(CatalogDocumentTest, HandsOutTypedRowsInDisplayOrder) {
 }
 
 TEST_F(CatalogDocumentTest, AnnouncesChangesOnlyOnceTheyAreWritten) {
-    const ChangeEvent renamed{ChangeKind::Renamed, Entity::Category, QStringLiteral("Mugs"), QString(), 0,
-                              QStringLiteral("Mugs"), QStringLiteral("Cups")};
+    const ChangeEvent renamed{
+        ChangeKind::Renamed,    Entity::Category,      QStringLiteral("Mugs"), QString(), 0,
+        QStringLiteral("Mugs"), QStringLiteral("Cups")};
     doc->Change(
         [](Database& db) {
             db.Execute(QStringLiteral("UPDATE categories SET category = ? WHERE category = ?"),

@@ -23,9 +23,7 @@ public:
         m_document = std::move(opened).Value();
         return true;
     }
-    void Close() {
-        m_document.reset();
-    }
+    void Close() { m_document.reset(); }
     store::CatalogDocument& Document() { return *m_document; }
 
 private:

@@ -149,6 +149,13 @@ void Generator::RunSteps() {
     // 1. Run-wide values.
     if (!RunStep([&] { ComputeRunValues(); }))
         return;
+    // A store front page named like a page of the run's own would be lost
+    // to it: nothing is written for such a catalog.
+    if (const std::optional<shell::Failure> problem = StoreFrontPageProblem(m_prefs.htmlFile)) {
+        Report(problem->message, problem->title, problem->icon);
+        m_abort = true;
+        return;
+    }
     // 2. The start line; a preview parks the real store front page.
     if (!RunStep([&] { StartRun(); }))
         return;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "shell/Progress.h"
+#include "shell/Result.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace storemill::store {
 class CatalogDocument;
@@ -79,7 +81,7 @@ private:
 
 // The outcome of the Generate HTML and Preview HTML commands.
 struct RunResult {
-    bool started = false;         // false: refused, the preferences were never confirmed
+    bool started = false;         // false: refused (preferences never confirmed, unusable store front page)
     bool openPreferences = false; // refused, and the merchant asked to set the preferences now
     bool aborted = false;
     bool completed = false;
@@ -105,6 +107,14 @@ struct RunResult {
 // may start.
 bool PreferencesReadyForRun(const store::Preferences& preferences, bool* openPreferences = nullptr,
                             shell::ProgressObserver* observer = nullptr);
+
+// Why the file "HTML File" names cannot be the store front page, or nothing
+// when it can: a directory, or a name the run gives to pages or folders of its
+// own (cat12.htm, subcat3.htm, orderform.htm, searchresults.htm, items, ...),
+// whose file the run would overwrite or its cleanup delete. A path without a
+// directory is left to the run, which reports it when it makes the store
+// directory. A run refuses such a catalog before it writes anything.
+std::optional<shell::Failure> StoreFrontPageProblem(const QString& htmlFile);
 
 // The Generate HTML command without its window: the refusal, then a run.
 // compactSearchForm is the one the session's last run handed on (its

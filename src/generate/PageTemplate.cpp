@@ -121,9 +121,29 @@ bool MayHoldDotTag(QStringView text) {
            (text.contains(kClearMarker, Qt::CaseInsensitive) || text.contains(kGreyMarker, Qt::CaseInsensitive));
 }
 
+// A text found nowhere in page: private-use characters, as many as it takes.
+QString AbsentMark(const QString& page) {
+    QString mark(1, QChar(0xE000));
+    while (page.contains(mark))
+        mark += QChar(0xE000);
+    return mark;
+}
+
 QString ReplaceDots(const QString& page, const DotContext& dots) {
-    const QString cleared = ReplaceClearDotTags(page, dots.oneLevelDown, dots.scriptServedBaseUrl);
-    return ReplaceGreyDotTags(cleared, dots.oneLevelDown, dots.scriptServedBaseUrl);
+    // A store address holding a spacer tag would put that tag back into the
+    // page with every image made for it, and the replacement would never
+    // end. The images are made with a stand-in for the address that can
+    // neither form a tag nor occur in the page, and get the address only
+    // once both kinds of tag are done, so no inserted text is looked at again.
+    std::optional<QString> base = dots.scriptServedBaseUrl;
+    QString mark;
+    if (base && MayHoldDotTag(*base)) {
+        mark = AbsentMark(page);
+        base = mark;
+    }
+    const QString cleared = ReplaceClearDotTags(page, dots.oneLevelDown, base);
+    const QString done = ReplaceGreyDotTags(cleared, dots.oneLevelDown, base);
+    return mark.isEmpty() ? done : shell::ReplaceText(done, mark, *dots.scriptServedBaseUrl);
 }
 
 } // namespace

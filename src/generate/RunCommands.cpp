@@ -42,6 +42,14 @@ RunResult RunCommand(store::CatalogDocument& document, bool preview, shell::Prog
         result.aborted = true;
         return result;
     }
+    // Refused before the run: a preview's clean-up must not take a store
+    // front page it never parked.
+    if (const std::optional<shell::Failure> problem =
+            StoreFrontPageProblem(document.Prefs().Text(store::Pref::HTMLFile))) {
+        TellDuringRun(observer, problem->message, problem->title, problem->icon);
+        result.aborted = true;
+        return result;
+    }
     if (!preview && observer)
         observer->RunStarting();
     result.started = true;

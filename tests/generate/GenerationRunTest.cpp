@@ -144,6 +144,75 @@ TEST_F(SmallStore, UnconfirmedPreferencesTouchNothing) {
     EXPECT_FALSE(QFileInfo::exists(storeDir));
 }
 
+TEST(StoreFrontPage, NamesOfTheRunsOwnPagesAndFoldersAreRefused) {
+    test::TempHome home;
+    const QString dir = home.Path(QStringLiteral("shop/"));
+    QDir().mkpath(dir + QStringLiteral("front.htm"));
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"index.htm", false},
+        {"catalog.htm", false},
+        {"cat_notes.htm", false},
+        {"orders.htm", false},
+        {"subcategory.htm", false},
+        {"shop.html", false},
+        {"cat9.htm", true},
+        {"CAT12.HTM", true},
+        {"cat7~.htm", true},
+        {"subcat9.htm", true},
+        {"orderform.htm", true},
+        {"InitialOrderForm.html", true},
+        {"searchresults.htm", true},
+        {"ordercomplete.htm", true},
+        {"index~.htm", true},
+        {"~pindex.tmp", true},
+        {"items", true},
+        {"cgi-bin", true},
+        {"front.htm", true}, // a directory
+        {"", true},          // the path names the directory itself
+    };
+    for (const auto& c : cases) {
+        const std::optional<shell::Failure> problem =
+            generate::StoreFrontPageProblem(u' ' + dir + QString::fromLatin1(c.name) + u' ');
+        EXPECT_EQ(problem.has_value(), c.refused) << c.name;
+        if (problem) {
+            EXPECT_EQ(problem->title, QStringLiteral("Invalid Name")) << c.name;
+        }
+    }
+    // Without a directory the run's own check of the store directory speaks.
+    EXPECT_FALSE(generate::StoreFrontPageProblem(QStringLiteral("cat9.htm")));
+    EXPECT_FALSE(generate::StoreFrontPageProblem(QString()));
+}
+
+TEST_F(SmallStore, AStoreFrontNamedLikeAGeneratedPageOrADirectoryLeavesTheStoreAlone) {
+    ASSERT_TRUE(Generate().Succeeded());
+    const std::map<QString, QDateTime> before = StoreFiles();
+    const QString categoryPage = QStringLiteral("cat") + QString::number(kitchen) + QStringLiteral(".htm");
+    for (const QString& front : {categoryPage, QStringLiteral("orderform.htm"), QStringLiteral("images")}) {
+        SetPrefs({{"HTML File", storeDir + front}});
+        for (const bool preview : {false, true}) {
+            const size_t asked = prompter.Messages().size();
+            const RunResult result = preview ? generate::GeneratePreview(opened.Document())
+                                             : generate::GenerateStore(opened.Document());
+            generate::CleanUpPreview(result);
+            EXPECT_FALSE(result.started) << front.toStdString();
+            ASSERT_EQ(prompter.Messages().size(), asked + 1) << front.toStdString();
+            EXPECT_TRUE(prompter.Messages().back().text.contains(front))
+                << prompter.Messages().back().text.toStdString();
+            EXPECT_EQ(StoreFiles(), before) << front.toStdString();
+
+            // A run started without the command refuses the same way.
+            generate::GenerationRun run(opened.Document(), generate::RunOptions{preview, {}});
+            run.GenerateCatalog();
+            EXPECT_TRUE(run.Aborted());
+            EXPECT_EQ(run.ErrorCount(), 1);
+            EXPECT_EQ(StoreFiles(), before) << front.toStdString();
+        }
+    }
+}
+
 TEST_F(SmallStore, AnUndecodablePhotoAsksAndTheRunGoesOnAfterItsCategoryOnYes) {
     SetItem(mug, QStringLiteral("Photo"), QByteArray("this is not a picture"));
     prompter.QueueAnswer(Answer::Yes);

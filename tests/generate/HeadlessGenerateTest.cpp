@@ -87,4 +87,16 @@ TEST(HeadlessGenerate, RefusesUnconfirmedPreferences) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("store"))));
 }
 
+TEST(HeadlessGenerate, RefusesAStoreFrontNamedLikeACategoryPageAndExitsWithOne) {
+    QTemporaryDir dir;
+    const QString catalog = MakeShop(dir.path(), QByteArray());
+    store::Database(catalog).Execute(QStringLiteral("UPDATE [preferences] SET [HTML File] = ?"),
+                                     {dir.filePath(QStringLiteral("store/cat1.html"))});
+    const ProgramRun run =
+        RunStoremill({catalog, QStringLiteral("generate")}, dir.filePath(QStringLiteral("home")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("may not be named cat1.html"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("store"))));
+}
+
 } // namespace

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace storemill;
 using namespace storemill::generate;
@@ -110,6 +115,76 @@ TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
         ASSERT_EQ(page.Fill(values, dots), page.FillReference(values, dots)) << "skeleton: " << page.Text().toStdString();
     }
     EXPECT_GT(prepared, 1000); // the one-pass form was really exercised
+}
+
+// Runs check in a child process with five seconds and 1 GiB to finish in, so
+// that a replacement that never ends fails the test instead of hanging it.
+bool EndsInTime(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit memory{1u << 30, 1u << 30};
+        setrlimit(RLIMIT_AS, &memory);
+        alarm(5);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PageTemplate, SpacerImagesAreNeverTakenForTagsAgain) {
+    test::TempHome home;
+    const QString clear = QStringLiteral("<!-- Clear Dot H010 W100 -->");
+    const QString grey = QStringLiteral("<!-- Grey Dot H001 W600 -->");
+    // Skeletons and pages spelled in letters: c and g are the two tags, p is
+    // "%%page%%" (whose value is the clear tag), C and G their images.
+    const struct {
+        const char* name;
+        QString base; // the script-served store address
+        const char* skeleton;
+        const char* page;
+    } cases[] = {
+        {"three copies of a tag the address holds", QStringLiteral("http://h/") + clear + u'/', "cacbc",
+         "CaCbC"},
+        {"a grey tag in the address, both kinds in the page", QStringLiteral("http://h/") + grey + u'/',
+         "gcgpc", "GCGCC"},
+        {"another clear tag in the address", QStringLiteral("http://h/<!-- clear dot H002 W003 -->/"), "ccp",
+         "CCC"},
+    };
+    for (const auto& c : cases) {
+        const auto spell = [&](const char* letters) {
+            QString text;
+            for (const char* l = letters; *l; ++l) {
+                const QString gif = *l == 'C' ? QStringLiteral("cleardot.gif\" Height=\"10\" Width=\"100\">")
+                                              : QStringLiteral("greydot.gif\" Height=\"1\" Width=\"600\">");
+                switch (*l) {
+                case 'c':
+                    text += clear;
+                    break;
+                case 'g':
+                    text += grey;
+                    break;
+                case 'p':
+                    text += QStringLiteral("%%page%%");
+                    break;
+                case 'C':
+                case 'G':
+                    text += QStringLiteral("<IMG SRC=\"") + c.base + QStringLiteral("images/stml_") + gif;
+                    break;
+                default:
+                    text += QLatin1Char(*l);
+                }
+            }
+            return text;
+        };
+        const PageTemplate page(spell(c.skeleton), {QStringLiteral("%%page%%")});
+        const DotContext dots{false, c.base};
+        const QString expected = spell(c.page);
+        EXPECT_TRUE(EndsInTime([&] {
+            const std::vector<std::optional<QString>> values = {clear};
+            return page.Fill(values, dots) == expected && page.FillReference(values, dots) == expected;
+        })) << c.name;
+    }
 }
 
 } // namespace

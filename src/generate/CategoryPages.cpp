@@ -226,7 +226,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         listing += QStringLiteral("</FONT>");
         if (r.displaySkuOnCategoryPages && !item.catalogNumber.trimmed().isEmpty())
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
-                       item.catalogNumber + QStringLiteral("</FONT>");
+                       HtmlEncode(item.catalogNumber) + QStringLiteral("</FONT>");
         if (r.displayWeightOnCategoryPages && item.weight > 0)
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
                        QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");

@@ -8,6 +8,7 @@
 #include "RunPrompt.h"
 #include "ServerItemList.h"
 #include "ServerScripts.h"
+#include "TextConvert.h"
 
 #include "shell/AppState.h"
 #include "shell/Desktop.h"
@@ -574,9 +575,9 @@ void Generator::ReadSkeletons() {
                            QStringLiteral("<!-- ItemPage Title -->"),
                            QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
     m_metaBlock =
-        QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + m_prefs.metaDescription +
+        QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + HtmlEncode(m_prefs.metaDescription) +
         QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
-        m_prefs.metaKeywords +
+        HtmlEncode(m_prefs.metaKeywords) +
         QStringLiteral(",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">") +
         kCrLf;
     m_navFront = NavigationBar(PageKind::Front);

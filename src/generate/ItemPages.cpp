@@ -67,7 +67,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
         body += NewIcon(PageKind::Item);
     if (r.displaySku && !item.catalogNumber.trimmed().isEmpty())
         body += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
-                item.catalogNumber + QStringLiteral("</FONT>");
+                HtmlEncode(item.catalogNumber) + QStringLiteral("</FONT>");
     if (r.displayWeight && item.weight > 0)
         body += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
                 QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
@@ -113,8 +113,10 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
                 QStringLiteral("\">");
         for (const OptionRow& row : option.rows) {
             const QString difference = FormatMoney(row.priceDifference);
-            body += kCrLf + QStringLiteral("<OPTION VALUE=\"") + row.value + u'|' + difference +
-                    QStringLiteral("\">") + row.value;
+            // The value goes back to the cart as the browser decodes it.
+            const QString value = HtmlEncode(row.value);
+            body += kCrLf + QStringLiteral("<OPTION VALUE=\"") + value + u'|' + difference +
+                    QStringLiteral("\">") + value;
             if (row.priceDifference != 0)
                 body += QStringLiteral(" (") + difference + u')';
             body += QStringLiteral("</OPTION>");
@@ -165,10 +167,13 @@ QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName
     if (!r.orderUseCookies)
         form += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"cart_id\" VALUE=\"%%cart_id%%\">");
     form += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"page\" VALUE=\"%%page%%\">");
-    form += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"item-") + QString::number(item.counter) +
-            u'|' + item.name + u'|' + item.catalogNumber + u'|' + categoryName +
-            (subCategoryName.isEmpty() ? QString() : u',' + subCategoryName) + u'|' +
-            PlainNumber(item.weight) + u'|' + PlainNumber(item.price) +
+    // The cart script reads the item back from the field's name as the
+    // browser decodes it, so the catalog texts in it are escaped.
+    const QString field = QStringLiteral("item-") + QString::number(item.counter) + u'|' + item.name + u'|' +
+                          item.catalogNumber + u'|' + categoryName +
+                          (subCategoryName.isEmpty() ? QString() : u',' + subCategoryName) + u'|' +
+                          PlainNumber(item.weight) + u'|' + PlainNumber(item.price);
+    form += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"") + HtmlEncode(field) +
             QStringLiteral("\" VALUE=\"1\" SIZE =\"3\" MAXLENGTH =\"4\">");
     form += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"");
     if (!r.orderUseCookies)

@@ -4,6 +4,7 @@
 #include "Generator.h"
 #include "NumberFormat.h"
 #include "ServerScripts.h"
+#include "TextConvert.h"
 
 #include "shell/Paths.h"
 #include "shell/Settings.h"
@@ -62,7 +63,7 @@ QString Generator::MakeBodyTag(PageKind kind) const {
     const QString& background = ForKind(kind, r.imagesStoreFrontBackground, r.imagesCategoryBackground,
                                         r.imagesSubCategoryBackground, r.imagesProductBackground);
     return QStringLiteral("<BODY ") + m_bodyMargins + QStringLiteral("BACKGROUND=\"") + ImagePrefix(kind) +
-           shell::GetFilePart(background) + QStringLiteral("\" BGCOLOR=\"#") +
+           HtmlEncode(shell::GetFilePart(background)) + QStringLiteral("\" BGCOLOR=\"#") +
            store::ColorToHex(r.colorBackground) + QStringLiteral("\" TEXT=\"#") +
            store::ColorToHex(r.colorText) + QStringLiteral("\" LINK=\"#") + store::ColorToHex(r.colorLink) +
            QStringLiteral("\" ALINK=\"#") + store::ColorToHex(r.colorAlink) + QStringLiteral("\" VLINK=\"#") +
@@ -75,15 +76,15 @@ QString Generator::HeaderGraphic(PageKind kind, const QString& popup) const {
                                     r.imagesSubCategoryHeader, r.imagesProductHeader);
     if (header.trimmed().isEmpty())
         return QString();
-    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + shell::GetFilePart(header) +
-           QStringLiteral("\" Alt=\"") + popup + QStringLiteral("\">");
+    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + HtmlEncode(shell::GetFilePart(header)) +
+           QStringLiteral("\" Alt=\"") + HtmlEncode(popup) + QStringLiteral("\">");
 }
 
 QString Generator::NewIcon(PageKind kind) const {
     if (m_prefs.imagesProductNew.trimmed().isEmpty())
         return QString();
-    return QStringLiteral(" <img src=\"") + ImagePrefix(kind) + shell::GetFilePart(m_prefs.imagesProductNew) +
-           QStringLiteral("\">");
+    return QStringLiteral(" <img src=\"") + ImagePrefix(kind) +
+           HtmlEncode(shell::GetFilePart(m_prefs.imagesProductNew)) + QStringLiteral("\">");
 }
 
 QString Generator::StoreFrontFooterIcon(PageKind kind) const {

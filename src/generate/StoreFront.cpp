@@ -102,10 +102,10 @@ QString Generator::OrderFormFieldList(bool initialForm, const QString& labelSize
             list += QStringLiteral("<font face=\"Arial, Helvetica\" Size=\"") + labelSize +
                     QStringLiteral("\" Color=\"#FF0000\">*</FONT>");
         list += QStringLiteral("<BR><INPUT TYPE=\"TEXT\" NAME=\"") +
-                TwoDigits(row.Int(QStringLiteral("order"))) + u'_' + row.Text(QStringLiteral("field name")) +
-                QStringLiteral("\" SIZE=\"") + QString::number(row.Int(QStringLiteral("size"))) +
-                QStringLiteral("\" MAXLENGTH=\"") + QString::number(row.Int(QStringLiteral("max length"))) +
-                QStringLiteral("\">") + kCrLf;
+                TwoDigits(row.Int(QStringLiteral("order"))) + u'_' +
+                HtmlEncode(row.Text(QStringLiteral("field name"))) + QStringLiteral("\" SIZE=\"") +
+                QString::number(row.Int(QStringLiteral("size"))) + QStringLiteral("\" MAXLENGTH=\"") +
+                QString::number(row.Int(QStringLiteral("max length"))) + QStringLiteral("\">") + kCrLf;
     }
     return list;
 }

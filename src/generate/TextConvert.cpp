@@ -6,6 +6,9 @@
 
 #include <QStringView>
 
+#include <utility>
+#include <vector>
+
 namespace storemill::generate {
 
 namespace {
@@ -27,13 +30,52 @@ bool IsOneOf(QChar c, QStringView set) {
     return set.contains(c);
 }
 
-// Where an address ends: the first blank, "<" (a tag, such as the "<BR>" of a
-// line break) or carriage return at or after from.
+// The double quote as the escaped text holds it.
+constexpr QStringView kQuote = u"&quot;";
+
+// Where an address ends: the first blank, tab, "<" (a tag, such as the "<BR>"
+// of a line break) or line break at or after from.
 qsizetype AddressEnd(const QString& s, qsizetype from) {
     qsizetype end = from;
-    while (end < s.size() && !IsOneOf(s[end], u" <\r"))
+    while (end < s.size() && !IsOneOf(s[end], u" \t<\r\n"))
         ++end;
     return end;
+}
+
+// The end of an address from start to end without the marks of the sentence
+// that follow it: full stops, commas, closing brackets and quotes, however
+// many. A closing bracket that closes one opened inside a web address (as in
+// a wiki page name) belongs to it.
+qsizetype WithoutClosingMarks(const QString& s, qsizetype start, qsizetype end, bool web) {
+    while (end > start) {
+        const QStringView address = QStringView(s).mid(start, end - start);
+        if (address.endsWith(kQuote)) {
+            end -= kQuote.size();
+        } else if (s[end - 1] == u')') {
+            if (web && address.count(u'(') >= address.count(u')'))
+                break;
+            --end;
+        } else if (IsOneOf(s[end - 1], u".!?',")) {
+            --end;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
+// The start of an e-mail address without the opening quotes, brackets or
+// dash before it.
+qsizetype WithoutOpeningMarks(const QString& s, qsizetype start, qsizetype end) {
+    while (start < end) {
+        if (QStringView(s).mid(start, end - start).startsWith(kQuote))
+            start += kQuote.size();
+        else if (IsOneOf(s[start], u"'(-"))
+            ++start;
+        else
+            break;
+    }
+    return start;
 }
 
 QString TrimBlanks(const QString& text) {
@@ -44,6 +86,23 @@ QString TrimBlanks(const QString& text) {
     while (last > first && text[last - 1] == u' ')
         --last;
     return text.mid(first, last - first);
+}
+
+// Puts "<BR>" before every line break, CR LF or a line feed alone (catalogs
+// filled by other tools have those).
+QString MarkLineBreaks(const QString& s) {
+    if (!s.contains(u'\n'))
+        return s;
+    QString out;
+    out.reserve(s.size() + s.size() / 8);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool crLf = s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n';
+        const bool lineFeed = s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r');
+        if (crLf || lineFeed)
+            out += u"<BR>";
+        out += s[i];
+    }
+    return out;
 }
 
 // Links every e-mail address around an "@". Built in one pass into a new
@@ -60,15 +119,16 @@ QString LinkEmailAddresses(const QString& s) {
     int links = 0;
     while (at >= 0) {
         qsizetype start = at;
-        while (start > copied && !IsOneOf(s[start - 1], u" >\n"))
+        while (start > copied && !IsOneOf(s[start - 1], u" \t>\n"))
             --start;
-        qsizetype end = AddressEnd(s, at + 1);
-        // A closing mark or an opening quote belongs to the sentence, not the
-        // address: one character at most from each end.
-        if (IsOneOf(s[end - 1], u"\".!?'),"))
-            --end;
-        if (IsOneOf(s[start], u"\"'(-"))
-            ++start;
+        const qsizetype wordEnd = AddressEnd(s, at + 1);
+        // An "@" in a web address (https://host/@ann) is the web link's.
+        if (QStringView(s).mid(start, at - start).contains(u"://")) {
+            at = s.indexOf(u'@', wordEnd);
+            continue;
+        }
+        const qsizetype end = WithoutClosingMarks(s, at + 1, wordEnd, false);
+        start = WithoutOpeningMarks(s, start, at);
         if (start == at || end == at + 1) {
             at = s.indexOf(u'@', end);
             continue;
@@ -88,20 +148,42 @@ QString LinkEmailAddresses(const QString& s) {
     return out;
 }
 
-// Links every address starting with scheme. The first occurrence must match
-// the scheme's letter case exactly; after it, any letter case is taken.
+// The links an earlier pass made in s, each from its "<a " to after its "</a>".
+// Plain text has its "<" escaped, so every such tag is one of them.
+std::vector<std::pair<qsizetype, qsizetype>> LinksIn(const QString& s) {
+    std::vector<std::pair<qsizetype, qsizetype>> links;
+    qsizetype open = s.indexOf(u"<a href=\"");
+    while (open >= 0) {
+        const qsizetype close = s.indexOf(u"</a>", open);
+        if (close < 0)
+            break;
+        links.emplace_back(open, close + 4);
+        open = s.indexOf(u"<a href=\"", close + 4);
+    }
+    return links;
+}
+
+// Links every address starting with scheme that is not already part of a
+// link. The first occurrence must match the scheme's letter case exactly;
+// after it, any letter case is taken.
 QString LinkWebAddresses(const QString& s, const QString& scheme) {
     qsizetype from = s.indexOf(scheme, 0, Qt::CaseSensitive);
     if (from < 0)
         return s;
+    const std::vector<std::pair<qsizetype, qsizetype>> earlier = LinksIn(s);
+    size_t next = 0; // the first earlier link that does not end before from
     QString out;
     out.reserve(s.size() + 64);
     qsizetype copied = 0;
     int links = 0;
     while (from >= 0) {
-        qsizetype end = AddressEnd(s, from + 1);
-        if (IsOneOf(s[end - 1], u")\"'.!?,"))
-            --end;
+        while (next < earlier.size() && earlier[next].second <= from)
+            ++next;
+        if (next < earlier.size() && earlier[next].first <= from) {
+            from = s.indexOf(scheme, earlier[next].second, Qt::CaseInsensitive);
+            continue;
+        }
+        const qsizetype end = WithoutClosingMarks(s, from, AddressEnd(s, from + 1), true);
         const QStringView address = QStringView(s).mid(from, end - from);
         out += QStringView(s).mid(copied, from - copied);
         out += u"<a href=\"";
@@ -125,8 +207,7 @@ QString ConvertPlainSegment(QStringView segment) {
     s += u"  ";
     s += segment;
     s += u"  ";
-    s = HtmlEncode(s);
-    s = shell::ReplaceText(s, kCrLf, QStringLiteral("<BR>") + kCrLf);
+    s = MarkLineBreaks(HtmlEncode(s));
     s = LinkEmailAddresses(s);
     s = LinkWebAddresses(s, QStringLiteral("http://"));
     s = LinkWebAddresses(s, QStringLiteral("https://"));

@@ -533,7 +533,7 @@ TEST_F(SmallStore, AwkwardTextAndNullFieldsMakeSoundPages) {
     const QString page = Page(QStringLiteral("items/item%1.htm").arg(odd));
     EXPECT_TRUE(page.contains(QStringLiteral("<B>Äpfel & Birnen</B>")));
     EXPECT_TRUE(page.contains(QStringLiteral("Très &lt;long&gt; &amp; &quot;quoted&quot; text.")));
-    EXPECT_TRUE(page.contains(QStringLiteral("NAME=\"item-%1|Äpfel & Birnen||Garden|0|0\"").arg(odd)));
+    EXPECT_TRUE(page.contains(QStringLiteral("NAME=\"item-%1|Äpfel &amp; Birnen||Garden|0|0\"").arg(odd)));
     EXPECT_GT(page.size(), longText.size());
     // The bytes on disk are UTF-8.
     EXPECT_TRUE(test::ReadBytes(Store(QStringLiteral("items/item%1.htm").arg(odd))).contains("\xC3\x84pfel"));

@@ -87,6 +87,50 @@ TEST(TextToHtml, WebLinks) {
     });
 }
 
+// An address never turns up inside another link, and a link holds the
+// address alone, without the marks of the sentence around it.
+TEST(TextToHtml, EachAddressIsLinkedOnceAndAlone) {
+    RunTextCases({
+        {"@ in a web address", "See https://host/@ann/post now",
+         "\r\nSee <a href=\"https://host/@ann/post\" Target=\"_blank\">https://host/@ann/post</a> now"},
+        {"e-mail address in a query string", "http://a.com/?to=bob@ex.com",
+         "\r\n<a href=\"http://a.com/?to=bob@ex.com\" Target=\"_blank\">http://a.com/?to=bob@ex.com</a>"},
+        {"web address in a query string", "http://a.com/?u=https://b.com/x&v=ftp://c.org",
+         "\r\n<a href=\"http://a.com/?u=https://b.com/x&amp;v=ftp://c.org\" Target=\"_blank\">"
+         "http://a.com/?u=https://b.com/x&amp;v=ftp://c.org</a>"},
+        {"same scheme twice in one address", "http://a.com/?u=http://b.com and http://c.com",
+         "\r\n<a href=\"http://a.com/?u=http://b.com\" Target=\"_blank\">http://a.com/?u=http://b.com</a> "
+         "and "
+         "<a href=\"http://c.com\" Target=\"_blank\">http://c.com</a>"},
+        {"e-mail address in quotes", "Write \"bob@example.com\" today",
+         "\r\nWrite &quot;<a href=\"mailto:bob@example.com\">bob@example.com</a>&quot; today"},
+        {"web address in quotes", "\"http://x.com/a\"",
+         "\r\n&quot;<a href=\"http://x.com/a\" Target=\"_blank\">http://x.com/a</a>&quot;"},
+        {"bracket and full stop after an e-mail address", "(mail hello@example.com).",
+         "\r\n(mail <a href=\"mailto:hello@example.com\">hello@example.com</a>)."},
+        {"bracket and full stop after a web address", "(at http://example.com/x).",
+         "\r\n(at <a href=\"http://example.com/x\" Target=\"_blank\">http://example.com/x</a>)."},
+        {"bracket that belongs to the address", "(see http://w.org/Tea_(drink))",
+         "\r\n(see <a href=\"http://w.org/Tea_(drink)\" Target=\"_blank\">http://w.org/Tea_(drink)</a>)"},
+        {"quote and full stop", "Say \"bob@example.com\".",
+         "\r\nSay &quot;<a href=\"mailto:bob@example.com\">bob@example.com</a>&quot;."},
+        {"tabs around an e-mail address", "Mail\tme@a.org\tor call",
+         "\r\nMail\t<a href=\"mailto:me@a.org\">me@a.org</a>\tor call"},
+        {"tab after a web address", "http://a.com/p\tnext",
+         "\r\n<a href=\"http://a.com/p\" Target=\"_blank\">http://a.com/p</a>\tnext"},
+    });
+}
+
+TEST(TextToHtml, LineFeedBreaksLikeCarriageReturnLineFeed) {
+    RunTextCases({
+        {"line feeds only", "first\nsecond\n\nthird", "\r\nfirst<BR>\nsecond<BR>\n<BR>\nthird"},
+        {"mixed breaks", "a\r\nb\nc", "\r\na<BR>\r\nb<BR>\nc"},
+        {"addresses at line feeds", "x\nme@a.org\nhttp://a.com\ny",
+         "\r\nx<BR>\n<a href=\"mailto:me@a.org\">me@a.org</a><BR>\n"
+         "<a href=\"http://a.com\" Target=\"_blank\">http://a.com</a><BR>\ny"},
+    });
+}
+
 TEST(TextToHtml, RawHtmlParts) {
     RunTextCases({
         {"raw part in the middle", "Price <HTML><b>low</b></HTML> now", "\r\nPrice\r\n<b>low</b>\r\nnow"},

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <stdexcept>
@@ -290,25 +294,24 @@ TEST_F(PublishEngineTest, DirectoryModesFollowTheWorldWritableSetting) {
     }
 }
 
-TEST_F(PublishEngineTest, WrongPasswordIsRetriedThreeTimesThenTheItemIsSkipped) {
+TEST_F(PublishEngineTest, ARefusedLoginIsReportedOnceAndNotTriedAgain) {
     SetPreferences({{QStringLiteral("Publish Password"), QStringLiteral("not-the-password")},
                     {QStringLiteral("Order Enabled"), false}});
     const RunResult run = Publish();
     const QString text = QStringLiteral("cannot login to remote server please check login name and password");
-    QStringList expected;
-    for (int item = 0; item < 3; ++item) {
-        for (int retry = 0; retry < 3; ++retry)
-            expected << text + QStringLiteral(": Retrying  in 0 seconds.");
-        expected << text + QStringLiteral(": Skipping  and trying next session item");
-    }
+    const QStringList expected{text + QStringLiteral(": Skipping  and trying next session item")};
     EXPECT_EQ(run.errors, expected);
     EXPECT_EQ(run.transferred, 0);
     EXPECT_EQ(run.summary.mid(1),
               QStringList({QStringLiteral("Remote publish of Corner Shop complete"),
                            QStringLiteral("No files transferred"), QStringLiteral("No files deleted"),
-                           QStringLiteral("12 Errors occurred, details follow:")}) +
+                           QStringLiteral("1 Errors occurred, details follow:")}) +
                   expected + QStringList{QString(31, u'*')});
-    EXPECT_EQ(run.log.count(QStringLiteral("Waiting 0 seconds before another attempt")), 9);
+    // One attempt for the whole run: no waiting, and the other items are passed over.
+    EXPECT_EQ(run.Commands(QStringLiteral("PASS")).size(), 1);
+    EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + server.Address()), 1);
+    EXPECT_FALSE(run.log.join(u'\n').contains(QStringLiteral("before another attempt")));
+    EXPECT_EQ(run.log.count(text + QStringLiteral(": Skipping  without connecting again")), 2);
     EXPECT_TRUE(QDir(server.Root()).isEmpty());
     // Neither password reaches the log, the scratch files or the command trace.
     for (const QString& secret : {server.Options().password, QStringLiteral("not-the-password")}) {
@@ -316,6 +319,48 @@ TEST_F(PublishEngineTest, WrongPasswordIsRetriedThreeTimesThenTheItemIsSkipped) 
         EXPECT_FALSE(run.commands.join(u'\n').contains(secret));
     }
     EXPECT_TRUE(run.Commands(QStringLiteral("PASS")).contains(QStringLiteral("PASS ****")));
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+TEST_F(PublishEngineTest, AServerThatCannotBeUsedIsGivenUpForTheItemsAfterIt) {
+    struct Case {
+        const char* what;
+        QString host;
+        QString text;
+        int retries; // before the first item is skipped
+    };
+    const Case cases[] = {
+        // Unreachable: perhaps only for a while, so the first item tries again.
+        {"closed port", QStringLiteral("127.0.0.1:") + QString::number(ClosedPort()),
+         QStringLiteral("cannot connect to server"), 3},
+        // A name that means nothing stays so.
+        {"unusable name", QStringLiteral("no such host"), QStringLiteral("invalid hostname"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPreferences({{QStringLiteral("Publish Remote Server"), c.host}});
+        const RunResult run = Publish();
+        const QStringList expected =
+            QStringList(c.retries, c.text + QStringLiteral(": Retrying  in 0 seconds.")) +
+            QStringList{c.text + QStringLiteral(": Skipping  and trying next session item")};
+        EXPECT_EQ(run.errors, expected);
+        EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + c.host), c.retries + 1);
+        EXPECT_EQ(run.log.count(c.text + QStringLiteral(": Skipping  without connecting again")), 5);
+    }
 }
 
 TEST_F(PublishEngineTest, CancelStopsBetweenFiles) {

@@ -489,10 +489,9 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                         continue;
                     WriteLog(QStringLiteral("Deleting unreferenced remote file: ") + remote.name,
                              LogLevel::Verbose);
-                    const bool deleted = ftp.Delete(remote.name);
-                    ++m_filesDeleted;
-                    if (!deleted)
+                    if (!ftp.Delete(remote.name))
                         Fail(QStringLiteral("Can not delete file ") + remote.name);
+                    ++m_filesDeleted;
                 }
             }
         }

@@ -7,10 +7,10 @@
 #include "publish/SessionItems.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
-#include "support/OpenedCatalog.h"
 #include "store/Database.h"
 #include "store/Preferences.h"
 #include "store/Schema.h"
+#include "support/OpenedCatalog.h"
 
 #include <QFileInfo>
 
@@ -449,9 +449,10 @@ TEST(UnattendedPublish, PublishesTheCatalogAndReportsARefusedLogin) {
     // A refused login is not tried again, neither for the item nor for the
     // items after it.
     EXPECT_FALSE(log().contains(QStringLiteral("Retrying"))) << log().toStdString();
-    EXPECT_EQ(log().count(QStringLiteral("cannot login to remote server please check login name and password: "
-                                         "Skipping  without connecting again")),
-              2)
+    EXPECT_EQ(
+        log().count(QStringLiteral("cannot login to remote server please check login name and password: "
+                                   "Skipping  without connecting again")),
+        2)
         << log().toStdString();
 }
 

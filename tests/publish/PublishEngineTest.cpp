@@ -4,8 +4,8 @@
 #include "publish/PublishSettings.h"
 #include "publish/SessionItems.h"
 #include "shell/AppState.h"
-#include "support/OpenedCatalog.h"
 #include "store/Schema.h"
+#include "support/OpenedCatalog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -256,6 +256,23 @@ TEST_F(PublishEngineTest, UnreferencedFilesGoOnlyWhenAskedAndScriptsKeepTheMerch
         EXPECT_TRUE(run.log.contains(QStringLiteral("Deleting unreferenced remote file: stmill.pl")));
         EXPECT_FALSE(run.log.contains(QStringLiteral("Deleting unreferenced remote file: mine.pl")));
     }
+}
+
+TEST_F(PublishEngineTest, ADeletionTheServerRefusesIsNotCounted) {
+    ASSERT_TRUE(Publish().errors.isEmpty());
+    store.Remove(QStringLiteral("items/item2.htm"));
+    // Someone else removes the file between the listing and our DELE: the
+    // server refuses it, and the item is done again without it.
+    const QString deleting = QStringLiteral("Deleting unreferenced remote file: item2.htm");
+    const RunResult run = Publish([&](PublishEngine&, const QString& line) {
+        if (line == deleting)
+            QFile::remove(Remote(QStringLiteral("items/item2.htm")));
+    });
+    EXPECT_EQ(run.Commands(QStringLiteral("DELE")), QStringList{QStringLiteral("DELE item2.htm")});
+    EXPECT_EQ(run.errors,
+              QStringList{QStringLiteral("Can not delete file item2.htm: Retrying  in 0 seconds.")});
+    EXPECT_EQ(run.deleted, 0);
+    EXPECT_EQ(run.summary.value(3), QStringLiteral("No files deleted"));
 }
 
 TEST_F(PublishEngineTest, EmptyRemotePathPublishesToTheLoginDirectoryAndDeletesNothing) {

@@ -96,12 +96,19 @@ bool LocalDirectoryExists(const QString& path) {
     return !path.trimmed().isEmpty() && info.isAbsolute() && info.isDir();
 }
 
-// The ordinary, visible files of a local directory, in the order the file
-// system lists them; their sizes and dates come with the listing.
+// The ordinary files of a local directory, in the order the file system lists
+// them; their sizes and dates come with the listing. Files whose names begin
+// with a dot (a merchant's .htaccess) belong to the store like any other.
 QFileInfoList ListLocalFiles(const QString& directory) {
     if (!LocalDirectoryExists(directory))
         return {};
-    return QDir(directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// A remote file that deletion never touches: one whose name begins with a dot
+// is the server's or the merchant's (.htaccess, .ftpquota), whatever the store holds.
+bool IsRemoteDotFile(const RemoteFile& remote) {
+    return remote.name.startsWith(u'.');
 }
 
 } // namespace
@@ -481,7 +488,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                          LogLevel::Verbose);
             } else {
                 for (const RemoteFile& remote : remoteFiles) {
-                    if (localNames.contains(remote.name.toLower()))
+                    if (localNames.contains(remote.name.toLower()) || IsRemoteDotFile(remote))
                         continue;
                     ftp.ClearError();
                     if (item.role == SessionItemRole::Scripts &&

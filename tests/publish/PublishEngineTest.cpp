@@ -258,6 +258,26 @@ TEST_F(PublishEngineTest, UnreferencedFilesGoOnlyWhenAskedAndScriptsKeepTheMerch
     }
 }
 
+TEST_F(PublishEngineTest, DotFilesArePublishedAndNeverDeletedAsUnreferenced) {
+    store.Write(QStringLiteral(".htaccess"), "DirectoryIndex index.htm\n");
+    store.Write(QStringLiteral("cgi-bin/.htaccess"), "Options +ExecCGI\n");
+    const RunResult first = Publish();
+    EXPECT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral(".htaccess"))),
+              QStringLiteral("DirectoryIndex index.htm\n"));
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("cgi-bin/.htaccess"))));
+
+    // The merchant keeps his own on the server only, and no longer has ours at home.
+    test::WriteFileText(Remote(QStringLiteral("images/.htpasswd")), "merchant:secret\n");
+    store.Remove(QStringLiteral(".htaccess"));
+    const RunResult second = Publish();
+    EXPECT_TRUE(second.errors.isEmpty()) << second.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral(".htaccess"))));
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("images/.htpasswd"))));
+    EXPECT_TRUE(second.Commands(QStringLiteral("DELE")).isEmpty());
+    EXPECT_EQ(second.deleted, 0);
+}
+
 TEST_F(PublishEngineTest, ADeletionTheServerRefusesIsNotCounted) {
     ASSERT_TRUE(Publish().errors.isEmpty());
     store.Remove(QStringLiteral("items/item2.htm"));

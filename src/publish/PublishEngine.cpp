@@ -60,6 +60,24 @@ QString SkippingText(const QString& what, const SessionItem& item) {
            QStringLiteral(" and trying next session item");
 }
 
+// Faults that another attempt cannot mend: the server refused the login, or
+// its name means nothing. Every item that would meet them again is given up.
+bool IsHopelessConnectFault(int code) {
+    return code == kFtpCannotLogin || code == kFtpInvalidHostname;
+}
+
+// The server an item connects to, as one text: the host in lower case and the port.
+QString ServerKey(const SessionItem& item) {
+    const QString host = item.host.trimmed();
+    const std::optional<FtpAddress> address = ParseFtpAddress(host, item.port);
+    return address ? address->host.toLower() + u':' + QString::number(address->port) : host.toLower();
+}
+
+// The account an item logs in with on its server.
+QString LoginKey(const SessionItem& item) {
+    return ServerKey(item) + u'\n' + item.loginName.trimmed() + u'\n' + item.password.trimmed();
+}
+
 FtpSettings ConnectionSettings(const SessionItem& item) {
     FtpSettings settings;
     settings.host = item.host.trimmed();
@@ -78,12 +96,19 @@ bool LocalDirectoryExists(const QString& path) {
     return !path.trimmed().isEmpty() && info.isAbsolute() && info.isDir();
 }
 
-// The ordinary, visible files of a local directory, in the order the file
-// system lists them; their sizes and dates come with the listing.
+// The ordinary files of a local directory, in the order the file system lists
+// them; their sizes and dates come with the listing. Files whose names begin
+// with a dot (a merchant's .htaccess) belong to the store like any other.
 QFileInfoList ListLocalFiles(const QString& directory) {
     if (!LocalDirectoryExists(directory))
         return {};
-    return QDir(directory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// A remote file that deletion never touches: one whose name begins with a dot
+// is the server's or the merchant's (.htaccess, .ftpquota), whatever the store holds.
+bool IsRemoteDotFile(const RemoteFile& remote) {
+    return remote.name.startsWith(u'.');
 }
 
 } // namespace
@@ -133,8 +158,15 @@ void PublishEngine::SkipItem(const QString& what, const SessionItem& item) {
     const QString entry = SkippingText(what, item);
     WriteLog(entry, LogLevel::ErrorsOnly);
     AddError(entry);
+    m_skippedItems.push_back({item.itemName, what});
     m_connectRetries = 0;
     m_client->ClearError();
+}
+
+QString PublishEngine::GivenUpFor(const SessionItem& item) const {
+    if (const auto server = m_givenUp.constFind(ServerKey(item)); server != m_givenUp.constEnd())
+        return *server;
+    return m_givenUp.value(LoginKey(item));
 }
 
 void PublishEngine::AddError(const QString& entry) {
@@ -162,6 +194,8 @@ void PublishEngine::RunPublishSession(int firstItem, int lastItem) {
     m_filesDeleted = 0;
     m_filesTransferred = 0;
     m_errorList.clear();
+    m_skippedItems.clear();
+    m_givenUp.clear();
     m_connectRetries = 0;
     {
         const LogMirrorGuard mirror([this](const QString& line) {
@@ -194,6 +228,15 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
     const int last = std::min(lastItem, static_cast<int>(m_items.size()));
     for (int number = first; number <= last && !m_cancelRequested; ++number) {
         const SessionItem& item = m_items[static_cast<size_t>(number - 1)];
+        // What failed for an earlier item is reported once: the items that
+        // would meet it again are passed over without connecting.
+        if (const QString reason = GivenUpFor(item); !reason.isEmpty()) {
+            WriteLog(reason + QStringLiteral(": Skipping ") + item.itemName +
+                         QStringLiteral(" without connecting again"),
+                     LogLevel::Terse);
+            m_skippedItems.push_back({item.itemName, reason});
+            continue;
+        }
         int repeats = 0;
         while (!m_cancelRequested) {
             try {
@@ -201,9 +244,11 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                 WriteLog(QStringLiteral("Connecting to: ") + settings.host, LogLevel::Terse);
                 m_client->ClearError();
                 if (!m_client->Connect(settings) || !m_client->Connected()) {
-                    const QString text = FtpErrorText(m_client->ErrorCode());
+                    const int code = m_client->ErrorCode();
+                    const QString text = FtpErrorText(code);
                     m_client->Abort();
-                    if (item.retryCount > m_connectRetries) {
+                    const bool hopeless = IsHopelessConnectFault(code);
+                    if (!hopeless && item.retryCount > m_connectRetries) {
                         ++m_connectRetries;
                         const QString entry = RetryingText(text, item);
                         AddError(entry);
@@ -216,6 +261,10 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                         continue;
                     }
                     SkipItem(text, item);
+                    // A refused login spares the server for other accounts; a
+                    // name that is unknown, or a server that stayed out of
+                    // reach through every retry, does not.
+                    m_givenUp.insert(code == kFtpCannotLogin ? LoginKey(item) : ServerKey(item), text);
                     break;
                 }
 
@@ -439,7 +488,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                          LogLevel::Verbose);
             } else {
                 for (const RemoteFile& remote : remoteFiles) {
-                    if (localNames.contains(remote.name.toLower()))
+                    if (localNames.contains(remote.name.toLower()) || IsRemoteDotFile(remote))
                         continue;
                     ftp.ClearError();
                     if (item.role == SessionItemRole::Scripts &&
@@ -447,10 +496,9 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                         continue;
                     WriteLog(QStringLiteral("Deleting unreferenced remote file: ") + remote.name,
                              LogLevel::Verbose);
-                    const bool deleted = ftp.Delete(remote.name);
-                    ++m_filesDeleted;
-                    if (!deleted)
+                    if (!ftp.Delete(remote.name))
                         Fail(QStringLiteral("Can not delete file ") + remote.name);
+                    ++m_filesDeleted;
                 }
             }
         }

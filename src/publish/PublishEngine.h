@@ -5,6 +5,7 @@
 
 #include "shell/Progress.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,13 @@ public:
     int ErrorCount() const { return static_cast<int>(m_errorList.size()); }
     const QStringList& ErrorList() const { return m_errorList; }
     int ConnectRetries() const { return m_connectRetries; }
+    // The items given up in the last run, in run order, each with the fault
+    // that stopped it.
+    struct SkippedItem {
+        QString itemName;
+        QString reason;
+    };
+    const std::vector<SkippedItem>& SkippedItems() const { return m_skippedItems; }
     // The progress panel: the current file's percentage, 0 between files.
     int ProgressPercent() const { return m_progressPercent; }
 
@@ -90,6 +98,9 @@ private:
     // Gives up the item: the "Skipping ... and trying next session item" entry
     // in the log and the error list, retries reset, error code cleared.
     void SkipItem(const QString& what, const SessionItem& item);
+    // The fault for which an earlier item gave up this item's server or
+    // login; empty when there is none.
+    QString GivenUpFor(const SessionItem& item) const;
     void ShowErrorBox(const QString& description, int number);
     void SetProgress(int percent);
     void PollCancel();
@@ -104,6 +115,10 @@ private:
     int m_filesTransferred = 0;
     int m_filesDeleted = 0;
     QStringList m_errorList;
+    std::vector<SkippedItem> m_skippedItems;
+    // Servers (host and port) and logins (server, name and password) given up
+    // in this run, with the fault's text.
+    QHash<QString, QString> m_givenUp;
     int m_connectRetries = 0;
     QString m_failureContext;
     QString m_loginDirectory;

@@ -27,39 +27,23 @@ bool IsBlank(QChar c) {
 // A line of the UNIX long layout:
 // "-rw-r--r--   1 owner group     5120 Jan 31 10:42 my page.htm".
 std::optional<RemoteFile> ParseUnixLine(const QString& line) {
-    // Scan back for the start of the name: the last position whose character is
-    // not a blank and that follows a date column and one separator. A tab or
-    // the second position ends the scan as well.
-    qsizetype pos = line.size() - 1;
-    bool dated = false;
-    for (; pos > 1; --pos) {
-        const QChar c = line[pos];
-        if (c == u'\t')
-            break;
-        if (c != u' ' && pos >= kUnixDateWidth + 1 &&
-            IsUnixDateColumn(QStringView(line).mid(pos - kUnixDateWidth - 1, kUnixDateWidth))) {
-            dated = true;
-            break;
-        }
+    // The date column is the first one that stands on its own (a blank or the
+    // start of the line before it, its separator after it); the name is all
+    // that follows the separator. Looking from the start, not from the end,
+    // keeps a name whole that begins with blanks or holds a date of its own.
+    for (qsizetype at = 0; at + kUnixDateWidth + 1 < line.size(); ++at) {
+        if ((at > 0 && !IsBlank(line[at - 1])) || !IsBlank(line[at + kUnixDateWidth]) ||
+            !IsUnixDateColumn(QStringView(line).mid(at, kUnixDateWidth)))
+            continue;
+        RemoteFile file;
+        file.name = line.mid(at + kUnixDateWidth + 1);
+        file.dateText = line.mid(at, kUnixDateWidth);
+        const QString rest = line.left(at).trimmed();
+        const qsizetype lastBlank = std::max(rest.lastIndexOf(u' '), rest.lastIndexOf(u'\t'));
+        file.sizeText = rest.mid(lastBlank + 1);
+        return file;
     }
-    if (!dated && pos <= 1)
-        return std::nullopt; // reached the start of the line: no date column
-    qsizetype nameStart = pos;
-    if (IsBlank(line[nameStart]))
-        ++nameStart;
-
-    RemoteFile file;
-    file.name = line.mid(nameStart);
-    const QString before = line.left(nameStart).trimmed();
-    if (file.name.isEmpty() || before.size() < kUnixDateWidth)
-        return std::nullopt;
-    file.dateText = before.right(kUnixDateWidth);
-    if (!IsUnixDateColumn(file.dateText))
-        return std::nullopt;
-    const QString rest = before.left(std::max<qsizetype>(0, before.size() - kUnixDateWidth - 1)).trimmed();
-    const qsizetype lastBlank = std::max(rest.lastIndexOf(u' '), rest.lastIndexOf(u'\t'));
-    file.sizeText = rest.mid(lastBlank + 1);
-    return file;
+    return std::nullopt;
 }
 
 // A line of the DOS layout, read by column:
@@ -144,12 +128,10 @@ ParsedListing ParseListingLines(const QStringList& keptLines) {
             continue;
         }
         const std::optional<RemoteFile> file = dosLayout ? ParseDosLine(line) : ParseUnixLine(line);
-        if (!file) {
-            result.ok = false;
-            result.badLine = line;
-            return result;
-        }
-        result.files.push_back(*file);
+        if (file)
+            result.files.push_back(*file);
+        else
+            result.skippedLines << line;
     }
     return result;
 }
@@ -193,7 +175,18 @@ RemoteListing RetrieveRemoteListing(ListingSource& source, const QString& itemNa
     listingOpen = true;
 
     QStringList kept;
+    QStringList cutLines;
+    bool continuing = false; // the read goes on with a line that did not fit the read before
     for (QString read = source.ReadListing(); !read.isEmpty(); read = source.ReadListing()) {
+        // A line longer than a read would come back as a file with part of its
+        // name, which the server does not know: such a line is skipped whole.
+        const bool cut = read.size() >= kListingReadLimit && !read.contains(u'\n') && !read.contains(u'\r');
+        if (cut || continuing) {
+            if (!continuing)
+                cutLines << read;
+            continuing = cut;
+            continue;
+        }
         const QString line = CutListingRead(read);
         if (!KeepListingLine(line, kept.isEmpty()))
             continue;
@@ -218,11 +211,11 @@ RemoteListing RetrieveRemoteListing(ListingSource& source, const QString& itemNa
     WriteLog(QStringLiteral("Number of remote sub directories: ") + QString::number(result.subdirectoryCount),
              LogLevel::Verbose);
 
-    if (kept.isEmpty())
-        return result;
     ParsedListing parsed = ParseListingLines(kept);
-    if (!parsed.ok)
-        return fail(kFtpUnexpectedServerError);
+    // One line the listing cannot read costs that file's comparison (it is
+    // sent, and never deleted), not the whole directory.
+    for (const QString& line : cutLines + parsed.skippedLines)
+        WriteLog(QStringLiteral("Remote file list line not understood, skipped: ") + line, LogLevel::Terse);
     result.files = std::move(parsed.files);
     return result;
 }

@@ -71,16 +71,15 @@ bool IsSubdirectoryLine(const QString& line);
 struct ParsedListing {
     std::vector<RemoteFile> files; // in listing order
     int subdirectoryCount = 0;
-    bool ok = true;
-    QString badLine; // the first line that could not be read, when not ok
+    QStringList skippedLines; // file lines without a readable date or name, in order
 };
 
 // Reads kept lines into remote files. Lines before the first one that begins
-// with an MM-DD-YY date are UNIX lines: the name follows the last 12-character
-// date column found scanning back from the end (names with blanks survive), the
-// size is the word before that column. From that line on, lines are DOS lines
-// read by column: date and time in characters 1-17, size in 30-39, name from 40.
-// A file line without a readable date or name stops the parse (ok false).
+// with an MM-DD-YY date are UNIX lines: the name is everything after the first
+// 12-character date column and its separator (names with blanks, leading ones
+// included, or with dates in them survive), the size is the word before that column. From that line on, lines
+// are DOS lines read by column: date and time in characters 1-17, size in 30-39, name from 40. A file line
+// without a readable date or name is left out and listed as skipped.
 ParsedListing ParseListingLines(const QStringList& keptLines);
 
 struct RemoteListing {
@@ -98,7 +97,7 @@ struct RemoteListing {
 // lines go to the scratch file AppDir + "~dirlist.tmp"; the previous scratch
 // file is first moved to "dirlist.txt" (an older one is deleted). Every step is
 // written to the activity log. Never reads past the end of a line: a line it
-// cannot read fails the listing.
+// cannot read, or one longer than a read, is skipped with a log line.
 RemoteListing RetrieveRemoteListing(ListingSource& source, const QString& itemName);
 
 } // namespace storemill::publish

@@ -7,10 +7,10 @@
 #include "publish/SessionItems.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
-#include "support/OpenedCatalog.h"
 #include "store/Database.h"
 #include "store/Preferences.h"
 #include "store/Schema.h"
+#include "support/OpenedCatalog.h"
 
 #include <QFileInfo>
 
@@ -399,9 +399,8 @@ TEST_F(RemotePublishTest, QuestionsAndChecksComeInOrder) {
     EXPECT_EQ(prompter.Messages()[1].icon, shell::Icon::Warning);
 }
 
-// The unattended run: `storemill CATALOG publish` against a local server. A
-// refused login is retried three times for each item; the waits between the
-// attempts are cut to nothing here.
+// The unattended run: `storemill CATALOG publish` against a local server. The
+// waits between attempts are cut to nothing here.
 test::ProgramRun PublishUnattended(const QString& catalog, const QString& home) {
     QProcessEnvironment env = test::HeadlessEnvironment(home);
     env.insert(QStringLiteral("STOREMILL_RETRY_WAIT_SCALE"), QStringLiteral("0"));
@@ -447,9 +446,13 @@ TEST(UnattendedPublish, PublishesTheCatalogAndReportsARefusedLogin) {
     EXPECT_EQ(refused.status, 1) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(server.Options().password));
     EXPECT_FALSE(refused.err.contains(QStringLiteral("wrong")));
-    // Each of the three items was tried again three times, and the log names
-    // the item's own wait even though this run did not sit through it.
-    EXPECT_EQ(log().count(QStringLiteral("Waiting 10 seconds before another attempt")), 9)
+    // A refused login is not tried again, neither for the item nor for the
+    // items after it.
+    EXPECT_FALSE(log().contains(QStringLiteral("Retrying"))) << log().toStdString();
+    EXPECT_EQ(
+        log().count(QStringLiteral("cannot login to remote server please check login name and password: "
+                                   "Skipping  without connecting again")),
+        2)
         << log().toStdString();
 }
 

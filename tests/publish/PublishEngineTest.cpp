@@ -4,15 +4,19 @@
 #include "publish/PublishSettings.h"
 #include "publish/SessionItems.h"
 #include "shell/AppState.h"
-#include "support/OpenedCatalog.h"
 #include "store/Schema.h"
+#include "support/OpenedCatalog.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <stdexcept>
@@ -254,6 +258,43 @@ TEST_F(PublishEngineTest, UnreferencedFilesGoOnlyWhenAskedAndScriptsKeepTheMerch
     }
 }
 
+TEST_F(PublishEngineTest, DotFilesArePublishedAndNeverDeletedAsUnreferenced) {
+    store.Write(QStringLiteral(".htaccess"), "DirectoryIndex index.htm\n");
+    store.Write(QStringLiteral("cgi-bin/.htaccess"), "Options +ExecCGI\n");
+    const RunResult first = Publish();
+    EXPECT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral(".htaccess"))),
+              QStringLiteral("DirectoryIndex index.htm\n"));
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("cgi-bin/.htaccess"))));
+
+    // The merchant keeps his own on the server only, and no longer has ours at home.
+    test::WriteFileText(Remote(QStringLiteral("images/.htpasswd")), "merchant:secret\n");
+    store.Remove(QStringLiteral(".htaccess"));
+    const RunResult second = Publish();
+    EXPECT_TRUE(second.errors.isEmpty()) << second.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral(".htaccess"))));
+    EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("images/.htpasswd"))));
+    EXPECT_TRUE(second.Commands(QStringLiteral("DELE")).isEmpty());
+    EXPECT_EQ(second.deleted, 0);
+}
+
+TEST_F(PublishEngineTest, ADeletionTheServerRefusesIsNotCounted) {
+    ASSERT_TRUE(Publish().errors.isEmpty());
+    store.Remove(QStringLiteral("items/item2.htm"));
+    // Someone else removes the file between the listing and our DELE: the
+    // server refuses it, and the item is done again without it.
+    const QString deleting = QStringLiteral("Deleting unreferenced remote file: item2.htm");
+    const RunResult run = Publish([&](PublishEngine&, const QString& line) {
+        if (line == deleting)
+            QFile::remove(Remote(QStringLiteral("items/item2.htm")));
+    });
+    EXPECT_EQ(run.Commands(QStringLiteral("DELE")), QStringList{QStringLiteral("DELE item2.htm")});
+    EXPECT_EQ(run.errors,
+              QStringList{QStringLiteral("Can not delete file item2.htm: Retrying  in 0 seconds.")});
+    EXPECT_EQ(run.deleted, 0);
+    EXPECT_EQ(run.summary.value(3), QStringLiteral("No files deleted"));
+}
+
 TEST_F(PublishEngineTest, EmptyRemotePathPublishesToTheLoginDirectoryAndDeletesNothing) {
     SetPreferences({{QStringLiteral("Publish Path To Catalog HTML"), QString()},
                     {QStringLiteral("Order Enabled"), false},
@@ -290,25 +331,24 @@ TEST_F(PublishEngineTest, DirectoryModesFollowTheWorldWritableSetting) {
     }
 }
 
-TEST_F(PublishEngineTest, WrongPasswordIsRetriedThreeTimesThenTheItemIsSkipped) {
+TEST_F(PublishEngineTest, ARefusedLoginIsReportedOnceAndNotTriedAgain) {
     SetPreferences({{QStringLiteral("Publish Password"), QStringLiteral("not-the-password")},
                     {QStringLiteral("Order Enabled"), false}});
     const RunResult run = Publish();
     const QString text = QStringLiteral("cannot login to remote server please check login name and password");
-    QStringList expected;
-    for (int item = 0; item < 3; ++item) {
-        for (int retry = 0; retry < 3; ++retry)
-            expected << text + QStringLiteral(": Retrying  in 0 seconds.");
-        expected << text + QStringLiteral(": Skipping  and trying next session item");
-    }
+    const QStringList expected{text + QStringLiteral(": Skipping  and trying next session item")};
     EXPECT_EQ(run.errors, expected);
     EXPECT_EQ(run.transferred, 0);
     EXPECT_EQ(run.summary.mid(1),
               QStringList({QStringLiteral("Remote publish of Corner Shop complete"),
                            QStringLiteral("No files transferred"), QStringLiteral("No files deleted"),
-                           QStringLiteral("12 Errors occurred, details follow:")}) +
+                           QStringLiteral("1 Errors occurred, details follow:")}) +
                   expected + QStringList{QString(31, u'*')});
-    EXPECT_EQ(run.log.count(QStringLiteral("Waiting 0 seconds before another attempt")), 9);
+    // One attempt for the whole run: no waiting, and the other items are passed over.
+    EXPECT_EQ(run.Commands(QStringLiteral("PASS")).size(), 1);
+    EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + server.Address()), 1);
+    EXPECT_FALSE(run.log.join(u'\n').contains(QStringLiteral("before another attempt")));
+    EXPECT_EQ(run.log.count(text + QStringLiteral(": Skipping  without connecting again")), 2);
     EXPECT_TRUE(QDir(server.Root()).isEmpty());
     // Neither password reaches the log, the scratch files or the command trace.
     for (const QString& secret : {server.Options().password, QStringLiteral("not-the-password")}) {
@@ -316,6 +356,48 @@ TEST_F(PublishEngineTest, WrongPasswordIsRetriedThreeTimesThenTheItemIsSkipped) 
         EXPECT_FALSE(run.commands.join(u'\n').contains(secret));
     }
     EXPECT_TRUE(run.Commands(QStringLiteral("PASS")).contains(QStringLiteral("PASS ****")));
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+TEST_F(PublishEngineTest, AServerThatCannotBeUsedIsGivenUpForTheItemsAfterIt) {
+    struct Case {
+        const char* what;
+        QString host;
+        QString text;
+        int retries; // before the first item is skipped
+    };
+    const Case cases[] = {
+        // Unreachable: perhaps only for a while, so the first item tries again.
+        {"closed port", QStringLiteral("127.0.0.1:") + QString::number(ClosedPort()),
+         QStringLiteral("cannot connect to server"), 3},
+        // A name that means nothing stays so.
+        {"unusable name", QStringLiteral("no such host"), QStringLiteral("invalid hostname"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPreferences({{QStringLiteral("Publish Remote Server"), c.host}});
+        const RunResult run = Publish();
+        const QStringList expected =
+            QStringList(c.retries, c.text + QStringLiteral(": Retrying  in 0 seconds.")) +
+            QStringList{c.text + QStringLiteral(": Skipping  and trying next session item")};
+        EXPECT_EQ(run.errors, expected);
+        EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + c.host), c.retries + 1);
+        EXPECT_EQ(run.log.count(c.text + QStringLiteral(": Skipping  without connecting again")), 5);
+    }
 }
 
 TEST_F(PublishEngineTest, CancelStopsBetweenFiles) {

@@ -79,11 +79,18 @@ TEST(ListingParse, ReadsUnixLines) {
         {"-rw-r--r-- 1 u g 1 JAN 31 10:42 upper.htm", "upper.htm", "JAN 31 10:42", "1"},
         // A date at the very start leaves the size empty rather than reading before the line.
         {"Jan 31 10:42 x", "x", "Jan 31 10:42", ""},
+        // Names that begin with blanks or look like a date are the server's names all the same.
+        {"-rw-r--r-- 1 u g 5120 Jan 31 10:42  leading.htm", " leading.htm", "Jan 31 10:42", "5120"},
+        {"-rw-r--r-- 1 u g 5120 Jan 31 10:42   ", "  ", "Jan 31 10:42", "5120"},
+        {"-rw-r--r-- 1 u g 5120 Jan 31 10:42 Feb 01 09:00 notes.htm", "Feb 01 09:00 notes.htm",
+         "Jan 31 10:42", "5120"},
+        {"-rw-r--r-- 1 u g 640 Mar 14  2019 Dec 24  2025", "Dec 24  2025", "Mar 14  2019", "640"},
+        {"-rw-r--r-- 1 u g 77 Jan 31 10:42 01-31-26  10:42AM", "01-31-26  10:42AM", "Jan 31 10:42", "77"},
     };
     for (const UnixCase& c : cases) {
         SCOPED_TRACE(c.line);
         const ParsedListing parsed = ParseListingLines({QString::fromUtf8(c.line)});
-        ASSERT_TRUE(parsed.ok);
+        ASSERT_TRUE(parsed.skippedLines.isEmpty());
         ASSERT_EQ(parsed.files.size(), 1u);
         EXPECT_EQ(parsed.files[0].name, QString::fromUtf8(c.name));
         EXPECT_EQ(parsed.files[0].dateText, QString::fromUtf8(c.date));
@@ -99,7 +106,7 @@ TEST(ListingParse, ReadsDosLinesByColumn) {
         QStringLiteral("02-01-26  12:05pm       <dir>          Carts"),
     };
     const ParsedListing parsed = ParseListingLines(lines);
-    ASSERT_TRUE(parsed.ok);
+    ASSERT_TRUE(parsed.skippedLines.isEmpty());
     EXPECT_EQ(parsed.subdirectoryCount, 2);
     ASSERT_EQ(parsed.files.size(), 2u);
     EXPECT_EQ(parsed.files[0].name, QStringLiteral("index.htm"));
@@ -114,14 +121,14 @@ TEST(ListingParse, DosLayoutStartsAtTheFirstDosDate) {
     const ParsedListing parsed =
         ParseListingLines({QStringLiteral("-rw-r--r-- 1 u g 12 Jan 31 10:42 unix.htm"),
                            QStringLiteral("01-31-26  10:42AM                   34 dos.htm")});
-    ASSERT_TRUE(parsed.ok);
+    ASSERT_TRUE(parsed.skippedLines.isEmpty());
     ASSERT_EQ(parsed.files.size(), 2u);
     EXPECT_EQ(parsed.files[0].name, QStringLiteral("unix.htm"));
     EXPECT_EQ(parsed.files[1].name, QStringLiteral("dos.htm"));
     EXPECT_EQ(parsed.files[1].sizeText, QStringLiteral("34"));
 }
 
-TEST(ListingParse, UnreadableLinesFailTheListing) {
+TEST(ListingParse, UnreadableLinesAreSkippedAndTheRestRead) {
     const char* lines[] = {
         "garbage",
         "x",
@@ -139,11 +146,18 @@ TEST(ListingParse, UnreadableLinesFailTheListing) {
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
+        // The lines around it are read as their layout says.
+        const bool dos = QString::fromUtf8(line).startsWith(u"01-");
         const QStringList listing = {QStringLiteral("-rw-r--r-- 1 u g 1 Jan 31 10:42 fine.htm"),
-                                     QString::fromUtf8(line)};
+                                     QString::fromUtf8(line),
+                                     dos ? QStringLiteral("01-31-26  10:42AM                    2 after.htm")
+                                         : QStringLiteral("-rw-r--r-- 1 u g 2 Jan 31 10:42 after.htm")};
         const ParsedListing parsed = ParseListingLines(listing);
-        EXPECT_FALSE(parsed.ok);
-        EXPECT_EQ(parsed.badLine, QString::fromUtf8(line));
+        EXPECT_EQ(parsed.skippedLines, QStringList{QString::fromUtf8(line)});
+        ASSERT_EQ(parsed.files.size(), 2u);
+        EXPECT_EQ(parsed.files[0].name, QStringLiteral("fine.htm"));
+        EXPECT_EQ(parsed.files[1].name, QStringLiteral("after.htm"));
+        EXPECT_EQ(parsed.files[1].sizeText, QStringLiteral("2"));
     }
 }
 
@@ -288,6 +302,27 @@ TEST_F(RetrieveListing, EmptyDirectoryGivesNoFiles) {
     EXPECT_TRUE(messages.contains(QStringLiteral("Number of remote sub directories: 0")));
 }
 
+TEST_F(RetrieveListing, ALineThatCannotBeReadIsSkippedWithALogLine) {
+    const QByteArray longLine = "-rw-r--r-- 1 u g 1 Jan 31 10:42 " + QByteArray(600, 'n');
+    ChunkedSource source("-rw-r--r-- 1 u g 1 Jan 31 10:42 a.htm\r\n"
+                         "total 5\r\n" +
+                         longLine +
+                         "\r\n"
+                         "-rw-r--r-- 1 u g 7 Jan 31 10:42  blank first.htm\r\n");
+    const RemoteListing listing = RetrieveRemoteListing(source, QStringLiteral("pages"));
+    ASSERT_FALSE(listing.failed) << listing.errorText.toStdString();
+    ASSERT_EQ(listing.files.size(), 2u);
+    EXPECT_EQ(listing.files[0].name, QStringLiteral("a.htm"));
+    // Neither the line longer than a read nor its tail becomes a file of a name the server does not have.
+    EXPECT_EQ(listing.files[1].name, QStringLiteral(" blank first.htm"));
+    EXPECT_EQ(listing.files[1].sizeText, QStringLiteral("7"));
+    const QString skipped = QStringLiteral("Remote file list line not understood, skipped: ");
+    const QStringList messages = LogMessages();
+    EXPECT_TRUE(messages.contains(skipped + QStringLiteral("total 5")));
+    EXPECT_TRUE(messages.contains(skipped + QString::fromUtf8(longLine.left(kListingReadLimit))));
+    EXPECT_EQ(messages.filter(skipped).size(), 2);
+}
+
 TEST_F(RetrieveListing, FailuresAreReportedAndLogged) {
     struct Case {
         QByteArray bytes;
@@ -296,12 +331,8 @@ TEST_F(RetrieveListing, FailuresAreReportedAndLogged) {
         const char* errorText;
     };
     const Case cases[] = {
-        // A "total" line after the first kept line is a file line, and cannot be read as one.
-        {"-rw-r--r-- 1 u g 1 Jan 31 10:42 a.htm\r\ntotal 5\r\n", 0, "pages",
-         "Error getting remote file information: 22052 : unexpected server error for pages"},
-        // A line longer than a read: its tail arrives as a line of its own.
-        {"-rw-r--r-- 1 u g 1 Jan 31 10:42 " + QByteArray(600, 'n') + "\r\n", 0, "",
-         "Error getting remote file information: 22052 : unexpected server error for "},
+        {"", kFtpCannotOpenDataConnection, "pages",
+         "Error getting remote file information: 22040 : cannot open data connection for pages"},
         {"", kFtpCannotOpenDataConnection, "",
          "Error getting remote file information: 22040 : cannot open data connection for "},
     };

@@ -13,7 +13,8 @@ struct CatalogCheck {
     QString reason;  // why it is not a catalog, for the message
 };
 // Opens the file read-only and checks that it is an undamaged catalog with a
-// readable version; nothing is written to the file or beside it.
+// readable version. Nothing is written to the file or beside it, except that
+// a write a crash cut short (a hot journal) is rolled back first.
 CatalogCheck CheckCatalogFile(const QString& path);
 
 } // namespace storemill::store

@@ -157,8 +157,11 @@ CatalogCheck CheckCatalogFile(const QString& path) {
             }
         }
         if (hasVersion) {
-            if (auto row = db.QueryFirst(PreferencesRows()))
+            if (auto row = db.QueryFirst(PreferencesRows())) {
                 version = row->Text(PrefName(Pref::Version)).trimmed();
+                if (row->Has(PrefName(Pref::ImagesPathToThemeDir)))
+                    check.themePreference = row->Value(PrefName(Pref::ImagesPathToThemeDir));
+            }
         }
         if (!hasVersion || !IsVersionText(version)) {
             check.reason = QStringLiteral("its version can not be read");

@@ -259,6 +259,48 @@ TEST_F(CatalogTest, AReadOnlyCatalogIsMadeWritableAndLogged) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Refusals that come only after the first look (no upgrade step for an older
+// version, an unusable default template set) leave the file as it was: still
+// read-only, its empty preferences table still empty, and nothing logged.
+TEST_F(CatalogTest, ACatalogRefusedAfterTheFirstLookIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool readOnly;
+        bool templatesGone;
+        QString expected; // a part of the message
+    };
+    const QString older = QStringLiteral("older version of Storemill (catalog version 140)");
+    const QString noTemplates = QStringLiteral("The default template has been deleted");
+    const Case cases[] = {
+        {"read-only, older version", "UPDATE preferences SET version = '140'", true, false, older},
+        {"read-only, empty preferences, no templates", "DELETE FROM preferences", true, true, noTemplates},
+        {"empty preferences, no templates", "DELETE FROM preferences", false, true, noTemplates},
+    };
+    const QString templates = shell::App().defaultTemplateDir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shell::App().logFilePath);
+        const QString file = test::MakeCatalog(Shop(QStringLiteral("refused.smc")));
+        test::ExecuteOn(file, QString::fromLatin1(c.sql));
+        if (c.readOnly)
+            QFile::setPermissions(file, QFileDevice::ReadOwner);
+        shell::App().defaultTemplateDir = c.templatesGone ? Shop(QStringLiteral("no-templates/")) : templates;
+        const QByteArray before = test::FileBytes(file);
+        const QFileDevice::Permissions permissions = QFile::permissions(file);
+
+        const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(file);
+        shell::App().defaultTemplateDir = templates;
+        ASSERT_FALSE(opened.Ok());
+        EXPECT_TRUE(opened.ErrorText().contains(c.expected)) << opened.ErrorText().toStdString();
+        EXPECT_EQ(QFile::permissions(file), permissions);
+        EXPECT_EQ(test::FileBytes(file), before);
+        EXPECT_FALSE(test::HasSideFiles(file));
+        EXPECT_FALSE(QFile::exists(shell::App().logFilePath));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
 // A write cut short by a crash is rolled back when the catalog is next opened,
 // read-only or not; what the file held before the write is what opens.
 TEST_F(CatalogTest, AWriteCutShortByACrashIsRolledBackOnOpening) {

@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <filesystem>
 
 namespace storemill::store {
 
@@ -70,7 +73,34 @@ bool IsVersionText(const QString& text) {
 const char* const kBaseTables[] = {kCategoriesTable,       kSubCategoriesTable,  kProductsTable,
                                    kOptionsAvailableTable, kOptionsProductTable, kPreferencesTable};
 
-// Makes a write-protected catalog writable again, telling the log.
+// A write cut short (the program killed, the power lost) leaves a hot journal
+// beside the file, and only a connection that may write plays it back: until
+// then every read-only look fails. Playing it back restores the file as it was
+// at its last commit, which is all any reader would see of it anyway, so it is
+// done even for a file that is then refused; a write-protected file is made
+// writable for that moment only. Answers whether there was a journal.
+bool RollBackHotJournal(const QString& path) {
+    if (QFileInfo(path + QStringLiteral("-journal")).size() <= 0)
+        return false;
+    // The mode bits themselves: Qt's permissions mix in what this user may
+    // do, and writing those back could lift the protection for good.
+    namespace fs = std::filesystem;
+    const fs::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    const fs::perms mode = fs::status(file, error).permissions();
+    const bool writeProtected = !error && (mode & fs::perms::owner_write) == fs::perms::none;
+    if (writeProtected)
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, error);
+    const auto restore = qScopeGuard([&] {
+        if (writeProtected)
+            fs::permissions(file, mode, fs::perm_options::replace, error);
+    });
+    // Opening reads the schema, under the lock at which SQLite plays a hot
+    // journal back; a journal some running program still owns is left alone.
+    Database db(path, Database::Mode::ReadWrite);
+    return true;
+}
+
 } // namespace
 
 CatalogCheck CheckCatalogFile(const QString& path) {
@@ -89,16 +119,20 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         check.reason = QStringLiteral("the file is empty");
         return check;
     }
-    const FileHeader header = ReadHeader(path, info.size());
+    FileHeader header = ReadHeader(path, info.size());
     if (!header.database) {
         check.reason = QStringLiteral("file is not a database");
         return check;
     }
-    if (header.truncated) {
-        check.reason = QStringLiteral("the file is incomplete");
-        return check;
-    }
     try {
+        // A crashed write may have left the file shorter than its header says
+        // until the journal has been played back.
+        if (RollBackHotJournal(path))
+            header = ReadHeader(path, QFileInfo(path).size());
+        if (header.truncated) {
+            check.reason = QStringLiteral("the file is incomplete");
+            return check;
+        }
         // A WAL-mode file would get side files even from a read-only look.
         Database db(path, header.wal ? Database::Mode::Immutable : Database::Mode::ReadOnly);
         const RecordSet integrity = db.Query(QStringLiteral("PRAGMA quick_check"));
@@ -123,8 +157,11 @@ CatalogCheck CheckCatalogFile(const QString& path) {
             }
         }
         if (hasVersion) {
-            if (auto row = db.QueryFirst(PreferencesRows()))
+            if (auto row = db.QueryFirst(PreferencesRows())) {
                 version = row->Text(PrefName(Pref::Version)).trimmed();
+                if (row->Has(PrefName(Pref::ImagesPathToThemeDir)))
+                    check.themePreference = row->Value(PrefName(Pref::ImagesPathToThemeDir));
+            }
         }
         if (!hasVersion || !IsVersionText(version)) {
             check.reason = QStringLiteral("its version can not be read");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // A look at a file that may be a catalog, before anything opens it.
 namespace storemill::store {
@@ -11,9 +12,13 @@ struct CatalogCheck {
     Status status = Status::NotCatalog;
     QString version; // the schema version the file holds (Catalog only)
     QString reason;  // why it is not a catalog, for the message
+    // "Images Path To Theme Dir" as stored (Catalog only); Null when the
+    // preferences table has no row yet.
+    QVariant themePreference;
 };
 // Opens the file read-only and checks that it is an undamaged catalog with a
-// readable version; nothing is written to the file or beside it.
+// readable version. Nothing is written to the file or beside it, except that
+// a write a crash cut short (a hot journal) is rolled back first.
 CatalogCheck CheckCatalogFile(const QString& path);
 
 } // namespace storemill::store

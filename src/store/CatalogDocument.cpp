@@ -94,10 +94,11 @@ template <typename T, typename Convert> std::vector<T> Rows(Database& db, const 
 
 } // namespace
 
-shell::Status CatalogDocument::Prepare(const QString& path) {
+shell::Result<QString> CatalogDocument::Prepare(const QString& path) {
     int lastUpgradedFrom = -1;
     for (;;) {
-        // Everything is checked on a read-only look first, so that a file this
+        // Everything is checked on a read-only look first, and the file made
+        // writable only for what will really be done, so that a file this
         // program must refuse is left exactly as it was.
         const CatalogCheck check = CheckCatalogFile(path);
         if (check.status == CatalogCheck::Status::Missing)
@@ -109,25 +110,33 @@ shell::Status CatalogDocument::Prepare(const QString& path) {
             return Refusal(QStringLiteral("Unable to open the catalog ") + path +
                            QStringLiteral(". This catalog was created with a newer version of Storemill. Please "
                                           "obtain the newest version of Storemill to open this file."));
-        if (const shell::Status writable = ResetReadOnlyAttribute(path); !writable)
-            return writable.Error();
-        if (version == shell::kVersionCode)
-            break;
+        if (version == shell::kVersionCode) {
+            shell::Result<QString> theme = ChooseThemeDirectory(check.themePreference);
+            if (!theme)
+                return theme.Error();
+            if (const shell::Status writable = ResetReadOnlyAttribute(path); !writable)
+                return writable.Error();
+            return theme;
+        }
         // An upgrade pass that did not move the version on would loop for ever.
         if (version <= lastUpgradedFrom)
             return NotCatalog(path, QStringLiteral("its version %1 could not be upgraded").arg(check.version));
         lastUpgradedFrom = version;
+        if (const shell::Status possible = CanUpgradeCatalog(path, check.version); !possible)
+            return possible.Error();
+        if (const shell::Status writable = ResetReadOnlyAttribute(path); !writable)
+            return writable.Error();
         if (const shell::Status upgraded = UpgradeCatalog(path, check.version); !upgraded)
             return upgraded.Error();
     }
-    return shell::Done();
 }
 
 shell::Result<std::unique_ptr<CatalogDocument>> CatalogDocument::Open(const QString& path) {
-    if (const shell::Status prepared = Prepare(path); !prepared)
+    const shell::Result<QString> prepared = Prepare(path);
+    if (!prepared)
         return prepared.Error();
     std::unique_ptr<CatalogDocument> document(new CatalogDocument);
-    if (const shell::Status loaded = document->Load(path); !loaded)
+    if (const shell::Status loaded = document->Load(path, prepared.Value()); !loaded)
         return loaded.Error();
     return document;
 }
@@ -137,19 +146,13 @@ CatalogDocument::~CatalogDocument() {
     m_database.Close();
 }
 
-shell::Status CatalogDocument::Load(const QString& path) {
+shell::Status CatalogDocument::Load(const QString& path, const QString& themeDirectory) {
     try {
         m_preferences.reset();
         m_database.Open(path, Database::Mode::ReadWrite);
         m_preferences = std::make_unique<Preferences>(m_database);
         m_version = m_preferences->Text(Pref::Version).trimmed();
-        shell::Result<QString> theme = ChooseThemeDirectory(m_preferences->Value(Pref::ImagesPathToThemeDir));
-        if (!theme) {
-            m_preferences.reset();
-            m_database.Close();
-            return theme.Error();
-        }
-        m_themeDirectory = theme.Value();
+        m_themeDirectory = themeDirectory;
         m_pageExtension = store::PageExtension(m_preferences->Value(Pref::HTMLFile));
         SetItemSortOrder(shell::Settings().orderBy);
     } catch (const DatabaseError& error) {
@@ -238,9 +241,10 @@ shell::Status CatalogDocument::Reload() {
     const QString path = Path();
     m_preferences.reset();
     m_database.Close();
-    shell::Status loaded = Prepare(path);
-    if (loaded)
-        loaded = Load(path);
+    const shell::Result<QString> prepared = Prepare(path);
+    if (!prepared)
+        return prepared.Error();
+    const shell::Status loaded = Load(path, prepared.Value());
     if (loaded)
         Q_EMIT CatalogReplaced();
     return loaded;

@@ -97,11 +97,13 @@ Q_SIGNALS:
 
 private:
     CatalogDocument() = default;
-    // Checks the file and brings an older catalog up to date.
-    static shell::Status Prepare(const QString& path);
+    // Checks the file, brings an older catalog up to date and settles the
+    // template set in use, which it answers. A file it refuses is left as it
+    // was, read-only attribute included.
+    static shell::Result<QString> Prepare(const QString& path);
     // Opens the file of a checked, current catalog and reads what the
     // document keeps about it.
-    shell::Status Load(const QString& path);
+    shell::Status Load(const QString& path, const QString& themeDirectory);
 
     Database m_database;
     std::unique_ptr<Preferences> m_preferences;

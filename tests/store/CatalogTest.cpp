@@ -11,11 +11,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace storemill;
 using namespace storemill::store;
@@ -24,6 +29,30 @@ using shell::Answer;
 namespace {
 
 const QString kUnableTitle = QStringLiteral("Unable to open catalog");
+
+// Leaves a catalog as a program killed in the middle of writing it leaves it:
+// a child process rewrites the categories in one transaction with a cache too
+// small to hold the change, so that changed pages reach the file before the
+// commit, and is killed there. The file's rollback journal is then hot.
+void KillDuringWrite(const QString& catalog) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Database db(catalog);
+        db.Execute(QStringLiteral("PRAGMA cache_size = 5"));
+        db.Execute(QStringLiteral("BEGIN"));
+        db.Execute(QStringLiteral("DELETE FROM categories"));
+        for (int i = 0; i < 2000; ++i)
+            db.InsertRow(QString::fromLatin1(kCategoriesTable),
+                         Row{{QStringLiteral("Category"), QStringLiteral("Half written %1").arg(i)},
+                             {QStringLiteral("Description"), QString(400, u'x')}});
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(QFileInfo(catalog + QStringLiteral("-journal")).size(), 0);
+}
 
 class CatalogTest : public ::testing::Test {
 protected:
@@ -228,6 +257,77 @@ TEST_F(CatalogTest, AReadOnlyCatalogIsMadeWritableAndLogged) {
     EXPECT_FALSE(CatalogDocument::Open(path).Ok());
     EXPECT_EQ(QFile::permissions(path) & QFileDevice::WriteOwner, 0);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Refusals that come only after the first look (no upgrade step for an older
+// version, an unusable default template set) leave the file as it was: still
+// read-only, its empty preferences table still empty, and nothing logged.
+TEST_F(CatalogTest, ACatalogRefusedAfterTheFirstLookIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool readOnly;
+        bool templatesGone;
+        QString expected; // a part of the message
+    };
+    const QString older = QStringLiteral("older version of Storemill (catalog version 140)");
+    const QString noTemplates = QStringLiteral("The default template has been deleted");
+    const Case cases[] = {
+        {"read-only, older version", "UPDATE preferences SET version = '140'", true, false, older},
+        {"read-only, empty preferences, no templates", "DELETE FROM preferences", true, true, noTemplates},
+        {"empty preferences, no templates", "DELETE FROM preferences", false, true, noTemplates},
+    };
+    const QString templates = shell::App().defaultTemplateDir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(shell::App().logFilePath);
+        const QString file = test::MakeCatalog(Shop(QStringLiteral("refused.smc")));
+        test::ExecuteOn(file, QString::fromLatin1(c.sql));
+        if (c.readOnly)
+            QFile::setPermissions(file, QFileDevice::ReadOwner);
+        shell::App().defaultTemplateDir = c.templatesGone ? Shop(QStringLiteral("no-templates/")) : templates;
+        const QByteArray before = test::FileBytes(file);
+        const QFileDevice::Permissions permissions = QFile::permissions(file);
+
+        const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(file);
+        shell::App().defaultTemplateDir = templates;
+        ASSERT_FALSE(opened.Ok());
+        EXPECT_TRUE(opened.ErrorText().contains(c.expected)) << opened.ErrorText().toStdString();
+        EXPECT_EQ(QFile::permissions(file), permissions);
+        EXPECT_EQ(test::FileBytes(file), before);
+        EXPECT_FALSE(test::HasSideFiles(file));
+        EXPECT_FALSE(QFile::exists(shell::App().logFilePath));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+// A write cut short by a crash is rolled back when the catalog is next opened,
+// read-only or not; what the file held before the write is what opens.
+TEST_F(CatalogTest, AWriteCutShortByACrashIsRolledBackOnOpening) {
+    AddCategories(path, {QStringLiteral("Shoes"), QStringLiteral("Bags")});
+    KillDuringWrite(path);
+    LoadCatalog();
+    ASSERT_TRUE(CatalogIsOpen());
+    EXPECT_EQ(OpenCategories(), (QStringList{QStringLiteral("Bags"), QStringLiteral("Shoes")}));
+    CloseCatalog();
+    EXPECT_FALSE(test::HasSideFiles(path));
+
+    // A file the crash left read-only and that is then refused: rolled back
+    // all the same, and still read-only.
+    test::ExecuteOn(path, QStringLiteral("UPDATE preferences SET version = '151'"));
+    KillDuringWrite(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    const shell::Result<std::unique_ptr<CatalogDocument>> refused = CatalogDocument::Open(path);
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_TRUE(refused.ErrorText().contains(QStringLiteral("newer version of Storemill")))
+        << refused.ErrorText().toStdString();
+    EXPECT_EQ(QFile::permissions(path) & QFileDevice::WriteOwner, 0);
+    EXPECT_FALSE(test::HasSideFiles(path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Database look(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(look.Query(QStringLiteral("PRAGMA quick_check")).front().Text(QStringLiteral("quick_check")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(look.Query(QStringLiteral("SELECT * FROM categories")).size(), 2u);
 }
 
 // New and Save As: the dialog, the questions and the file that ends up open.

@@ -10,12 +10,14 @@
 #include "store/Preferences.h"
 #include "store/StoreAddress.h"
 
+#include <cstdio>
+
 namespace storemill::publish {
 
 using shell::Answer;
-using store::Pref;
 using shell::Buttons;
 using shell::Icon;
+using store::Pref;
 
 namespace {
 
@@ -23,9 +25,28 @@ void Warn(const char* text, const char* title) {
     shell::ShowMessage(QString::fromUtf8(text), QString::fromUtf8(title), Icon::Warning);
 }
 
+// The run's outcome on standard error, where an unattended run's caller looks:
+// the counts of the summary, then every item given up and why.
+void ReportOutcome(const PublishEngine& engine, const QString& server, bool succeeded) {
+    QStringList lines;
+    lines << QStringLiteral("storemill: %1 %2: %3 files sent, %4 deleted, %5 errors.")
+                 .arg(succeeded ? QStringLiteral("published the store to")
+                                : QStringLiteral("publishing did not complete to"))
+                 .arg(server)
+                 .arg(engine.FilesTransferred())
+                 .arg(engine.FilesDeleted())
+                 .arg(engine.ErrorCount());
+    for (const PublishEngine::SkippedItem& skipped : engine.SkippedItems())
+        lines << QStringLiteral("storemill: %1 not published: %2").arg(skipped.itemName, skipped.reason);
+    for (const QString& line : lines)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 } // namespace
 
-PublishStart PrepareRemotePublish(const store::Preferences& preferences, const std::function<bool()>& generateFirst) {
+PublishStart PrepareRemotePublish(const store::Preferences& preferences,
+                                  const std::function<bool()>& generateFirst) {
     if (!shell::App().autoRunActive) {
         const Answer answer = shell::AskQuestion(
             QStringLiteral(
@@ -87,7 +108,9 @@ bool RemotePublishCommand(const store::Preferences& preferences, const std::func
     // given up after as many repeats as a failed connection gets.
     engine.SetDirectoryRepeatLimit(SessionItem{}.retryCount);
     engine.RunPublishSession(1, itemCount);
-    return engine.ErrorCount() == 0;
+    const bool succeeded = engine.ErrorCount() == 0;
+    ReportOutcome(engine, preferences.Text(Pref::PublishRemoteServer).trimmed(), succeeded);
+    return succeeded;
 }
 
 CompletionReport MakeCompletionReport(const store::Preferences& preferences, int errorCount) {

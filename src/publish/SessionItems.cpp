@@ -39,8 +39,8 @@ std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferenc
     base.loginName = Field(preferences, Pref::PublishLoginName).trimmed();
     base.password = Field(preferences, Pref::PublishPassword).trimmed();
     base.updateOnlyChanged = preferences.Bool(Pref::PublishUpdateChanged);
-    base.timeZoneOffsetHours = static_cast<int>(
-        shell::RoundHalfEven(preferences.Double(Pref::PublishTimeZoneOffset)));
+    base.timeZoneOffsetHours =
+        static_cast<int>(shell::RoundHalfEven(preferences.Double(Pref::PublishTimeZoneOffset)));
     base.toleranceMinutes = static_cast<int>(preferences.Int(Pref::PublishTolerance));
     // Catalogs written before the TLS setting existed lack the field: the default then.
     base.tls = TlsModeFromText(preferences.Has(Pref::PublishTLSMode) ? preferences.Text(Pref::PublishTLSMode)
@@ -52,9 +52,10 @@ std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferenc
     const QString remoteRoot = ServerPathForm(Field(preferences, Pref::PublishPathToCatalogHTML));
     const QString local = QString(shell::SeparatorOf(shell::PathForm::Local));
 
-    const auto item = [&](const QString& localPath, const QString& remotePath, const char* masks,
-                          bool deletes, SessionItemRole role) {
+    const auto item = [&](const char* name, const QString& localPath, const QString& remotePath,
+                          const char* masks, bool deletes, SessionItemRole role) {
         SessionItem i = base;
+        i.itemName = QString::fromUtf8(name);
         i.localPath = localPath;
         i.remotePath = remotePath;
         i.excludeMasks = QString::fromUtf8(masks);
@@ -65,21 +66,21 @@ std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferenc
     // Without a remote root the subdirectories go below the login directory.
     const auto below = [&](const char* name) { return remoteRoot + QString::fromUtf8(name) + u'\\'; };
     return {
-        item(storeDir, remoteRoot, "", deleteUnreferenced, SessionItemRole::Pages),
-        item(storeDir + QStringLiteral("images") + local, below("images"), "", deleteUnreferenced,
+        item("store pages", storeDir, remoteRoot, "", deleteUnreferenced, SessionItemRole::Pages),
+        item("images", storeDir + QStringLiteral("images") + local, below("images"), "", deleteUnreferenced,
              SessionItemRole::Pages),
-        item(storeDir + QStringLiteral("items") + local, below("items"), "", deleteUnreferenced,
+        item("item pages", storeDir + QStringLiteral("items") + local, below("items"), "", deleteUnreferenced,
              SessionItemRole::Pages),
         // The scripts keep their carts and order records in these two: they are
         // created on the server, nothing local is sent and nothing is deleted.
-        item(storeDir + QStringLiteral("carts") + local, below("carts"), "*.*", false,
+        item("carts", storeDir + QStringLiteral("carts") + local, below("carts"), "*.*", false,
              SessionItemRole::Carts),
-        item(storeDir + QStringLiteral("admin") + local, below("admin"), "*.*", false,
+        item("admin", storeDir + QStringLiteral("admin") + local, below("admin"), "*.*", false,
              SessionItemRole::Admin),
-        item(storeDir + QStringLiteral("cgi-bin") + local,
+        item("scripts", storeDir + QStringLiteral("cgi-bin") + local,
              ServerPathForm(Field(preferences, Pref::ServerPathToCatalogCGI)), "", true,
              SessionItemRole::Scripts),
-        item(storeDir + QStringLiteral("cgi-bin") + local,
+        item("secure scripts", storeDir + QStringLiteral("cgi-bin") + local,
              ServerPathForm(Field(preferences, Pref::ServerPathToSecureCGI)), "", true,
              SessionItemRole::Scripts),
     };

@@ -38,7 +38,7 @@ struct SessionItem {
     int toleranceMinutes = 0;
     int retryCount = 3;
     int retryWaitSeconds = 10;
-    QString itemName; // shown in the error texts; empty for the built-in items
+    QString itemName; // names the item in the log and error texts ("store pages", "images", ...)
     SessionItemRole role = SessionItemRole::Pages;
     FtpTls tls = FtpTls::WhenOffered;
     QString caFile; // certificates to trust instead of the system's; empty: the system's

@@ -67,6 +67,7 @@ TEST_F(SessionItemsTest, BuiltInItemsComeFromThePreferences) {
     ASSERT_EQ(items.size(), 7u);
 
     struct Expected {
+        const char* name;
         const char* local;
         const char* remote;
         const char* masks;
@@ -74,13 +75,13 @@ TEST_F(SessionItemsTest, BuiltInItemsComeFromThePreferences) {
         SessionItemRole role;
     };
     const Expected expected[] = {
-        {"/srv/My Store/", "\\www\\shop\\", "", true, SessionItemRole::Pages},
-        {"/srv/My Store/images/", "\\www\\shop\\images\\", "", true, SessionItemRole::Pages},
-        {"/srv/My Store/items/", "\\www\\shop\\items\\", "", true, SessionItemRole::Pages},
-        {"/srv/My Store/carts/", "\\www\\shop\\carts\\", "*.*", false, SessionItemRole::Carts},
-        {"/srv/My Store/admin/", "\\www\\shop\\admin\\", "*.*", false, SessionItemRole::Admin},
-        {"/srv/My Store/cgi-bin/", "\\cgi-bin\\", "", true, SessionItemRole::Scripts},
-        {"/srv/My Store/cgi-bin/", "\\secure\\cgi\\", "", true, SessionItemRole::Scripts},
+        {"store pages", "/srv/My Store/", "\\www\\shop\\", "", true, SessionItemRole::Pages},
+        {"images", "/srv/My Store/images/", "\\www\\shop\\images\\", "", true, SessionItemRole::Pages},
+        {"item pages", "/srv/My Store/items/", "\\www\\shop\\items\\", "", true, SessionItemRole::Pages},
+        {"carts", "/srv/My Store/carts/", "\\www\\shop\\carts\\", "*.*", false, SessionItemRole::Carts},
+        {"admin", "/srv/My Store/admin/", "\\www\\shop\\admin\\", "*.*", false, SessionItemRole::Admin},
+        {"scripts", "/srv/My Store/cgi-bin/", "\\cgi-bin\\", "", true, SessionItemRole::Scripts},
+        {"secure scripts", "/srv/My Store/cgi-bin/", "\\secure\\cgi\\", "", true, SessionItemRole::Scripts},
     };
     for (size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i + 1);
@@ -100,7 +101,7 @@ TEST_F(SessionItemsTest, BuiltInItemsComeFromThePreferences) {
         EXPECT_EQ(item.toleranceMinutes, 7);
         EXPECT_EQ(item.retryCount, 3);
         EXPECT_EQ(item.retryWaitSeconds, 10);
-        EXPECT_TRUE(item.itemName.isEmpty());
+        EXPECT_EQ(item.itemName, QString::fromUtf8(expected[i].name));
         EXPECT_EQ(item.tls, FtpTls::WhenOffered);
     }
 
@@ -449,11 +450,25 @@ TEST(UnattendedPublish, PublishesTheCatalogAndReportsARefusedLogin) {
     // A refused login is not tried again, neither for the item nor for the
     // items after it.
     EXPECT_FALSE(log().contains(QStringLiteral("Retrying"))) << log().toStdString();
-    EXPECT_EQ(
-        log().count(QStringLiteral("cannot login to remote server please check login name and password: "
-                                   "Skipping  without connecting again")),
-        2)
-        << log().toStdString();
+    const QString refusal =
+        QStringLiteral("cannot login to remote server please check login name and password");
+    for (const char* item : {"images", "item pages"})
+        EXPECT_TRUE(log().contains(refusal + QStringLiteral(": Skipping ") + QString::fromUtf8(item) +
+                                   QStringLiteral(" without connecting again")))
+            << log().toStdString();
+
+    // Standard error tells what happened, as the generate command does.
+    EXPECT_TRUE(ok.err.contains(QStringLiteral("storemill: published the store to ") + server.Address() +
+                                QStringLiteral(": 16 files sent, 0 deleted, 0 errors.")))
+        << ok.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("storemill: publishing did not complete to ") +
+                                     server.Address() +
+                                     QStringLiteral(": 0 files sent, 0 deleted, 1 errors.")))
+        << refused.err.toStdString();
+    for (const char* item : {"store pages", "images", "item pages"})
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("storemill: ") + QString::fromUtf8(item) +
+                                         QStringLiteral(" not published: ") + refusal))
+            << refused.err.toStdString();
 }
 
 } // namespace

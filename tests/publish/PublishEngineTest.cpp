@@ -289,8 +289,8 @@ TEST_F(PublishEngineTest, ADeletionTheServerRefusesIsNotCounted) {
             QFile::remove(Remote(QStringLiteral("items/item2.htm")));
     });
     EXPECT_EQ(run.Commands(QStringLiteral("DELE")), QStringList{QStringLiteral("DELE item2.htm")});
-    EXPECT_EQ(run.errors,
-              QStringList{QStringLiteral("Can not delete file item2.htm: Retrying  in 0 seconds.")});
+    EXPECT_EQ(run.errors, QStringList{QStringLiteral(
+                              "Can not delete file item2.htm: Retrying item pages in 0 seconds.")});
     EXPECT_EQ(run.deleted, 0);
     EXPECT_EQ(run.summary.value(3), QStringLiteral("No files deleted"));
 }
@@ -336,7 +336,7 @@ TEST_F(PublishEngineTest, ARefusedLoginIsReportedOnceAndNotTriedAgain) {
                     {QStringLiteral("Order Enabled"), false}});
     const RunResult run = Publish();
     const QString text = QStringLiteral("cannot login to remote server please check login name and password");
-    const QStringList expected{text + QStringLiteral(": Skipping  and trying next session item")};
+    const QStringList expected{text + QStringLiteral(": Skipping store pages and trying next session item")};
     EXPECT_EQ(run.errors, expected);
     EXPECT_EQ(run.transferred, 0);
     EXPECT_EQ(run.summary.mid(1),
@@ -348,7 +348,10 @@ TEST_F(PublishEngineTest, ARefusedLoginIsReportedOnceAndNotTriedAgain) {
     EXPECT_EQ(run.Commands(QStringLiteral("PASS")).size(), 1);
     EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + server.Address()), 1);
     EXPECT_FALSE(run.log.join(u'\n').contains(QStringLiteral("before another attempt")));
-    EXPECT_EQ(run.log.count(text + QStringLiteral(": Skipping  without connecting again")), 2);
+    for (const char* item : {"images", "item pages"})
+        EXPECT_TRUE(run.log.contains(text + QStringLiteral(": Skipping ") + QString::fromUtf8(item) +
+                                     QStringLiteral(" without connecting again")))
+            << item;
     EXPECT_TRUE(QDir(server.Root()).isEmpty());
     // Neither password reaches the log, the scratch files or the command trace.
     for (const QString& secret : {server.Options().password, QStringLiteral("not-the-password")}) {
@@ -392,11 +395,14 @@ TEST_F(PublishEngineTest, AServerThatCannotBeUsedIsGivenUpForTheItemsAfterIt) {
         SetPreferences({{QStringLiteral("Publish Remote Server"), c.host}});
         const RunResult run = Publish();
         const QStringList expected =
-            QStringList(c.retries, c.text + QStringLiteral(": Retrying  in 0 seconds.")) +
-            QStringList{c.text + QStringLiteral(": Skipping  and trying next session item")};
+            QStringList(c.retries, c.text + QStringLiteral(": Retrying store pages in 0 seconds.")) +
+            QStringList{c.text + QStringLiteral(": Skipping store pages and trying next session item")};
         EXPECT_EQ(run.errors, expected);
         EXPECT_EQ(run.activity.count(QStringLiteral("Connecting to: ") + c.host), c.retries + 1);
-        EXPECT_EQ(run.log.count(c.text + QStringLiteral(": Skipping  without connecting again")), 5);
+        for (const char* item : {"images", "item pages", "carts", "admin", "scripts"})
+            EXPECT_TRUE(run.log.contains(c.text + QStringLiteral(": Skipping ") + QString::fromUtf8(item) +
+                                         QStringLiteral(" without connecting again")))
+                << item;
     }
 }
 
@@ -430,8 +436,9 @@ TEST_F(PublishEngineTest, AnUnexpectedErrorIsShownAndTheItemSkipped) {
     ASSERT_EQ(prompter.Messages().size(), 1u);
     EXPECT_EQ(prompter.Messages()[0].text, QStringLiteral("An error has occurred: \nwindow went away: 0"));
     EXPECT_TRUE(prompter.Messages()[0].title.isEmpty());
-    EXPECT_EQ(run.errors,
-              QStringList({QStringLiteral("window went away: Skipping  and trying next session item")}));
+    EXPECT_EQ(
+        run.errors,
+        QStringList({QStringLiteral("window went away: Skipping store pages and trying next session item")}));
     // The first item is disconnected as usual and the others run.
     EXPECT_FALSE(QFile::exists(Remote(QStringLiteral("index.htm"))));
     EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("images/stmill.gif"))));
@@ -450,27 +457,30 @@ protected:
 
 TEST_F(PublishWithoutPwdTest, ADirectoryFailureRepeatsTheItemUntilCancelOrTheLimit) {
     SetPreferences({{QStringLiteral("Order Enabled"), false}});
-    const QString entry =
-        QStringLiteral("Unable to determine login directory using PWD. The server does not "
-                       "support the PWD command unable to continue: Retrying  in 0 seconds.");
+    const QString failure = QStringLiteral("Unable to determine login directory using PWD. The server does "
+                                           "not support the PWD command unable to "
+                                           "continue");
+    const auto retrying = [&](const char* item) {
+        return failure + QStringLiteral(": Retrying ") + QString::fromUtf8(item) +
+               QStringLiteral(" in 0 seconds.");
+    };
     // Interactive: repeated until the user cancels.
     int failures = 0;
     const RunResult cancelled = Publish([&](PublishEngine& engine, const QString& line) {
-        if (line == entry && ++failures == 4)
+        if (line.startsWith(failure + QStringLiteral(": Retrying")) && ++failures == 4)
             engine.SetCancelRequested(true);
     });
-    EXPECT_EQ(cancelled.errors, QStringList(4, entry));
+    EXPECT_EQ(cancelled.errors, QStringList(4, retrying("store pages")));
     EXPECT_EQ(cancelled.activity.count(QStringLiteral("Connecting to: ") + server.Address()), 4);
     EXPECT_TRUE(cancelled.log.contains(QStringLiteral("User request to cancel session transfer.")));
 
     // Unattended: each item is given up after the limit and the next one tried.
     const RunResult limited = Publish({}, [](PublishEngine& engine) { engine.SetDirectoryRepeatLimit(2); });
     QStringList expected;
-    for (int item = 0; item < 3; ++item)
-        expected << entry << entry
-                 << QStringLiteral(
-                        "Unable to determine login directory using PWD. The server does not support "
-                        "the PWD command unable to continue: Skipping  and trying next session item");
+    for (const char* item : {"store pages", "images", "item pages"})
+        expected << retrying(item) << retrying(item)
+                 << failure + QStringLiteral(": Skipping ") + QString::fromUtf8(item) +
+                        QStringLiteral(" and trying next session item");
     EXPECT_EQ(limited.errors, expected);
 }
 

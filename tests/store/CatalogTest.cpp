@@ -301,6 +301,56 @@ TEST_F(CatalogTest, ACatalogRefusedAfterTheFirstLookIsLeftAsItWas) {
     }
 }
 
+// A file another program holds, or one this user may not read, is refused with
+// a message that says so instead of calling it damaged; the Open command's
+// first look says the same.
+TEST_F(CatalogTest, ACatalogInUseOrNotReadableSaysWhy) {
+    struct Case {
+        const char* name;
+        QString expected;
+        std::function<std::unique_ptr<Database>(const QString&)> hold; // what keeps the file from us
+    };
+    const Case cases[] = {
+        {"locked by another program",
+         QStringLiteral(". The file is in use by another program; close that program and try again."),
+         [](const QString& p) {
+             auto other = std::make_unique<Database>(p);
+             other->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+             return other;
+         }},
+        {"not readable", QStringLiteral(". The file can not be opened: permission denied."),
+         [](const QString& p) {
+             QFile::setPermissions(p, QFileDevice::Permissions());
+             return std::unique_ptr<Database>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = test::MakeCatalog(Shop(QStringLiteral("held.smc")));
+        std::unique_ptr<Database> holder = c.hold(file);
+        if (!holder && QFileInfo(file).isReadable()) {
+            // The superuser reads any file.
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            GTEST_SKIP() << "running as root: file permissions do not apply";
+        }
+        const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(file);
+        ASSERT_FALSE(opened.Ok());
+        EXPECT_EQ(opened.ErrorText().toStdString(),
+                  (QStringLiteral("Unable to open the catalog ") + file + c.expected).toStdString());
+
+        shell::App().catalogPath = path;
+        LoadCatalog();
+        test::ScriptedPrompter script;
+        script.QueueFile(file);
+        EXPECT_FALSE(Run(OpenCatalogCommand));
+        ASSERT_EQ(script.Messages().size(), 1u);
+        EXPECT_EQ(script.Messages().front().text.toStdString(), opened.ErrorText().toStdString());
+        CloseCatalog();
+        holder.reset();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
 // A write cut short by a crash is rolled back when the catalog is next opened,
 // read-only or not; what the file held before the write is what opens.
 TEST_F(CatalogTest, AWriteCutShortByACrashIsRolledBackOnOpening) {

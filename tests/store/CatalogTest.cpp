@@ -259,6 +259,29 @@ TEST_F(CatalogTest, AReadOnlyCatalogIsMadeWritableAndLogged) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A catalog written with an earlier default text keeps it, whether its row
+// holds the text or an empty table will take it from the file's own default.
+TEST_F(CatalogTest, OpeningKeepsTheThankYouTextACatalogHolds) {
+    const QString field = QStringLiteral("Order Form Submit Thank You");
+    const QString earlier = QStringLiteral(
+        "Thank your for ordering from our catalog your order has been received and will be processed soon.");
+    for (const bool emptyTable : {false, true}) {
+        SCOPED_TRACE(emptyTable ? "empty preferences table" : "stored row");
+        test::MakeCatalog(path);
+        {
+            Database db(path);
+            db.SetColumnDefault(QStringLiteral("preferences"), field, earlier);
+            db.Execute(emptyTable ? QStringLiteral("DELETE FROM preferences")
+                                  : QStringLiteral("UPDATE preferences SET [Order Form Submit Thank You] = ?"),
+                       emptyTable ? QVariantList{} : QVariantList{earlier});
+        }
+        LoadCatalog();
+        ASSERT_TRUE(CatalogIsOpen());
+        EXPECT_EQ(doc->Prefs().Text(field), earlier);
+        CloseCatalog();
+    }
+}
+
 // Refusals that come only after the first look (no upgrade step for an older
 // version, an unusable default template set) leave the file as it was: still
 // read-only, its empty preferences table still empty, and nothing logged.

@@ -96,10 +96,10 @@ TEST(Log, AnUnwritableLogIsShownOnceAndTheProgramGoesOn) {
         const Message& shown = prompter.Messages().front();
         EXPECT_EQ(shown.title, QStringLiteral("Activity Log"));
         EXPECT_EQ(shown.icon, Icon::Warning);
-        EXPECT_EQ(shown.text.toStdString(),
-                  (QStringLiteral("Storemill can not write to its activity log ") + c.path + QStringLiteral(" (") +
-                   c.reason + QStringLiteral("). The program goes on without logging."))
-                      .toStdString());
+        EXPECT_EQ(shown.text.toStdString(), (QStringLiteral("Storemill can not write to its activity log ") +
+                                             c.path + QStringLiteral(" (") + c.reason +
+                                             QStringLiteral("). The program goes on without logging."))
+                                                .toStdString());
     }
 
     // Without a display the unattended prompter says it on standard error.

@@ -271,8 +271,9 @@ TEST_F(CatalogTest, OpeningKeepsTheThankYouTextACatalogHolds) {
         {
             Database db(path);
             db.SetColumnDefault(QStringLiteral("preferences"), field, earlier);
-            db.Execute(emptyTable ? QStringLiteral("DELETE FROM preferences")
-                                  : QStringLiteral("UPDATE preferences SET [Order Form Submit Thank You] = ?"),
+            db.Execute(emptyTable
+                           ? QStringLiteral("DELETE FROM preferences")
+                           : QStringLiteral("UPDATE preferences SET [Order Form Submit Thank You] = ?"),
                        emptyTable ? QVariantList{} : QVariantList{earlier});
         }
         LoadCatalog();

@@ -46,9 +46,10 @@ TEST(Schema, DefaultDatIsAnEmptyCatalogAtTheCurrentVersion) {
     const RecordSet preferences = db.Query(QStringLiteral("SELECT * FROM [preferences]"));
     ASSERT_EQ(preferences.size(), 1u);
     EXPECT_EQ(preferences[0].Text(QStringLiteral("version")), QStringLiteral("150"));
-    EXPECT_EQ(preferences[0].Text(QStringLiteral("Order Form Submit Thank You")),
-              QStringLiteral("Thank you for ordering from our catalog, your order has been received and will be "
-                             "processed soon."));
+    EXPECT_EQ(
+        preferences[0].Text(QStringLiteral("Order Form Submit Thank You")),
+        QStringLiteral("Thank you for ordering from our catalog, your order has been received and will be "
+                       "processed soon."));
     for (const char* table : {kCategoriesTable, kSubCategoriesTable, kProductsTable, kOptionsAvailableTable,
                               kOptionsProductTable, kShippingTable})
         EXPECT_TRUE(

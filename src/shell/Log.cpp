@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Events.h"
+#include "Prompter.h"
 #include "Settings.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,22 +45,43 @@ QString CurrentTimestamp() {
 }
 
 // Appends bytes to the file, opening and closing it around the write so that
-// the log is never held open between lines.
-bool AppendToFile(const QString& path, const QByteArray& bytes) {
+// the log is never held open between lines. Answers 0, or the errno of the
+// step that failed.
+int AppendToFile(const QString& path, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        return false;
+        return errno;
+    int error = 0;
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            error = errno;
             break;
         }
         written += n;
     }
-    return ::close(fd) == 0 && written == bytes.size();
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// Tells the merchant, once for each log file, that the log is not being
+// written; the program goes on without it. The text goes through the
+// Prompter: a message box with a display, standard error without one.
+void ReportUnwritableLog(const QString& path, int error) {
+    static QString reported;
+    if (reported == path)
+        return;
+    // Set first: the unattended prompter logs what it shows, and that line
+    // fails in the same way.
+    reported = path;
+    ShowMessage(QStringLiteral("Storemill can not write to its activity log ") + path + QStringLiteral(" (") +
+                    QString::fromLocal8Bit(std::strerror(error)) +
+                    QStringLiteral("). The program goes on without logging."),
+                QStringLiteral("Activity Log"), Icon::Warning);
 }
 
 // Lets the window repaint and its Cancel button work; more often than every
@@ -120,7 +143,11 @@ bool WriteLog(const QString& message, LogLevel level) {
     if (path.isEmpty())
         return false;
     const QString line = CurrentTimestamp() + QStringLiteral(" - ") + message + QStringLiteral("\r\n");
-    return AppendToFile(path, line.toUtf8());
+    if (const int error = AppendToFile(path, line.toUtf8()); error != 0) {
+        ReportUnwritableLog(path, error);
+        return false;
+    }
+    return true;
 }
 
 void SetLogMirror(std::function<void(const QString&)> mirror) { Mirror() = std::move(mirror); }

@@ -28,7 +28,8 @@ bool IsLogFileName(const QString& fileName);
 // Appends one dated line when the LoggingLevel setting lets the level through.
 // The file is opened and closed for every line. While a mirror is set (a
 // publish run is active) every message is also handed to it, whatever its
-// level. Answers false only when a line that should be written could not be.
+// level. Answers false only when a line that should be written could not be;
+// the first such failure for a log file is shown to the merchant, once.
 bool WriteLog(const QString& message, LogLevel level);
 
 // The publish window's message list; an empty function clears it.

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace storemill::shell {
 
@@ -98,10 +99,13 @@ bool StartApplication(const StartupHooks& hooks) {
     CommandLine().clear();
 
     if (app.catalogPath.isEmpty()) {
+        // A path the command line gives relative to where the program was
+        // started is kept in full: the title shows it and the settings
+        // remember it for a start from anywhere else.
         if (!commandLineCatalog.isEmpty()) {
-            app.catalogPath = commandLineCatalog.trimmed();
+            app.catalogPath = QFileInfo(commandLineCatalog.trimmed()).absoluteFilePath();
         } else if (app.autoRunPending && !app.autoRunFile.trimmed().isEmpty()) {
-            app.catalogPath = app.autoRunFile.trimmed();
+            app.catalogPath = QFileInfo(app.autoRunFile.trimmed()).absoluteFilePath();
         } else if (!Settings().lastOpenFile.isEmpty() && FileExists(false, Settings().lastOpenFile)) {
             app.catalogPath = Settings().lastOpenFile;
         } else {

@@ -115,6 +115,10 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         check.reason = QStringLiteral("it is not a file");
         return check;
     }
+    if (!info.isReadable()) {
+        check.status = CatalogCheck::Status::AccessDenied;
+        return check;
+    }
     if (info.size() == 0) {
         check.reason = QStringLiteral("the file is empty");
         return check;
@@ -178,9 +182,39 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         check.version = version;
         check.status = CatalogCheck::Status::Catalog;
     } catch (const DatabaseError& error) {
-        check.reason = error.Message();
+        check = FailedCheck(error);
     }
     return check;
+}
+
+CatalogCheck FailedCheck(const DatabaseError& error) {
+    CatalogCheck check;
+    check.status = error.IsBusy()           ? CatalogCheck::Status::InUse
+                   : error.IsAccessDenied() ? CatalogCheck::Status::AccessDenied
+                                            : CatalogCheck::Status::NotCatalog;
+    check.reason = error.Message();
+    return check;
+}
+
+QString RefusalText(const QString& path, const CatalogCheck& check) {
+    QString why;
+    switch (check.status) {
+    case CatalogCheck::Status::Missing:
+        why = QStringLiteral("The file does not exist.");
+        break;
+    case CatalogCheck::Status::InUse:
+        why = QStringLiteral("The file is in use by another program; close that program and try again.");
+        break;
+    case CatalogCheck::Status::AccessDenied:
+        why = QStringLiteral("The file can not be opened: permission denied.");
+        break;
+    case CatalogCheck::Status::Catalog:
+    case CatalogCheck::Status::NotCatalog:
+        why = QStringLiteral("The file is not a Storemill catalog or it is damaged (") + check.reason +
+              QStringLiteral(").");
+        break;
+    }
+    return QStringLiteral("Unable to open the catalog ") + path + QStringLiteral(". ") + why;
 }
 
 } // namespace storemill::store

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Database.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -8,7 +10,13 @@ namespace storemill::store {
 
 // What a look at a file, without writing to it, found.
 struct CatalogCheck {
-    enum class Status { Catalog, Missing, NotCatalog };
+    enum class Status {
+        Catalog,
+        Missing,
+        NotCatalog,   // not a catalog, or a damaged one
+        InUse,        // another program holds the file locked
+        AccessDenied, // this user may not read (or write) the file
+    };
     Status status = Status::NotCatalog;
     QString version; // the schema version the file holds (Catalog only)
     QString reason;  // why it is not a catalog, for the message
@@ -20,5 +28,13 @@ struct CatalogCheck {
 // readable version. Nothing is written to the file or beside it, except that
 // a write a crash cut short (a hot journal) is rolled back first.
 CatalogCheck CheckCatalogFile(const QString& path);
+
+// What a database error met while looking at or opening a catalog says about
+// the file.
+CatalogCheck FailedCheck(const DatabaseError& error);
+
+// The merchant's message refusing to open the catalog at path, for a check
+// that found no catalog there.
+QString RefusalText(const QString& path, const CatalogCheck& check);
 
 } // namespace storemill::store

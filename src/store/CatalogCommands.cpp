@@ -126,13 +126,8 @@ CatalogSwitch OpenCatalogCommand(const std::function<void()>& closeOpenCatalog) 
     // catalog is still open, instead of ending the program after closing it.
     const CatalogCheck check = CheckCatalogFile(*chosen);
     if (check.status != CatalogCheck::Status::Catalog) {
-        const QString reason =
-            check.status == CatalogCheck::Status::Missing
-                ? QStringLiteral(" The file does not exist.")
-                : QStringLiteral(" The file is not a Storemill catalog or it is damaged (") + check.reason +
-                      QStringLiteral(").");
-        shell::ShowMessage(QStringLiteral("Unable to open the catalog ") + *chosen + u'.' + reason,
-                           QStringLiteral("Unable to open catalog"), Icon::Warning);
+        shell::ShowMessage(RefusalText(*chosen, check), QStringLiteral("Unable to open catalog"),
+                           Icon::Warning);
         return {};
     }
     closeOpenCatalog();

@@ -25,8 +25,9 @@ QString UnableToOpen(const QString& path) {
 }
 
 shell::Failure NotCatalog(const QString& path, const QString& reason) {
-    return Refusal(UnableToOpen(path) + QStringLiteral(" The file is not a Storemill catalog or it is damaged (") +
-                   reason + QStringLiteral(")."));
+    CatalogCheck check;
+    check.reason = reason;
+    return Refusal(RefusalText(path, check));
 }
 
 // Makes a write-protected catalog writable again, telling the log.
@@ -101,10 +102,8 @@ shell::Result<QString> CatalogDocument::Prepare(const QString& path) {
         // writable only for what will really be done, so that a file this
         // program must refuse is left exactly as it was.
         const CatalogCheck check = CheckCatalogFile(path);
-        if (check.status == CatalogCheck::Status::Missing)
-            return Refusal(UnableToOpen(path) + QStringLiteral(" The file does not exist."));
-        if (check.status == CatalogCheck::Status::NotCatalog)
-            return NotCatalog(path, check.reason);
+        if (check.status != CatalogCheck::Status::Catalog)
+            return Refusal(RefusalText(path, check));
         const int version = check.version.toInt();
         if (version > shell::kVersionCode)
             return Refusal(QStringLiteral("Unable to open the catalog ") + path +
@@ -158,7 +157,7 @@ shell::Status CatalogDocument::Load(const QString& path, const QString& themeDir
     } catch (const DatabaseError& error) {
         m_preferences.reset();
         m_database.Close();
-        return NotCatalog(path, error.Message());
+        return Refusal(RefusalText(path, FailedCheck(error)));
     }
     return shell::Done();
 }

@@ -132,6 +132,18 @@ DatabaseError::DatabaseError(int code, const QString& message, const QString& st
               .toStdString()),
       m_code(code), m_message(message), m_statement(statement) {}
 
+bool DatabaseError::IsBusy() const {
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool DatabaseError::IsAccessDenied() const {
+    // A hot journal met by a read-only connection is no question of rights.
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_PERM || primary == SQLITE_AUTH ||
+           (primary == SQLITE_READONLY && m_code != SQLITE_READONLY_ROLLBACK);
+}
+
 bool IsNullValue(const QVariant& value) {
     return !value.isValid() || value.isNull();
 }

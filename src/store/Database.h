@@ -32,6 +32,10 @@ public:
     // SQLite's extended result code (SQLITE_NOTADB, SQLITE_CORRUPT, ...); 1 for
     // errors of this layer itself, such as an unknown field name.
     int Code() const { return m_code; }
+    // Another connection held a lock on the file for longer than a statement waits.
+    bool IsBusy() const;
+    // The file may not be read or written by this user.
+    bool IsAccessDenied() const;
     // The message without the statement, fit to show to the user.
     QString Message() const { return m_message; }
     // The statement that failed, when there was one.

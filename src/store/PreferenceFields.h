@@ -108,7 +108,7 @@ namespace storemill::store {
     X(OrderEnabled, "Order Enabled", Boolean, false) \
     X(OrderFormStatement, "Order Form Statement", Memo, NoDefault) \
     X(OrderInitialFormStatement, "Order Initial Form Statement", Memo, NoDefault) \
-    X(OrderFormSubmitThankYou, "Order Form Submit Thank You", Memo, Str("Thank your for ordering from our catalog your order has been received and will be processed soon.")) \
+    X(OrderFormSubmitThankYou, "Order Form Submit Thank You", Memo, Str("Thank you for ordering from our catalog, your order has been received and will be processed soon.")) \
     X(OrderUseCookies, "Order Use Cookies", Boolean, true) \
     X(OrderCartsDays, "Order Carts Days", Integer, 10) \
     X(OrderAcceptVisa, "Order Accept Visa", Boolean, true) \

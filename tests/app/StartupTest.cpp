@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,30 @@ TEST_F(Startup, CatalogNamedAloneIsOpenedOrIgnored) {
     ASSERT_TRUE(Start(shop + QStringLiteral("x.SMC")));
     EXPECT_EQ(opened, shop + QStringLiteral("x.SMC"));
     EXPECT_FALSE(addedCategory);
+}
+
+// A catalog the command line names by a relative path is remembered by its
+// full path, so that the next start finds it from any directory.
+TEST_F(Startup, ACatalogNamedByARelativePathIsRememberedInFull) {
+    const QString startDirectory = QDir::currentPath();
+    for (const QString& name : {QStringLiteral("x.SMC"), QStringLiteral("a.smc")}) {
+        const QString line = name == u"a.smc" ? name + QStringLiteral(" generate") : name;
+        SCOPED_TRACE(line.toStdString());
+        App().catalogPath.clear();
+        ASSERT_TRUE(QDir::setCurrent(shop));
+        const bool started = Start(line);
+        UnloadMainWindow();
+        ASSERT_TRUE(QDir::setCurrent(startDirectory));
+        ASSERT_TRUE(started);
+
+        Settings().lastOpenFile.clear();
+        GetSaveSettings(QStringLiteral("Get"));
+        const QString remembered = Settings().lastOpenFile;
+        EXPECT_TRUE(QDir::isAbsolutePath(remembered)) << remembered.toStdString();
+        EXPECT_EQ(QFileInfo(remembered).canonicalFilePath().toStdString(),
+                  QFileInfo(shop + name).canonicalFilePath().toStdString());
+        EXPECT_EQ(opened, remembered);
+    }
 }
 
 TEST_F(Startup, FirstStartCreatesTheDefaultCatalog) {

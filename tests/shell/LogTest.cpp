@@ -72,6 +72,46 @@ TEST(Log, UnwritableLogIsReported) {
     EXPECT_TRUE(WriteLog(QStringLiteral("quiet"), LogLevel::Verbose));
 }
 
+// A log that can not be written is shown once for its file, through the
+// Prompter with a display and on standard error without one; every line is
+// still tried, and the program goes on.
+TEST(Log, AnUnwritableLogIsShownOnceAndTheProgramGoesOn) {
+    test::TempHome home;
+    const struct {
+        const char* name;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"folder missing", home.Path(QStringLiteral("gone/cat01012026.log")),
+         QStringLiteral("No such file or directory")},
+        {"disk full", QStringLiteral("/dev/full"), QStringLiteral("No space left on device")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPrompter prompter;
+        App().logFilePath = c.path;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(WriteLog(QStringLiteral("line %1").arg(i), LogLevel::ErrorsOnly));
+        ASSERT_EQ(prompter.Messages().size(), 1u);
+        const Message& shown = prompter.Messages().front();
+        EXPECT_EQ(shown.title, QStringLiteral("Activity Log"));
+        EXPECT_EQ(shown.icon, Icon::Warning);
+        EXPECT_EQ(shown.text.toStdString(), (QStringLiteral("Storemill can not write to its activity log ") +
+                                             c.path + QStringLiteral(" (") + c.reason +
+                                             QStringLiteral("). The program goes on without logging."))
+                                                .toStdString());
+    }
+
+    // Without a display the unattended prompter says it on standard error.
+    App().logFilePath = home.Path(QStringLiteral("also-gone/cat01012026.log"));
+    ::testing::internal::CaptureStderr();
+    WriteLog(QStringLiteral("first"), LogLevel::ErrorsOnly);
+    WriteLog(QStringLiteral("second"), LogLevel::ErrorsOnly);
+    const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err.count(QStringLiteral("Activity Log: Storemill can not write to its activity log ")), 1)
+        << err.toStdString();
+}
+
 TEST(Log, PruneDeletesOnlyOldDatedLogs) {
     test::TempHome home;
     const QStringList names = {QStringLiteral("cat12032026.log"), QStringLiteral("cat12042026.log"),

@@ -259,6 +259,30 @@ TEST_F(CatalogTest, AReadOnlyCatalogIsMadeWritableAndLogged) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// A catalog written with an earlier default text keeps it, whether its row
+// holds the text or an empty table will take it from the file's own default.
+TEST_F(CatalogTest, OpeningKeepsTheThankYouTextACatalogHolds) {
+    const QString field = QStringLiteral("Order Form Submit Thank You");
+    const QString earlier = QStringLiteral(
+        "Thank your for ordering from our catalog your order has been received and will be processed soon.");
+    for (const bool emptyTable : {false, true}) {
+        SCOPED_TRACE(emptyTable ? "empty preferences table" : "stored row");
+        test::MakeCatalog(path);
+        {
+            Database db(path);
+            db.SetColumnDefault(QStringLiteral("preferences"), field, earlier);
+            db.Execute(emptyTable
+                           ? QStringLiteral("DELETE FROM preferences")
+                           : QStringLiteral("UPDATE preferences SET [Order Form Submit Thank You] = ?"),
+                       emptyTable ? QVariantList{} : QVariantList{earlier});
+        }
+        LoadCatalog();
+        ASSERT_TRUE(CatalogIsOpen());
+        EXPECT_EQ(doc->Prefs().Text(field), earlier);
+        CloseCatalog();
+    }
+}
+
 // Refusals that come only after the first look (no upgrade step for an older
 // version, an unusable default template set) leave the file as it was: still
 // read-only, its empty preferences table still empty, and nothing logged.
@@ -297,6 +321,56 @@ TEST_F(CatalogTest, ACatalogRefusedAfterTheFirstLookIsLeftAsItWas) {
         EXPECT_EQ(test::FileBytes(file), before);
         EXPECT_FALSE(test::HasSideFiles(file));
         EXPECT_FALSE(QFile::exists(shell::App().logFilePath));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+// A file another program holds, or one this user may not read, is refused with
+// a message that says so instead of calling it damaged; the Open command's
+// first look says the same.
+TEST_F(CatalogTest, ACatalogInUseOrNotReadableSaysWhy) {
+    struct Case {
+        const char* name;
+        QString expected;
+        std::function<std::unique_ptr<Database>(const QString&)> hold; // what keeps the file from us
+    };
+    const Case cases[] = {
+        {"locked by another program",
+         QStringLiteral(". The file is in use by another program; close that program and try again."),
+         [](const QString& p) {
+             auto other = std::make_unique<Database>(p);
+             other->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+             return other;
+         }},
+        {"not readable", QStringLiteral(". The file can not be opened: permission denied."),
+         [](const QString& p) {
+             QFile::setPermissions(p, QFileDevice::Permissions());
+             return std::unique_ptr<Database>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = test::MakeCatalog(Shop(QStringLiteral("held.smc")));
+        std::unique_ptr<Database> holder = c.hold(file);
+        if (!holder && QFileInfo(file).isReadable()) {
+            // The superuser reads any file.
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            GTEST_SKIP() << "running as root: file permissions do not apply";
+        }
+        const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(file);
+        ASSERT_FALSE(opened.Ok());
+        EXPECT_EQ(opened.ErrorText().toStdString(),
+                  (QStringLiteral("Unable to open the catalog ") + file + c.expected).toStdString());
+
+        shell::App().catalogPath = path;
+        LoadCatalog();
+        test::ScriptedPrompter script;
+        script.QueueFile(file);
+        EXPECT_FALSE(Run(OpenCatalogCommand));
+        ASSERT_EQ(script.Messages().size(), 1u);
+        EXPECT_EQ(script.Messages().front().text.toStdString(), opened.ErrorText().toStdString());
+        CloseCatalog();
+        holder.reset();
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }

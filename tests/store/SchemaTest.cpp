@@ -46,6 +46,10 @@ TEST(Schema, DefaultDatIsAnEmptyCatalogAtTheCurrentVersion) {
     const RecordSet preferences = db.Query(QStringLiteral("SELECT * FROM [preferences]"));
     ASSERT_EQ(preferences.size(), 1u);
     EXPECT_EQ(preferences[0].Text(QStringLiteral("version")), QStringLiteral("150"));
+    EXPECT_EQ(
+        preferences[0].Text(QStringLiteral("Order Form Submit Thank You")),
+        QStringLiteral("Thank you for ordering from our catalog, your order has been received and will be "
+                       "processed soon."));
     for (const char* table : {kCategoriesTable, kSubCategoriesTable, kProductsTable, kOptionsAvailableTable,
                               kOptionsProductTable, kShippingTable})
         EXPECT_TRUE(
@@ -92,7 +96,7 @@ TEST(Schema, NewCatalogPreferencesTakeTheirDefaults) {
         {"Image Store Quality", 64},
         {"Order Form Submit Thank You",
          QStringLiteral(
-             "Thank your for ordering from our catalog your order has been received and will be processed "
+             "Thank you for ordering from our catalog, your order has been received and will be processed "
              "soon.")},
         {"Order Carts Days", 10},
         {"Order Tax After Shipping", -1},

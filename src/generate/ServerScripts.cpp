@@ -1,6 +1,7 @@
 #include "ServerScripts.h"
 
 #include "NumberFormat.h"
+#include "PageFiles.h"
 #include "RunPrompt.h"
 #include "TextConvert.h"
 
@@ -22,6 +23,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -88,9 +90,13 @@ QByteArray WithServerLineEnds(QByteArray bytes, const QString& serverType) {
 void WriteInOneStep(const QString& path, const QByteArray& bytes,
                     std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(*permissions)) ||
-        file.write(bytes) != bytes.size() || !file.commit())
-        Fail(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        const int errorNumber = errno;
+        Fail(QStringLiteral("Unable to write %1: %2")
+                 .arg(path, FileErrorText(errorNumber, file.error(), file.errorString())));
+    }
 }
 
 // The source's bytes with the server's line ends, written over the target in

@@ -8,6 +8,7 @@
 #include "shell/Desktop.h"
 #include "shell/Log.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -652,6 +653,75 @@ TEST(FilesEqual, ComparesWholeContentsOfNonEmptyFiles) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(generate::FilesEqual(c.a, c.b), c.equal) << c.name;
+}
+
+TEST(PageFiles, FileErrorsAreNamed) {
+    const struct {
+        int errorNumber;
+        QFileDevice::FileError error;
+        const char* qtText;
+        const char* text;
+    } cases[] = {
+        {ENOSPC, QFileDevice::WriteError, "Unknown error", "No space left on device"},
+        {ENOSPC, QFileDevice::WriteError, "", "No space left on device"},
+        {EACCES, QFileDevice::OpenError, "Permission denied", "Permission denied"},
+        {0, QFileDevice::WriteError, "No space left on device", "No space left on device"},
+        {0, QFileDevice::WriteError, "Unknown error", "Write error"},
+        {0, QFileDevice::ReadError, "", "Read error"},
+        {0, QFileDevice::ResourceError, "Unknown error", "Out of resources"},
+        {0, QFileDevice::UnspecifiedError, "", "Unknown error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generate::FileErrorText(c.errorNumber, c.error, QString::fromLatin1(c.qtText)),
+                  QString::fromLatin1(c.text))
+            << c.text;
+}
+
+// A full disk stands in as /dev/full behind the name a write goes to first.
+TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        GTEST_SKIP() << "no /dev/full";
+    test::TempHome home;
+    const QString dir = home.Path(QStringLiteral("full/"));
+    QDir().mkpath(dir);
+    const QString source = dir + QStringLiteral("source.gif");
+    test::WriteFileText(source, "GIF89a");
+    const struct {
+        const char* name;
+        const char* temporary; // the name that is written first
+        std::function<void()> write;
+    } cases[] = {
+        {"a short page", "a.htm.tmp",
+         [&] { generate::WriteFileAtomically(dir + QStringLiteral("a.htm"), "<p>"); }},
+        {"a long page", "b.htm.tmp",
+         [&] { generate::WriteFileAtomically(dir + QStringLiteral("b.htm"), QByteArray(1 << 20, 'x')); }},
+        {"a copied graphic", "c.gif.tmp",
+         [&] { generate::CopyFileReplacing(source, dir + QStringLiteral("c.gif")); }},
+        {"a category page", "cat1.tmp",
+         [&] {
+             generate::WritePageComparingByFile(dir + QStringLiteral("cat1.tmp"),
+                                                dir + QStringLiteral("cat1.htm"),
+                                                QStringLiteral("Category page "), "<p>");
+         }},
+        {"an item page", "item1.htm.tmp",
+         [&] {
+             generate::WritePageComparingInMemory(dir + QStringLiteral("item1.htm"),
+                                                  QStringLiteral("Item page "), "<p>");
+         }},
+    };
+    for (const auto& c : cases) {
+        const QString temporary = dir + QString::fromLatin1(c.temporary);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), temporary));
+        try {
+            c.write();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const generate::RunError& error) {
+            EXPECT_EQ(error.Number(), generate::kErrorPathFileAccess) << c.name;
+            EXPECT_TRUE(error.Description().contains(QStringLiteral(": No space left on device)")))
+                << c.name << ": " << error.Description().toStdString();
+        }
+        QFile::remove(temporary);
+    }
 }
 
 } // namespace

@@ -136,6 +136,14 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
 
 void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCategoryRow& subCategory) {
     const RunPreferences& r = m_prefs;
+    // Without a name the listing would be the whole category's, items of
+    // disabled sub categories included, and its item pages would be written
+    // again with another breadcrumb by their own sub category.
+    if (subCategory.name.isEmpty())
+        throw RunError(kErrorInvalidUseOfNull, QStringLiteral("Invalid use of Null (sub category ") +
+                                                   QString::number(subCategory.counter) +
+                                                   QStringLiteral(" of category ") + category.name +
+                                                   QStringLiteral(" has no name)"));
     const QString data = BuildItemListing(category, &subCategory);
     if (m_abort)
         return;

@@ -27,6 +27,7 @@ private:
 // The error numbers the run uses.
 inline constexpr int kErrorDivisionByZero = 11;
 inline constexpr int kErrorPathFileAccess = 75;
+inline constexpr int kErrorInvalidUseOfNull = 94;
 inline constexpr int kErrorImageWrite = 20005;
 inline constexpr int kErrorImageRead = 20007;
 

@@ -69,6 +69,12 @@ protected:
         return changed;
     }
 
+    void SetSubCategoryName(qint64 subCategory, const QVariant& name) {
+        Db().UpdateRows(QString::fromLatin1(store::kSubCategoriesTable),
+                        store::Row{{QStringLiteral("Sub Category"), name}}, QStringLiteral("[Counter] = ?"),
+                        {subCategory});
+    }
+
     bool Flag(qint64 item, const char* field) {
         return Db()
             .QueryFirst({QStringLiteral("SELECT * FROM [products] WHERE [Counter] = ?"), {item}})
@@ -211,6 +217,40 @@ TEST_F(SmallStore, AStoreFrontNamedLikeAGeneratedPageOrADirectoryLeavesTheStoreA
             EXPECT_EQ(run.ErrorCount(), 1);
             EXPECT_EQ(StoreFiles(), before) << front.toStdString();
         }
+    }
+}
+
+TEST_F(SmallStore, ASubCategoryWithoutANameIsAnErrorAndListsNothingOfItsCategory) {
+    const qint64 oldCups = AddSubCategory(QStringLiteral("Kitchen"), QStringLiteral("Old"), QString(),
+                                          QVariant(), false, /*disabled=*/true);
+    const qint64 kettle = AddItem(QStringLiteral("Kitchen"), QStringLiteral("Old"), QStringLiteral("Kettle"));
+    for (const QVariant& name : {QVariant(QString()), QVariant()}) {
+        SCOPED_TRACE(name.isNull() ? "Null name" : "empty name");
+        QDir(storeDir).removeRecursively();
+        const qint64 unnamed = AddSubCategory(QStringLiteral("Kitchen"), QStringLiteral("x"));
+        SetSubCategoryName(unnamed, name);
+        const size_t asked = prompter.Messages().size();
+        prompter.QueueAnswer(Answer::Yes);
+        const RunResult result = Generate();
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errors, 1);
+        ASSERT_EQ(prompter.Messages().size(), asked + 1);
+        EXPECT_TRUE(prompter.Messages().back().text.startsWith(
+            QStringLiteral("Storemill HTML Generation error: 94 Invalid use of Null")))
+            << prompter.Messages().back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("subcat%1.htm").arg(unnamed))));
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("items/item%1.htm").arg(kettle))));
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("subcat%1.htm").arg(oldCups))));
+        // The run went on after the category.
+        EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("cat%1.htm").arg(garden))));
+        // No item page is written twice with two breadcrumbs: a second run finds them all up to date.
+        AgeStore();
+        const std::map<QString, QDateTime> aged = StoreFiles();
+        prompter.QueueAnswer(Answer::Yes);
+        Generate();
+        for (const QString& page : Rewritten(aged))
+            EXPECT_FALSE(page.startsWith(QStringLiteral("items/"))) << page.toStdString();
+        Db().Execute(QStringLiteral("DELETE FROM [sub categories] WHERE [Counter] = ?"), {unnamed});
     }
 }
 

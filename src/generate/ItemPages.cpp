@@ -83,6 +83,12 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
             if (r.resampleItemImages)
                 limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
             WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
+            // The listings make the thumbnail of a changed photo when they
+            // show thumbnails. When they do not, the old one goes with the
+            // mark that would have asked for a new one, so that it is made
+            // afresh once thumbnails are shown again.
+            if (item.imageChanged && !r.displayThumbnail)
+                RemoveFile(m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg"));
             if (item.imageChanged)
                 m_imageChangedDone.push_back(item.counter);
         }

@@ -69,6 +69,13 @@ protected:
         return changed;
     }
 
+    // The size of a picture of the store.
+    imaging::Size PictureSize(const QString& name) const {
+        const auto bitmap = imaging::LoadFile(Store(name));
+        EXPECT_TRUE(bitmap.Ok()) << name.toStdString();
+        return bitmap.Ok() ? imaging::Size{bitmap.Value().Width(), bitmap.Value().Height()} : imaging::Size{};
+    }
+
     void SetSubCategoryName(qint64 subCategory, const QVariant& name) {
         Db().UpdateRows(QString::fromLatin1(store::kSubCategoriesTable),
                         store::Row{{QStringLiteral("Sub Category"), name}}, QStringLiteral("[Counter] = ?"),
@@ -480,11 +487,7 @@ TEST_F(SmallStore, PicturesFollowTheSizeRules) {
               {"Preferences item image  max height", 300},
               {"Preferences resample item images", true}});
     ASSERT_TRUE(Generate().Succeeded());
-    const auto size = [&](const QString& name) {
-        const auto bitmap = imaging::LoadFile(Store(name));
-        EXPECT_TRUE(bitmap.Ok()) << name.toStdString();
-        return bitmap.Ok() ? imaging::Size{bitmap.Value().Width(), bitmap.Value().Height()} : imaging::Size{};
-    };
+    const auto size = [&](const QString& name) { return PictureSize(name); };
     EXPECT_EQ(size(QStringLiteral("images/sm-item%1.jpg").arg(mug)), (imaging::Size{100, 50}));
     EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{300, 150}));
     EXPECT_EQ(size(QStringLiteral("images/sm-item%1.jpg").arg(hose)), (imaging::Size{50, 80}));
@@ -493,6 +496,26 @@ TEST_F(SmallStore, PicturesFollowTheSizeRules) {
     SetItem(mug, QStringLiteral("Image Changed"), true);
     ASSERT_TRUE(Generate().Succeeded());
     EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{400, 200}));
+}
+
+TEST_F(SmallStore, AThumbnailFollowsAPhotoChangedWhileThumbnailsWereOff) {
+    SetPrefs({{"Preferences display thumbnail", true},
+              {"Preferences item thumbnail max width", 100},
+              {"Preferences item thumbnail max height", 100}});
+    ASSERT_TRUE(Generate().Succeeded());
+    const QString thumbnail = QStringLiteral("images/sm-item%1.jpg").arg(mug);
+    EXPECT_EQ(PictureSize(thumbnail), (imaging::Size{100, 50}));
+
+    SetPrefs({{"Preferences display thumbnail", false}});
+    SetItem(mug, QStringLiteral("Photo"), test::StoredPhoto(100, 400));
+    SetItem(mug, QStringLiteral("Image Changed"), true);
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_FALSE(Flag(mug, "Image Changed"));
+    EXPECT_FALSE(Page(QStringLiteral("subcat%1.htm").arg(cups)).contains(QStringLiteral("sm-item")));
+
+    SetPrefs({{"Preferences display thumbnail", true}});
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_EQ(PictureSize(thumbnail), (imaging::Size{25, 100}));
 }
 
 TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {

@@ -130,7 +130,8 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     body += kCrLf + QStringLiteral("</Font>");
     if (r.orderEnabled) {
         if (m_options.preview)
-            body += kCrLf + QStringLiteral("<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\"></TD></TR>");
+            body += kCrLf + QStringLiteral("<IMG SRC=\"../images/") + r.buttonAddCartLarge +
+                    QStringLiteral("\" BORDER=\"0\"></TD></TR>");
         else
             body += BuildAddToCartForm(true, category.name, subName, item) + QStringLiteral("</TD></TR>");
     }
@@ -180,10 +181,11 @@ QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName
     if (!r.orderUseCookies)
         form += m_catalogBaseUrl;
     if (itemPage)
-        form += (r.orderUseCookies ? QStringLiteral("../") : QString()) +
-                QStringLiteral("images/addcartlg.gif\" NAME=\"add_to_cart_button\" BORDER=\"0\">");
+        form += (r.orderUseCookies ? QStringLiteral("../") : QString()) + QStringLiteral("images/") +
+                r.buttonAddCartLarge + QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\">");
     else
-        form += QStringLiteral("images/addcart.gif\" NAME=\"add_to_cart_button\" BORDER=\"0\"></form>");
+        form += QStringLiteral("images/") + r.buttonAddCart +
+                QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\"></form>");
     return form;
 }
 

@@ -518,6 +518,42 @@ TEST_F(SmallStore, AThumbnailFollowsAPhotoChangedWhileThumbnailsWereOff) {
     EXPECT_EQ(PictureSize(thumbnail), (imaging::Size{25, 100}));
 }
 
+TEST_F(SmallStore, ButtonGraphicsUnderTheirOwnNamesAreUsedOnThePages) {
+    // Two from the template set under other names, three of the merchant's own.
+    QFile::copy(themeDir + QStringLiteral("addcart.gif"), themeDir + QStringLiteral("buy.gif"));
+    QFile::copy(themeDir + QStringLiteral("addcartlg.gif"), themeDir + QStringLiteral("buy-large.gif"));
+    const QString own = home.Path(QStringLiteral("own/"));
+    QDir().mkpath(own);
+    for (const char* name : {"basket.gif", "pay.gif", "home.gif"})
+        QFile::copy(themeDir + QStringLiteral("viewcart.gif"), own + QString::fromLatin1(name));
+    SetPrefs({{"Images Add Cart", QStringLiteral("buy.gif")},
+              {"Images Add To Cart Large", QStringLiteral("buy-large.gif")},
+              {"Images View Cart", own + QStringLiteral("basket.gif")},
+              {"Images Check Out", own + QStringLiteral("pay.gif")},
+              {"Images Return To Store Front", own + QStringLiteral("home.gif")}});
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "generation");
+        const RunResult result = preview ? generate::GeneratePreview(opened.Document())
+                                         : generate::GenerateStore(opened.Document());
+        ASSERT_TRUE(result.Succeeded());
+        const QString e = result.pageExtension;
+        const QString listing = Page(QStringLiteral("subcat%1").arg(cups) + e);
+        const QString item = Page(QStringLiteral("items/item%1").arg(mug) + e);
+        const QString pages = listing + item + Page(QStringLiteral("index.htm"));
+        EXPECT_TRUE(listing.contains(QStringLiteral("images/buy.gif\""))) << listing.toStdString();
+        EXPECT_TRUE(item.contains(QStringLiteral("images/buy-large.gif\""))) << item.toStdString();
+        for (const char* shown : {"images/basket.gif\"", "images/pay.gif\"", "images/home.gif\""})
+            EXPECT_TRUE(listing.contains(QString::fromLatin1(shown))) << shown;
+        for (const char* standard : {"addcart", "addcartlg", "viewcart", "checkout", "gostorefront"})
+            EXPECT_FALSE(pages.contains(QStringLiteral("images/") + QString::fromLatin1(standard) + u'.'))
+                << standard;
+        for (const char* copied : {"buy.gif", "buy-large.gif", "basket.gif", "pay.gif", "home.gif"})
+            EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("images/") + QString::fromLatin1(copied))))
+                << copied;
+        generate::CleanUpPreview(result);
+    }
+}
+
 TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
     ASSERT_TRUE(Generate().Succeeded());
     const QByteArray front = test::ReadBytes(Store(QStringLiteral("index.htm")));

@@ -136,6 +136,14 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
 
 void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCategoryRow& subCategory) {
     const RunPreferences& r = m_prefs;
+    // Without a name the listing would be the whole category's, items of
+    // disabled sub categories included, and its item pages would be written
+    // again with another breadcrumb by their own sub category.
+    if (subCategory.name.isEmpty())
+        throw RunError(kErrorInvalidUseOfNull, QStringLiteral("Invalid use of Null (sub category ") +
+                                                   QString::number(subCategory.counter) +
+                                                   QStringLiteral(" of category ") + category.name +
+                                                   QStringLiteral(" has no name)"));
     const QString data = BuildItemListing(category, &subCategory);
     if (m_abort)
         return;
@@ -255,19 +263,21 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             if (options.empty()) {
                 if (m_options.preview)
                     listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
-                               QStringLiteral("\"><IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
+                               QStringLiteral("\"><IMG SRC=\"images/") + r.buttonAddCart +
+                               QStringLiteral("\" BORDER=\"0\"></a>");
                 else
                     listing += BuildAddToCartForm(false, category.name, subName, item);
             } else if (m_options.preview || r.orderUseCookies) {
                 listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
-                           QStringLiteral("\">") + kCrLf +
-                           QStringLiteral("<IMG SRC=\"images/addcart.gif\" BORDER=\"0\"></a>");
+                           QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"images/") +
+                           r.buttonAddCart + QStringLiteral("\" BORDER=\"0\"></a>");
             } else {
                 // Options are chosen on the item page, reached through the script.
                 listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
                            QStringLiteral("?cart_id=&page=items/item") + counter + m_extension +
                            QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
-                           QStringLiteral("images/addcart.gif\" BORDER=\"0\"></a>");
+                           QStringLiteral("images/") + r.buttonAddCart +
+                           QStringLiteral("\" BORDER=\"0\"></a>");
             }
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");

@@ -42,6 +42,13 @@ bool OlderOrOtherSize(const QFileInfo& copy, const QFileInfo& original) {
     return copy.lastModified() < original.lastModified() || copy.size() != original.size();
 }
 
+// The file in images/ a button graphic preference names: the file part of
+// its value, or the set's standard graphic when it is blank.
+QString ButtonFile(const store::Preferences& prefs, store::Pref field, const char* standard) {
+    const QString file = shell::GetFilePart(prefs.Text(field).trimmed());
+    return file.isEmpty() ? QString::fromLatin1(standard) : file;
+}
+
 std::optional<QString> TextOrNull(const store::Preferences& prefs, store::Pref field) {
     if (prefs.IsNull(field))
         return std::nullopt;
@@ -259,6 +266,11 @@ void Generator::ComputeRunValues() {
     r.imagesProductHeader = text(Pref::ImagesProductHeader);
     r.imagesProductBackground = text(Pref::ImagesProductBackground);
     r.imagesProductNew = text(Pref::ImagesProductNew);
+    r.buttonAddCart = ButtonFile(p, Pref::ImagesAddCart, "addcart.gif");
+    r.buttonAddCartLarge = ButtonFile(p, Pref::ImagesAddToCartLarge, "addcartlg.gif");
+    r.buttonViewCart = ButtonFile(p, Pref::ImagesViewCart, "viewcart.gif");
+    r.buttonCheckOut = ButtonFile(p, Pref::ImagesCheckOut, "checkout.gif");
+    r.buttonStoreFront = ButtonFile(p, Pref::ImagesReturnToStoreFront, "gostorefront.gif");
     r.textLabelSize = text(Pref::TextLabelSize);
     r.textDescriptionSize = text(Pref::TextDescriptionSize);
     r.orderEnabled = flag(Pref::OrderEnabled);

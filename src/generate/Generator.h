@@ -74,6 +74,12 @@ struct RunPreferences {
     QString imagesProductHeader;
     QString imagesProductBackground;
     QString imagesProductNew;
+    // The button graphics in images/, by the file names the preferences give.
+    QString buttonAddCart;
+    QString buttonAddCartLarge;
+    QString buttonViewCart;
+    QString buttonCheckOut;
+    QString buttonStoreFront;
 
     QString textLabelSize;
     QString textDescriptionSize;

@@ -83,6 +83,12 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
             if (r.resampleItemImages)
                 limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
             WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
+            // The listings make the thumbnail of a changed photo when they
+            // show thumbnails. When they do not, the old one goes with the
+            // mark that would have asked for a new one, so that it is made
+            // afresh once thumbnails are shown again.
+            if (item.imageChanged && !r.displayThumbnail)
+                RemoveFile(m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg"));
             if (item.imageChanged)
                 m_imageChangedDone.push_back(item.counter);
         }
@@ -126,7 +132,8 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     body += kCrLf + QStringLiteral("</Font>");
     if (r.orderEnabled) {
         if (m_options.preview)
-            body += kCrLf + QStringLiteral("<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\"></TD></TR>");
+            body += kCrLf + QStringLiteral("<IMG SRC=\"../images/") + r.buttonAddCartLarge +
+                    QStringLiteral("\" BORDER=\"0\"></TD></TR>");
         else
             body += BuildAddToCartForm(true, category.name, subName, item) + QStringLiteral("</TD></TR>");
     }
@@ -179,10 +186,11 @@ QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName
     if (!r.orderUseCookies)
         form += m_catalogBaseUrl;
     if (itemPage)
-        form += (r.orderUseCookies ? QStringLiteral("../") : QString()) +
-                QStringLiteral("images/addcartlg.gif\" NAME=\"add_to_cart_button\" BORDER=\"0\">");
+        form += (r.orderUseCookies ? QStringLiteral("../") : QString()) + QStringLiteral("images/") +
+                r.buttonAddCartLarge + QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\">");
     else
-        form += QStringLiteral("images/addcart.gif\" NAME=\"add_to_cart_button\" BORDER=\"0\"></form>");
+        form += QStringLiteral("images/") + r.buttonAddCart +
+                QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\"></form>");
     return form;
 }
 

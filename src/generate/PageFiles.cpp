@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,14 +30,29 @@ std::filesystem::path NativePath(const QString& path) {
                                              QStringLiteral(": ") + reason + u')');
 }
 
+// Why the operation on file just failed: errno is looked at at once, before
+// anything else can change it.
+QString FailureText(const QFileDevice& file) {
+    const int errorNumber = errno;
+    return FileErrorText(errorNumber, file.error(), file.errorString());
+}
+
 void WriteWhole(const QString& path, const QByteArray& first, const QByteArray& second = QByteArray()) {
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        FileFailure(QStringLiteral("writing"), path, file.errorString());
-    const bool written = file.write(first) == first.size() && file.write(second) == second.size();
+        FileFailure(QStringLiteral("writing"), path, FailureText(file));
+    errno = 0;
+    // The reason is taken where the write fails: closing the file afterwards
+    // forgets it.
+    QString reason;
+    if (file.write(first) != first.size() || file.write(second) != second.size() || !file.flush())
+        reason = FailureText(file);
+    errno = 0;
     file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+    if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+        reason = FailureText(file);
+    if (!reason.isEmpty()) {
         QFile::remove(path);
         FileFailure(QStringLiteral("writing"), path, reason);
     }
@@ -59,10 +77,50 @@ void WriteThroughTemporary(const QString& path, const QByteArray& first, const Q
 
 } // namespace
 
+QString FileErrorText(int errorNumber, QFileDevice::FileError error, const QString& qtText) {
+    if (errorNumber != 0)
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    if (!qtText.isEmpty() && qtText != QStringLiteral("Unknown error"))
+        return qtText;
+    switch (error) {
+    case QFileDevice::ReadError:
+        return QStringLiteral("Read error");
+    case QFileDevice::WriteError:
+        return QStringLiteral("Write error");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("Out of resources");
+    case QFileDevice::OpenError:
+        return QStringLiteral("The file could not be opened");
+    case QFileDevice::AbortError:
+        return QStringLiteral("The operation was aborted");
+    case QFileDevice::TimeOutError:
+        return QStringLiteral("The operation timed out");
+    case QFileDevice::RemoveError:
+        return QStringLiteral("The file could not be removed");
+    case QFileDevice::RenameError:
+        return QStringLiteral("The file could not be renamed");
+    case QFileDevice::PositionError:
+        return QStringLiteral("The position in the file could not be changed");
+    case QFileDevice::ResizeError:
+        return QStringLiteral("The file could not be resized");
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("The file's permissions could not be changed");
+    case QFileDevice::CopyError:
+        return QStringLiteral("The file could not be copied");
+    case QFileDevice::FatalError:
+        return QStringLiteral("Fatal error");
+    case QFileDevice::NoError:
+    case QFileDevice::UnspecifiedError:
+        break;
+    }
+    return QStringLiteral("Unknown error");
+}
+
 QString ReadTextFile(const QString& path) {
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        FileFailure(QStringLiteral("reading"), path, file.errorString());
+        FileFailure(QStringLiteral("reading"), path, FailureText(file));
     return QString::fromUtf8(file.readAll());
 }
 
@@ -109,11 +167,13 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes) {
 
 void CopyFileReplacing(const QString& source, const QString& target) {
     QFile file(source);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        FileFailure(QStringLiteral("reading"), source, file.errorString());
+        FileFailure(QStringLiteral("reading"), source, FailureText(file));
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        FileFailure(QStringLiteral("reading"), source, file.errorString());
+        FileFailure(QStringLiteral("reading"), source, FailureText(file));
     WriteFileAtomically(target, bytes);
 }
 
@@ -121,8 +181,9 @@ void RemoveFile(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return;
+    errno = 0;
     if (!file.remove())
-        FileFailure(QStringLiteral("deleting"), path, file.errorString());
+        FileFailure(QStringLiteral("deleting"), path, FailureText(file));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <stdexcept>
@@ -26,8 +27,15 @@ private:
 // The error numbers the run uses.
 inline constexpr int kErrorDivisionByZero = 11;
 inline constexpr int kErrorPathFileAccess = 75;
+inline constexpr int kErrorInvalidUseOfNull = 94;
 inline constexpr int kErrorImageWrite = 20005;
 inline constexpr int kErrorImageRead = 20007;
+
+// Why a file operation failed, as the merchant reads it: the system's words
+// for errorNumber when one was caught (ENOSPC: "No space left on device"),
+// else Qt's text for the failure, else a text for its kind. Never "Unknown
+// error" for a failure Qt could name.
+QString FileErrorText(int errorNumber, QFileDevice::FileError error, const QString& qtText);
 
 // A skeleton or other text file of the template set, read whole as UTF-8.
 // Throws RunError.

@@ -119,14 +119,14 @@ QString Generator::NavigationBar(PageKind kind) const {
                                "<TD ALIGN=\"CENTER\" VALIGN=\"MIDDLE\">");
     if (m_options.preview) {
         const QString up = item ? QStringLiteral("../") : QString();
-        bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up +
-               QStringLiteral("images/viewcart.gif\" BORDER=\"0\">") + br;
+        bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up + QStringLiteral("images/") +
+               m_prefs.buttonViewCart + QStringLiteral("\" BORDER=\"0\">") + br;
         if (!front)
-            bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up +
-                   QStringLiteral("images/gostorefront.gif\" BORDER=\"0\">") + br;
+            bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up + QStringLiteral("images/") +
+                   m_prefs.buttonStoreFront + QStringLiteral("\" BORDER=\"0\">") + br;
         bar += kCrLf + QStringLiteral("<A HREF=\"") + up + QStringLiteral("initialorderform") + m_extension +
-               QStringLiteral("\"><IMG SRC=\"") + up +
-               QStringLiteral("images/checkout.gif\" BORDER=\"0\"></A>") + br;
+               QStringLiteral("\"><IMG SRC=\"") + up + QStringLiteral("images/") + m_prefs.buttonCheckOut +
+               QStringLiteral("\" BORDER=\"0\"></A>") + br;
     } else {
         const QString p =
             !m_prefs.orderUseCookies ? m_catalogBaseUrl : (item ? QStringLiteral("../") : QString());
@@ -135,20 +135,19 @@ QString Generator::NavigationBar(PageKind kind) const {
         if (!m_prefs.orderUseCookies)
             bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"cart_id\" VALUE=\"%%cart_id%%\">");
         bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"page\" VALUE=\"%%page%%\">");
-        bar +=
-            kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-            QStringLiteral("images/viewcart.gif\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" "
-                           "BORDER=\"0\">") +
-            br;
+        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p + QStringLiteral("images/") +
+               m_prefs.buttonViewCart +
+               QStringLiteral("\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" BORDER=\"0\">") +
+               br;
         if (!front)
-            bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-                   QStringLiteral(
-                       "images/gostorefront.gif\" NAME=\"return_to_frontpage_button\" VALUE=\"Return To "
-                       "StoreFront\" BORDER=\"0\">") +
+            bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p + QStringLiteral("images/") +
+                   m_prefs.buttonStoreFront +
+                   QStringLiteral("\" NAME=\"return_to_frontpage_button\" VALUE=\"Return To StoreFront\" "
+                                  "BORDER=\"0\">") +
                    br;
-        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p +
-               QStringLiteral("images/checkout.gif\" NAME=\"order_form_button\" VALUE=\"Check Out Now\" "
-                              "BORDER=\"0\"></form>") +
+        bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p + QStringLiteral("images/") +
+               m_prefs.buttonCheckOut +
+               QStringLiteral("\" NAME=\"order_form_button\" VALUE=\"Check Out Now\" BORDER=\"0\"></form>") +
                (root ? br : QString());
     }
     bar +=

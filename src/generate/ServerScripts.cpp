@@ -1,6 +1,7 @@
 #include "ServerScripts.h"
 
 #include "NumberFormat.h"
+#include "PageFiles.h"
 #include "RunPrompt.h"
 #include "TextConvert.h"
 
@@ -22,8 +23,11 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -67,20 +71,39 @@ void RemoveIfPresent(const QString& path) {
         Fail(QStringLiteral("Unable to delete %1").arg(path));
 }
 
-void CopyOver(const QString& from, const QString& to) {
-    RemoveIfPresent(to);
-    QFile source(from);
-    if (!source.copy(to))
-        Fail(QStringLiteral("Unable to copy %1 to %2: %3").arg(from, to, source.errorString()));
-    // The copy takes the source's rights; it is rewritten in place afterwards.
-    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
-}
-
 bool IsUnixServer(const QString& serverType) {
     return serverType.toLower() == QStringLiteral("unix");
 }
 bool UsesCrLf(const QString& serverType) {
     return serverType.left(7).toLower() == QStringLiteral("windows");
+}
+
+QByteArray WithServerLineEnds(QByteArray bytes, const QString& serverType) {
+    if (UsesCrLf(serverType))
+        bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+// Writes bytes beside path and renames them into place, so that the path
+// holds its old or its whole new content at every moment. The rights, when
+// given, go to the new file before it takes the name.
+void WriteInOneStep(const QString& path, const QByteArray& bytes,
+                    std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(*permissions)) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
+        const int errorNumber = errno;
+        Fail(QStringLiteral("Unable to write %1: %2")
+                 .arg(path, FileErrorText(errorNumber, file.error(), file.errorString())));
+    }
+}
+
+// The source's bytes with the server's line ends, written over the target in
+// one step. The copy takes the source's rights, and is the owner's to rewrite.
+void CopyOver(const QString& from, const QString& to, const QString& serverType) {
+    WriteInOneStep(to, WithServerLineEnds(ReadBytes(from), serverType),
+                   QFile::permissions(from) | QFileDevice::WriteOwner);
 }
 
 void ReportMissing(const ScriptContext& context, const QString& text) {
@@ -442,6 +465,30 @@ QString WindowsChdirLine(const QString& cgiPath) {
     return QStringLiteral("chdir(\"") + path + QStringLiteral("\");");
 }
 
+// The main script as the server runs it: its source with the server's line
+// ends, the Perl path and, for a Windows server, the line that makes it start
+// in its own directory.
+QByteArray FilledMainScript(const QString& source, const Preferences& prefs, const QString& serverType) {
+    QString text = QString::fromUtf8(WithServerLineEnds(ReadBytes(source), serverType));
+    text = ReplaceText(text, QStringLiteral("<-- Perl Path -->"), prefs.Text(Pref::PreferencesPerlPath));
+    if (!IsUnixServer(serverType)) {
+        text = ReplaceText(text, QStringLiteral("#<-- Win CHDIR -->"),
+                           WindowsChdirLine(prefs.Text(Pref::ServerNTPathToCGI)));
+    }
+    return text.toUtf8();
+}
+
+// Writes the filled main script over target in one step. The script runs as a
+// program on the server (publishing sets 755 there); the local copy gets the
+// same rights.
+void WriteMainScript(const QString& source, const QString& target, const Preferences& prefs,
+                     const QString& serverType) {
+    const QFileDevice::Permissions rights = QFile::permissions(source) | QFileDevice::ReadOwner |
+                                            QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    WriteInOneStep(target, FilledMainScript(source, prefs, serverType), rights);
+}
+
 void Progress(const ScriptContext& context, int done) {
     if (context.progress)
         context.progress(done, kProgressTotal, kStatusText);
@@ -450,9 +497,7 @@ void Progress(const ScriptContext& context, int done) {
 } // namespace
 
 void WriteScriptFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Fail(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
+    WriteInOneStep(path, bytes);
 }
 
 QString EscapePerlText(const QString& text) {
@@ -466,9 +511,7 @@ QString EscapePerlText(const QString& text) {
 void ConvertScriptLineEnds(const QString& path, const QString& serverType) {
     if (!UsesCrLf(serverType))
         return;
-    QByteArray bytes = ReadBytes(path);
-    bytes.replace("\n", "\r\n");
-    WriteScriptFile(path, bytes);
+    WriteScriptFile(path, WithServerLineEnds(ReadBytes(path), serverType));
 }
 
 QString PageBannerVersion() {
@@ -524,8 +567,11 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
         } else {
             shell::WriteLog(QStringLiteral("Creating ") + target, LogLevel::Verbose);
         }
-        CopyOver(source, target);
-        ConvertScriptLineEnds(target, serverType);
+        // The main script is never in place unfilled, not even for a moment.
+        if (i == kMainScriptIndex)
+            WriteMainScript(source, target, prefs, serverType);
+        else
+            CopyOver(source, target, serverType);
     }
 
     RemoveIfPresent(targetDir + (scriptName == QStringLiteral("stmill.pl") ? kMainScriptSource
@@ -546,39 +592,25 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
     }
     const QString setupText = QString::fromUtf8(ReadBytes(setupSource));
     const QString setupTarget = targetDir + kSetupFile;
-    RemoveIfPresent(setupTarget);
-    WriteScriptFile(setupTarget, FillTemplate(setupText, SetupValues(db, prefs, context)).toUtf8());
-    ConvertScriptLineEnds(setupTarget, serverType);
+    WriteInOneStep(
+        setupTarget,
+        WithServerLineEnds(FillTemplate(setupText, SetupValues(db, prefs, context)).toUtf8(), serverType));
 
-    // The main script is filled from its source every time, with the line
-    // ends its copy has: a copy left up-to-date above no longer holds the
-    // placeholders, and the Perl path or the Windows directory may have
-    // changed since it was made.
-    const QString mainScript = targetDir + scriptName;
-    QByteArray mainSource = ReadBytes(sourceDir + kMainScriptSource);
-    if (UsesCrLf(serverType))
-        mainSource.replace("\n", "\r\n");
-    QString mainText = QString::fromUtf8(mainSource);
-    RemoveIfPresent(mainScript);
-    mainText =
-        ReplaceText(mainText, QStringLiteral("<-- Perl Path -->"), prefs.Text(Pref::PreferencesPerlPath));
-    if (!IsUnixServer(serverType)) {
-        mainText = ReplaceText(mainText, QStringLiteral("#<-- Win CHDIR -->"),
-                               WindowsChdirLine(prefs.Text(Pref::ServerNTPathToCGI)));
-    }
-    WriteScriptFile(mainScript, mainText.toUtf8());
-    // The script runs as a program on the server (publishing sets 755 there);
-    // the local copy gets the same rights.
-    QFile::setPermissions(mainScript, QFile::permissions(mainScript) | QFileDevice::ExeOwner |
-                                          QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    // The main script is filled from its source every time: a copy left
+    // up-to-date above may be from before the Perl path or the Windows
+    // directory changed.
+    WriteMainScript(sourceDir + kMainScriptSource, targetDir + scriptName, prefs, serverType);
 
     if (serverType == QStringLiteral("UNIX")) {
         RemoveIfPresent(targetDir + QStringLiteral("stmill_smtplib.pl"));
     } else {
         // Windows servers send mail over SMTP, through the mail library's name.
-        RemoveIfPresent(targetDir + QStringLiteral("stmill_maillib.pl"));
-        if (!QFile::rename(targetDir + QStringLiteral("stmill_smtplib.pl"),
-                           targetDir + QStringLiteral("stmill_maillib.pl")))
+        // Renamed over it in one step, so the mail library is never missing.
+        std::error_code error;
+        std::filesystem::rename(
+            QFile::encodeName(targetDir + QStringLiteral("stmill_smtplib.pl")).toStdString(),
+            QFile::encodeName(targetDir + QStringLiteral("stmill_maillib.pl")).toStdString(), error);
+        if (error)
             Fail(QStringLiteral("Unable to rename %1 to %2")
                      .arg(targetDir + QStringLiteral("stmill_smtplib.pl"),
                           targetDir + QStringLiteral("stmill_maillib.pl")));

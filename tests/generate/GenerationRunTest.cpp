@@ -8,6 +8,7 @@
 #include "shell/Desktop.h"
 #include "shell/Log.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -66,6 +67,19 @@ protected:
                 changed << name;
         }
         return changed;
+    }
+
+    // The size of a picture of the store.
+    imaging::Size PictureSize(const QString& name) const {
+        const auto bitmap = imaging::LoadFile(Store(name));
+        EXPECT_TRUE(bitmap.Ok()) << name.toStdString();
+        return bitmap.Ok() ? imaging::Size{bitmap.Value().Width(), bitmap.Value().Height()} : imaging::Size{};
+    }
+
+    void SetSubCategoryName(qint64 subCategory, const QVariant& name) {
+        Db().UpdateRows(QString::fromLatin1(store::kSubCategoriesTable),
+                        store::Row{{QStringLiteral("Sub Category"), name}}, QStringLiteral("[Counter] = ?"),
+                        {subCategory});
     }
 
     bool Flag(qint64 item, const char* field) {
@@ -210,6 +224,40 @@ TEST_F(SmallStore, AStoreFrontNamedLikeAGeneratedPageOrADirectoryLeavesTheStoreA
             EXPECT_EQ(run.ErrorCount(), 1);
             EXPECT_EQ(StoreFiles(), before) << front.toStdString();
         }
+    }
+}
+
+TEST_F(SmallStore, ASubCategoryWithoutANameIsAnErrorAndListsNothingOfItsCategory) {
+    const qint64 oldCups = AddSubCategory(QStringLiteral("Kitchen"), QStringLiteral("Old"), QString(),
+                                          QVariant(), false, /*disabled=*/true);
+    const qint64 kettle = AddItem(QStringLiteral("Kitchen"), QStringLiteral("Old"), QStringLiteral("Kettle"));
+    for (const QVariant& name : {QVariant(QString()), QVariant()}) {
+        SCOPED_TRACE(name.isNull() ? "Null name" : "empty name");
+        QDir(storeDir).removeRecursively();
+        const qint64 unnamed = AddSubCategory(QStringLiteral("Kitchen"), QStringLiteral("x"));
+        SetSubCategoryName(unnamed, name);
+        const size_t asked = prompter.Messages().size();
+        prompter.QueueAnswer(Answer::Yes);
+        const RunResult result = Generate();
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(result.errors, 1);
+        ASSERT_EQ(prompter.Messages().size(), asked + 1);
+        EXPECT_TRUE(prompter.Messages().back().text.startsWith(
+            QStringLiteral("Storemill HTML Generation error: 94 Invalid use of Null")))
+            << prompter.Messages().back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("subcat%1.htm").arg(unnamed))));
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("items/item%1.htm").arg(kettle))));
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("subcat%1.htm").arg(oldCups))));
+        // The run went on after the category.
+        EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("cat%1.htm").arg(garden))));
+        // No item page is written twice with two breadcrumbs: a second run finds them all up to date.
+        AgeStore();
+        const std::map<QString, QDateTime> aged = StoreFiles();
+        prompter.QueueAnswer(Answer::Yes);
+        Generate();
+        for (const QString& page : Rewritten(aged))
+            EXPECT_FALSE(page.startsWith(QStringLiteral("items/"))) << page.toStdString();
+        Db().Execute(QStringLiteral("DELETE FROM [sub categories] WHERE [Counter] = ?"), {unnamed});
     }
 }
 
@@ -439,11 +487,7 @@ TEST_F(SmallStore, PicturesFollowTheSizeRules) {
               {"Preferences item image  max height", 300},
               {"Preferences resample item images", true}});
     ASSERT_TRUE(Generate().Succeeded());
-    const auto size = [&](const QString& name) {
-        const auto bitmap = imaging::LoadFile(Store(name));
-        EXPECT_TRUE(bitmap.Ok()) << name.toStdString();
-        return bitmap.Ok() ? imaging::Size{bitmap.Value().Width(), bitmap.Value().Height()} : imaging::Size{};
-    };
+    const auto size = [&](const QString& name) { return PictureSize(name); };
     EXPECT_EQ(size(QStringLiteral("images/sm-item%1.jpg").arg(mug)), (imaging::Size{100, 50}));
     EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{300, 150}));
     EXPECT_EQ(size(QStringLiteral("images/sm-item%1.jpg").arg(hose)), (imaging::Size{50, 80}));
@@ -452,6 +496,62 @@ TEST_F(SmallStore, PicturesFollowTheSizeRules) {
     SetItem(mug, QStringLiteral("Image Changed"), true);
     ASSERT_TRUE(Generate().Succeeded());
     EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{400, 200}));
+}
+
+TEST_F(SmallStore, AThumbnailFollowsAPhotoChangedWhileThumbnailsWereOff) {
+    SetPrefs({{"Preferences display thumbnail", true},
+              {"Preferences item thumbnail max width", 100},
+              {"Preferences item thumbnail max height", 100}});
+    ASSERT_TRUE(Generate().Succeeded());
+    const QString thumbnail = QStringLiteral("images/sm-item%1.jpg").arg(mug);
+    EXPECT_EQ(PictureSize(thumbnail), (imaging::Size{100, 50}));
+
+    SetPrefs({{"Preferences display thumbnail", false}});
+    SetItem(mug, QStringLiteral("Photo"), test::StoredPhoto(100, 400));
+    SetItem(mug, QStringLiteral("Image Changed"), true);
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_FALSE(Flag(mug, "Image Changed"));
+    EXPECT_FALSE(Page(QStringLiteral("subcat%1.htm").arg(cups)).contains(QStringLiteral("sm-item")));
+
+    SetPrefs({{"Preferences display thumbnail", true}});
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_EQ(PictureSize(thumbnail), (imaging::Size{25, 100}));
+}
+
+TEST_F(SmallStore, ButtonGraphicsUnderTheirOwnNamesAreUsedOnThePages) {
+    // Two from the template set under other names, three of the merchant's own.
+    QFile::copy(themeDir + QStringLiteral("addcart.gif"), themeDir + QStringLiteral("buy.gif"));
+    QFile::copy(themeDir + QStringLiteral("addcartlg.gif"), themeDir + QStringLiteral("buy-large.gif"));
+    const QString own = home.Path(QStringLiteral("own/"));
+    QDir().mkpath(own);
+    for (const char* name : {"basket.gif", "pay.gif", "home.gif"})
+        QFile::copy(themeDir + QStringLiteral("viewcart.gif"), own + QString::fromLatin1(name));
+    SetPrefs({{"Images Add Cart", QStringLiteral("buy.gif")},
+              {"Images Add To Cart Large", QStringLiteral("buy-large.gif")},
+              {"Images View Cart", own + QStringLiteral("basket.gif")},
+              {"Images Check Out", own + QStringLiteral("pay.gif")},
+              {"Images Return To Store Front", own + QStringLiteral("home.gif")}});
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "generation");
+        const RunResult result = preview ? generate::GeneratePreview(opened.Document())
+                                         : generate::GenerateStore(opened.Document());
+        ASSERT_TRUE(result.Succeeded());
+        const QString e = result.pageExtension;
+        const QString listing = Page(QStringLiteral("subcat%1").arg(cups) + e);
+        const QString item = Page(QStringLiteral("items/item%1").arg(mug) + e);
+        const QString pages = listing + item + Page(QStringLiteral("index.htm"));
+        EXPECT_TRUE(listing.contains(QStringLiteral("images/buy.gif\""))) << listing.toStdString();
+        EXPECT_TRUE(item.contains(QStringLiteral("images/buy-large.gif\""))) << item.toStdString();
+        for (const char* shown : {"images/basket.gif\"", "images/pay.gif\"", "images/home.gif\""})
+            EXPECT_TRUE(listing.contains(QString::fromLatin1(shown))) << shown;
+        for (const char* standard : {"addcart", "addcartlg", "viewcart", "checkout", "gostorefront"})
+            EXPECT_FALSE(pages.contains(QStringLiteral("images/") + QString::fromLatin1(standard) + u'.'))
+                << standard;
+        for (const char* copied : {"buy.gif", "buy-large.gif", "basket.gif", "pay.gif", "home.gif"})
+            EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("images/") + QString::fromLatin1(copied))))
+                << copied;
+        generate::CleanUpPreview(result);
+    }
 }
 
 TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
@@ -652,6 +752,75 @@ TEST(FilesEqual, ComparesWholeContentsOfNonEmptyFiles) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(generate::FilesEqual(c.a, c.b), c.equal) << c.name;
+}
+
+TEST(PageFiles, FileErrorsAreNamed) {
+    const struct {
+        int errorNumber;
+        QFileDevice::FileError error;
+        const char* qtText;
+        const char* text;
+    } cases[] = {
+        {ENOSPC, QFileDevice::WriteError, "Unknown error", "No space left on device"},
+        {ENOSPC, QFileDevice::WriteError, "", "No space left on device"},
+        {EACCES, QFileDevice::OpenError, "Permission denied", "Permission denied"},
+        {0, QFileDevice::WriteError, "No space left on device", "No space left on device"},
+        {0, QFileDevice::WriteError, "Unknown error", "Write error"},
+        {0, QFileDevice::ReadError, "", "Read error"},
+        {0, QFileDevice::ResourceError, "Unknown error", "Out of resources"},
+        {0, QFileDevice::UnspecifiedError, "", "Unknown error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generate::FileErrorText(c.errorNumber, c.error, QString::fromLatin1(c.qtText)),
+                  QString::fromLatin1(c.text))
+            << c.text;
+}
+
+// A full disk stands in as /dev/full behind the name a write goes to first.
+TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        GTEST_SKIP() << "no /dev/full";
+    test::TempHome home;
+    const QString dir = home.Path(QStringLiteral("full/"));
+    QDir().mkpath(dir);
+    const QString source = dir + QStringLiteral("source.gif");
+    test::WriteFileText(source, "GIF89a");
+    const struct {
+        const char* name;
+        const char* temporary; // the name that is written first
+        std::function<void()> write;
+    } cases[] = {
+        {"a short page", "a.htm.tmp",
+         [&] { generate::WriteFileAtomically(dir + QStringLiteral("a.htm"), "<p>"); }},
+        {"a long page", "b.htm.tmp",
+         [&] { generate::WriteFileAtomically(dir + QStringLiteral("b.htm"), QByteArray(1 << 20, 'x')); }},
+        {"a copied graphic", "c.gif.tmp",
+         [&] { generate::CopyFileReplacing(source, dir + QStringLiteral("c.gif")); }},
+        {"a category page", "cat1.tmp",
+         [&] {
+             generate::WritePageComparingByFile(dir + QStringLiteral("cat1.tmp"),
+                                                dir + QStringLiteral("cat1.htm"),
+                                                QStringLiteral("Category page "), "<p>");
+         }},
+        {"an item page", "item1.htm.tmp",
+         [&] {
+             generate::WritePageComparingInMemory(dir + QStringLiteral("item1.htm"),
+                                                  QStringLiteral("Item page "), "<p>");
+         }},
+    };
+    for (const auto& c : cases) {
+        const QString temporary = dir + QString::fromLatin1(c.temporary);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), temporary));
+        try {
+            c.write();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const generate::RunError& error) {
+            EXPECT_EQ(error.Number(), generate::kErrorPathFileAccess) << c.name;
+            EXPECT_TRUE(error.Description().contains(QStringLiteral(": No space left on device)")))
+                << c.name << ": " << error.Description().toStdString();
+        }
+        QFile::remove(temporary);
+    }
 }
 
 } // namespace

@@ -672,6 +672,38 @@ TEST_F(ServerScriptsTest, AMissingSourceStopsTheRunWithAMessage) {
     }
 }
 
+TEST_F(ServerScriptsTest, TheMainScriptIsAlwaysWholeAndFilledEvenWhenTheRunStops) {
+    Set({{"Preferences Perl Path", "/usr/bin/perl"}});
+    ASSERT_TRUE(Prepare());
+    const auto filledScriptInPlace = [&](const char* perl) {
+        const QString script = CgiBin(QStringLiteral("stmill.cgi"));
+        const QByteArray bytes = Bytes(script);
+        return bytes.startsWith(QByteArray("#!") + perl + '\n') && !bytes.contains("<-- Perl Path -->") &&
+               (QFile::permissions(script) & QFileDevice::ExeOwner);
+    };
+    ASSERT_TRUE(filledScriptInPlace("/usr/bin/perl"));
+
+    // Everything is copied again, and the run stops after the copies.
+    Set({{"Server Force CGI Update", true}, {"Preferences Perl Path", "/opt/perl"}});
+    int checks = 0;
+    context.progress = [&](int, int, const QString&) {
+        ++checks;
+        EXPECT_TRUE(filledScriptInPlace("/usr/bin/perl") || filledScriptInPlace("/opt/perl")) << checks;
+    };
+    const QString setup = shell::App().appDir + QStringLiteral("cgi/stmill.setup");
+    ASSERT_TRUE(QFile::rename(setup, setup + QStringLiteral(".kept")));
+    EXPECT_FALSE(Prepare());
+    ASSERT_TRUE(QFile::rename(setup + QStringLiteral(".kept"), setup));
+    EXPECT_EQ(checks, 8);
+    EXPECT_TRUE(filledScriptInPlace("/opt/perl"));
+    // No half-written file is left beside the scripts.
+    QStringList expected = {QStringLiteral("stmill.setup")};
+    for (const char* target : kTargets)
+        expected << QString::fromLatin1(target);
+    expected.sort();
+    EXPECT_EQ(QDir(CgiBin()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 TEST_F(ServerScriptsTest, ReportsProgressFromZeroToEight) {
     std::vector<int> steps;
     context.progress = [&steps](int done, int total, const QString& status) {

@@ -1,6 +1,7 @@
 #include "PageFiles.h"
 
 #include "shell/Log.h"
+#include "store/Database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +64,8 @@ QString ReadTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         FileFailure(QStringLiteral("reading"), path, file.errorString());
-    return QString::fromUtf8(file.readAll());
+    // Older template sets were written in Latin-1.
+    return store::TextFromBytes(file.readAll());
 }
 
 RunError::RunError(int number, const QString& description)

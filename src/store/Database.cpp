@@ -3,9 +3,12 @@
 #include "shell/Text.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace storemill::store {
 
@@ -105,7 +108,7 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
         return QVariant(sqlite3_column_double(stmt, column));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+        return QVariant(TextFromBytes(QByteArrayView(text, sqlite3_column_bytes(stmt, column))));
     }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
@@ -114,6 +117,24 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
     default:
         return QVariant();
     }
+}
+
+int FoldAToZ(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// NOCASE (letters A to Z folded, everything else byte by byte) on the text
+// as the layer reads it.
+int CompareNames(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    const QByteArray keyA = TextFromBytes(QByteArrayView(static_cast<const char*>(a), lengthA)).toUtf8();
+    const QByteArray keyB = TextFromBytes(QByteArrayView(static_cast<const char*>(b), lengthB)).toUtf8();
+    const qsizetype common = std::min(keyA.size(), keyB.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const int difference = FoldAToZ(keyA[i]) - FoldAToZ(keyB[i]);
+        if (difference != 0)
+            return difference;
+    }
+    return keyA.size() < keyB.size() ? -1 : (keyA.size() > keyB.size() ? 1 : 0);
 }
 
 struct ColumnInfo {
@@ -131,6 +152,17 @@ DatabaseError::DatabaseError(int code, const QString& message, const QString& st
           (statement.isEmpty() ? message : message + QStringLiteral(" (in: ") + statement + u')')
               .toStdString()),
       m_code(code), m_message(message), m_statement(statement) {}
+
+QString TextFromBytes(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.contains(QChar(0)))
+        text.remove(QChar(0));
+    return text;
+}
 
 bool IsNullValue(const QVariant& value) {
     return !value.isValid() || value.isNull();
@@ -366,6 +398,7 @@ void Database::Open(const QString& path, Mode mode) {
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_create_collation_v2(m_db, kNameMatchCollation, SQLITE_UTF8, nullptr, CompareNames, nullptr);
     try {
         const bool writable = mode == Mode::ReadWrite || mode == Mode::Create;
         if (writable && sqlite3_db_readonly(m_db, "main") == 1)

@@ -14,6 +14,12 @@ QString IsTrue(const char* field) {
     return QStringLiteral("coalesce([%1], 0) <> 0").arg(QLatin1String(field));
 }
 
+// The field holds the bound name, however either of them is encoded.
+QString NameIs(const char* field) {
+    return QStringLiteral("[%1] = ? COLLATE %2")
+        .arg(QLatin1String(field), QLatin1String(kNameMatchCollation));
+}
+
 // The sort field is written into the SQL, so only the four known names pass.
 QString SafeSortField(const QString& sortField) {
     for (int order = 1; order <= 4; ++order) {
@@ -25,10 +31,11 @@ QString SafeSortField(const QString& sortField) {
 
 SqlQuery Items(const QString& category, const QString& subCategory, const QString& sortField,
                bool enabledOnly, const QString& columns = QStringLiteral("*")) {
-    SqlQuery query{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE [category] = ?"),
+    SqlQuery query{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE ") +
+                       NameIs("category"),
                    {category}};
     if (!subCategory.isEmpty()) {
-        query.sql += QStringLiteral(" AND [sub category] = ?");
+        query.sql += QStringLiteral(" AND ") + NameIs("sub category");
         query.params << subCategory;
     }
     if (enabledOnly)
@@ -87,7 +94,7 @@ SqlQuery EnabledCategories(bool alphabetical) {
 }
 
 SqlQuery SubCategoriesOf(const QString& category, bool alphabetical, bool enabledOnly) {
-    SqlQuery query{QStringLiteral("SELECT * FROM [sub categories] WHERE [category] = ?"), {category}};
+    SqlQuery query{QStringLiteral("SELECT * FROM [sub categories] WHERE ") + NameIs("category"), {category}};
     if (enabledOnly)
         query.sql += QStringLiteral(" AND ") + IsFalse("disabled");
     query.sql += CategoryOrder("sub category", alphabetical);
@@ -126,7 +133,7 @@ SqlQuery EnabledItems(const QString& sortField) {
 }
 
 SqlQuery ItemsNamed(const QString& name) {
-    return {QStringLiteral("SELECT * FROM [products] WHERE [product name] = ?"), {name}};
+    return {QStringLiteral("SELECT * FROM [products] WHERE ") + NameIs("product name"), {name}};
 }
 
 SqlQuery AllItemsByName() {
@@ -144,7 +151,7 @@ SqlQuery OptionNames() {
 SqlQuery OptionsOfItem(qint64 itemId, const QString& option, OptionRowOrder order) {
     SqlQuery query{QStringLiteral("SELECT * FROM [options - product] WHERE [product id] = ?"), {itemId}};
     if (!option.isEmpty()) {
-        query.sql += QStringLiteral(" AND [option] = ?");
+        query.sql += QStringLiteral(" AND ") + NameIs("option");
         query.params << option;
     }
     query.sql += order == OptionRowOrder::ByValue ? QStringLiteral(" ORDER BY [option value] ASC")
@@ -159,7 +166,7 @@ SqlQuery OptionNamesOfItem(qint64 itemId) {
 }
 
 SqlQuery UsesOfOption(const QString& option) {
-    return {QStringLiteral("SELECT * FROM [options - product] WHERE [option] = ?"), {option}};
+    return {QStringLiteral("SELECT * FROM [options - product] WHERE ") + NameIs("option"), {option}};
 }
 
 SqlQuery OrderFormFields(OrderForm form, OrderFieldFilter filter) {

@@ -2,7 +2,9 @@
 
 #include "shell/Text.h"
 
+#include <QCollator>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -135,6 +137,23 @@ int CompareNames(void*, int lengthA, const void* a, int lengthB, const void* b) 
             return difference;
     }
     return keyA.size() < keyB.size() ? -1 : (keyA.size() > keyB.size() ? 1 : 0);
+}
+
+// The language's order of the texts as the layer reads them.
+int CompareAlphabetically(void* collator, int lengthA, const void* a, int lengthB, const void* b) {
+    return static_cast<const QCollator*>(collator)->compare(
+        TextFromBytes(QByteArrayView(static_cast<const char*>(a), lengthA)),
+        TextFromBytes(QByteArrayView(static_cast<const char*>(b), lengthB)));
+}
+
+QCollator* NewAlphabeticalCollator() {
+    QLocale locale;
+    // A system without a language (the C locale) would sort by code point,
+    // accented letters after Z; Unicode's root order, which English uses as
+    // it is, keeps them with their letter.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    return new QCollator(locale);
 }
 
 struct ColumnInfo {
@@ -399,6 +418,9 @@ void Database::Open(const QString& path, Mode mode) {
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_create_collation_v2(m_db, kNameMatchCollation, SQLITE_UTF8, nullptr, CompareNames, nullptr);
+    sqlite3_create_collation_v2(m_db, kNameOrderCollation, SQLITE_UTF8, NewAlphabeticalCollator(),
+                                CompareAlphabetically,
+                                [](void* collator) { delete static_cast<QCollator*>(collator); });
     try {
         const bool writable = mode == Mode::ReadWrite || mode == Mode::Create;
         if (writable && sqlite3_db_readonly(m_db, "main") == 1)

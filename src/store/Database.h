@@ -249,6 +249,10 @@ QString TextFromBytes(QByteArrayView bytes);
 // stored in UTF-8. Every connection of this layer has it; the schema never
 // names it, so any SQLite tool still reads the file.
 inline constexpr char kNameMatchCollation[] = "STOREMILL_NAME";
+// The collation of the alphabetical orders: the language's (QCollator for
+// the default locale when the connection opens), so accented initials sort
+// with their letter. Every connection has it; the schema never names it.
+inline constexpr char kNameOrderCollation[] = "STOREMILL_ALPHA";
 
 // "name" quoted as an SQL identifier (any character allowed).
 QString QuoteName(const QString& name);

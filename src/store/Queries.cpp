@@ -29,6 +29,16 @@ QString SafeSortField(const QString& sortField) {
     return ItemSortField(1);
 }
 
+// Ascending by a field; names go in the language's alphabetical order.
+QString OrderBy(const QString& field) {
+    const bool name = field.compare(ItemSortField(1), Qt::CaseInsensitive) == 0 ||
+                      field.compare(u"category", Qt::CaseInsensitive) == 0 ||
+                      field.compare(u"sub category", Qt::CaseInsensitive) == 0;
+    return QStringLiteral(" ORDER BY [%1]").arg(field) +
+           (name ? QStringLiteral(" COLLATE ") + QLatin1String(kNameOrderCollation) : QString()) +
+           QStringLiteral(" ASC");
+}
+
 SqlQuery Items(const QString& category, const QString& subCategory, const QString& sortField,
                bool enabledOnly, const QString& columns = QStringLiteral("*")) {
     SqlQuery query{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE ") +
@@ -40,7 +50,7 @@ SqlQuery Items(const QString& category, const QString& subCategory, const QStrin
     }
     if (enabledOnly)
         query.sql += QStringLiteral(" AND ") + IsFalse("disabled");
-    query.sql += QStringLiteral(" ORDER BY [%1] ASC").arg(SafeSortField(sortField));
+    query.sql += OrderBy(SafeSortField(sortField));
     return query;
 }
 
@@ -51,8 +61,7 @@ const QString kItemDetailColumns = QStringLiteral(
     "[Image Changed]");
 
 QString CategoryOrder(const char* nameField, bool alphabetical) {
-    return alphabetical ? QStringLiteral(" ORDER BY [%1] ASC").arg(QLatin1String(nameField))
-                        : QStringLiteral(" ORDER BY [counter] ASC");
+    return alphabetical ? OrderBy(QLatin1String(nameField)) : QStringLiteral(" ORDER BY [counter] ASC");
 }
 
 } // namespace
@@ -128,7 +137,7 @@ SqlQuery AllItemOptions() {
 
 SqlQuery EnabledItems(const QString& sortField) {
     return {QStringLiteral("SELECT * FROM [products] WHERE ") + IsFalse("disabled") +
-                QStringLiteral(" ORDER BY [%1] ASC").arg(SafeSortField(sortField)),
+                OrderBy(SafeSortField(sortField)),
             {}};
 }
 
@@ -137,7 +146,7 @@ SqlQuery ItemsNamed(const QString& name) {
 }
 
 SqlQuery AllItemsByName() {
-    return {QStringLiteral("SELECT * FROM [products] ORDER BY [product name] ASC"), {}};
+    return {QStringLiteral("SELECT * FROM [products]") + OrderBy(ItemSortField(1)), {}};
 }
 
 int MarkAllImagesChanged(Database& db) {

@@ -1,6 +1,7 @@
 #include "PageFiles.h"
 
 #include "shell/Log.h"
+#include "store/Database.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,7 +122,8 @@ QString ReadTextFile(const QString& path) {
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         FileFailure(QStringLiteral("reading"), path, FailureText(file));
-    return QString::fromUtf8(file.readAll());
+    // Older template sets were written in Latin-1.
+    return store::TextFromBytes(file.readAll());
 }
 
 RunError::RunError(int number, const QString& description)

@@ -2,10 +2,15 @@
 
 #include "shell/Text.h"
 
+#include <QCollator>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace storemill::store {
 
@@ -105,7 +110,7 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
         return QVariant(sqlite3_column_double(stmt, column));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+        return QVariant(TextFromBytes(QByteArrayView(text, sqlite3_column_bytes(stmt, column))));
     }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
@@ -114,6 +119,41 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
     default:
         return QVariant();
     }
+}
+
+int FoldAToZ(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// NOCASE (letters A to Z folded, everything else byte by byte) on the text
+// as the layer reads it.
+int CompareNames(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    const QByteArray keyA = TextFromBytes(QByteArrayView(static_cast<const char*>(a), lengthA)).toUtf8();
+    const QByteArray keyB = TextFromBytes(QByteArrayView(static_cast<const char*>(b), lengthB)).toUtf8();
+    const qsizetype common = std::min(keyA.size(), keyB.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const int difference = FoldAToZ(keyA[i]) - FoldAToZ(keyB[i]);
+        if (difference != 0)
+            return difference;
+    }
+    return keyA.size() < keyB.size() ? -1 : (keyA.size() > keyB.size() ? 1 : 0);
+}
+
+// The language's order of the texts as the layer reads them.
+int CompareAlphabetically(void* collator, int lengthA, const void* a, int lengthB, const void* b) {
+    return static_cast<const QCollator*>(collator)->compare(
+        TextFromBytes(QByteArrayView(static_cast<const char*>(a), lengthA)),
+        TextFromBytes(QByteArrayView(static_cast<const char*>(b), lengthB)));
+}
+
+QCollator* NewAlphabeticalCollator() {
+    QLocale locale;
+    // A system without a language (the C locale) would sort by code point,
+    // accented letters after Z; Unicode's root order, which English uses as
+    // it is, keeps them with their letter.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    return new QCollator(locale);
 }
 
 struct ColumnInfo {
@@ -142,6 +182,17 @@ bool DatabaseError::IsAccessDenied() const {
     const int primary = m_code & 0xff;
     return primary == SQLITE_PERM || primary == SQLITE_AUTH ||
            (primary == SQLITE_READONLY && m_code != SQLITE_READONLY_ROLLBACK);
+}
+
+QString TextFromBytes(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.contains(QChar(0)))
+        text.remove(QChar(0));
+    return text;
 }
 
 bool IsNullValue(const QVariant& value) {
@@ -378,6 +429,10 @@ void Database::Open(const QString& path, Mode mode) {
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_create_collation_v2(m_db, kNameMatchCollation, SQLITE_UTF8, nullptr, CompareNames, nullptr);
+    sqlite3_create_collation_v2(m_db, kNameOrderCollation, SQLITE_UTF8, NewAlphabeticalCollator(),
+                                CompareAlphabetically,
+                                [](void* collator) { delete static_cast<QCollator*>(collator); });
     try {
         const bool writable = mode == Mode::ReadWrite || mode == Mode::Create;
         if (writable && sqlite3_db_readonly(m_db, "main") == 1)

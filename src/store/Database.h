@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -241,6 +242,21 @@ private:
     QString m_name;
     bool m_done = false;
 };
+
+// Text from stored bytes: UTF-8 when they are valid UTF-8, else Latin-1 (older
+// catalogs and template sets, and tools that write them so); NUL characters
+// are dropped, as no name or page has a use for them.
+QString TextFromBytes(QByteArrayView bytes);
+
+// The collation under which queries match names: NOCASE on the text as
+// TextFromBytes reads it, so a name stored in Latin-1 matches the same name
+// stored in UTF-8. Every connection of this layer has it; the schema never
+// names it, so any SQLite tool still reads the file.
+inline constexpr char kNameMatchCollation[] = "STOREMILL_NAME";
+// The collation of the alphabetical orders: the language's (QCollator for
+// the default locale when the connection opens), so accented initials sort
+// with their letter. Every connection has it; the schema never names it.
+inline constexpr char kNameOrderCollation[] = "STOREMILL_ALPHA";
 
 // "name" quoted as an SQL identifier (any character allowed).
 QString QuoteName(const QString& name);

@@ -14,6 +14,12 @@ QString IsTrue(const char* field) {
     return QStringLiteral("coalesce([%1], 0) <> 0").arg(QLatin1String(field));
 }
 
+// The field holds the bound name, however either of them is encoded.
+QString NameIs(const char* field) {
+    return QStringLiteral("[%1] = ? COLLATE %2")
+        .arg(QLatin1String(field), QLatin1String(kNameMatchCollation));
+}
+
 // The sort field is written into the SQL, so only the four known names pass.
 QString SafeSortField(const QString& sortField) {
     for (int order = 1; order <= 4; ++order) {
@@ -23,17 +29,28 @@ QString SafeSortField(const QString& sortField) {
     return ItemSortField(1);
 }
 
+// Ascending by a field; names go in the language's alphabetical order.
+QString OrderBy(const QString& field) {
+    const bool name = field.compare(ItemSortField(1), Qt::CaseInsensitive) == 0 ||
+                      field.compare(u"category", Qt::CaseInsensitive) == 0 ||
+                      field.compare(u"sub category", Qt::CaseInsensitive) == 0;
+    return QStringLiteral(" ORDER BY [%1]").arg(field) +
+           (name ? QStringLiteral(" COLLATE ") + QLatin1String(kNameOrderCollation) : QString()) +
+           QStringLiteral(" ASC");
+}
+
 SqlQuery Items(const QString& category, const QString& subCategory, const QString& sortField,
                bool enabledOnly, const QString& columns = QStringLiteral("*")) {
-    SqlQuery query{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE [category] = ?"),
+    SqlQuery query{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE ") +
+                       NameIs("category"),
                    {category}};
     if (!subCategory.isEmpty()) {
-        query.sql += QStringLiteral(" AND [sub category] = ?");
+        query.sql += QStringLiteral(" AND ") + NameIs("sub category");
         query.params << subCategory;
     }
     if (enabledOnly)
         query.sql += QStringLiteral(" AND ") + IsFalse("disabled");
-    query.sql += QStringLiteral(" ORDER BY [%1] ASC").arg(SafeSortField(sortField));
+    query.sql += OrderBy(SafeSortField(sortField));
     return query;
 }
 
@@ -44,8 +61,7 @@ const QString kItemDetailColumns = QStringLiteral(
     "[Image Changed]");
 
 QString CategoryOrder(const char* nameField, bool alphabetical) {
-    return alphabetical ? QStringLiteral(" ORDER BY [%1] ASC").arg(QLatin1String(nameField))
-                        : QStringLiteral(" ORDER BY [counter] ASC");
+    return alphabetical ? OrderBy(QLatin1String(nameField)) : QStringLiteral(" ORDER BY [counter] ASC");
 }
 
 } // namespace
@@ -87,7 +103,7 @@ SqlQuery EnabledCategories(bool alphabetical) {
 }
 
 SqlQuery SubCategoriesOf(const QString& category, bool alphabetical, bool enabledOnly) {
-    SqlQuery query{QStringLiteral("SELECT * FROM [sub categories] WHERE [category] = ?"), {category}};
+    SqlQuery query{QStringLiteral("SELECT * FROM [sub categories] WHERE ") + NameIs("category"), {category}};
     if (enabledOnly)
         query.sql += QStringLiteral(" AND ") + IsFalse("disabled");
     query.sql += CategoryOrder("sub category", alphabetical);
@@ -121,16 +137,16 @@ SqlQuery AllItemOptions() {
 
 SqlQuery EnabledItems(const QString& sortField) {
     return {QStringLiteral("SELECT * FROM [products] WHERE ") + IsFalse("disabled") +
-                QStringLiteral(" ORDER BY [%1] ASC").arg(SafeSortField(sortField)),
+                OrderBy(SafeSortField(sortField)),
             {}};
 }
 
 SqlQuery ItemsNamed(const QString& name) {
-    return {QStringLiteral("SELECT * FROM [products] WHERE [product name] = ?"), {name}};
+    return {QStringLiteral("SELECT * FROM [products] WHERE ") + NameIs("product name"), {name}};
 }
 
 SqlQuery AllItemsByName() {
-    return {QStringLiteral("SELECT * FROM [products] ORDER BY [product name] ASC"), {}};
+    return {QStringLiteral("SELECT * FROM [products]") + OrderBy(ItemSortField(1)), {}};
 }
 
 int MarkAllImagesChanged(Database& db) {
@@ -144,7 +160,7 @@ SqlQuery OptionNames() {
 SqlQuery OptionsOfItem(qint64 itemId, const QString& option, OptionRowOrder order) {
     SqlQuery query{QStringLiteral("SELECT * FROM [options - product] WHERE [product id] = ?"), {itemId}};
     if (!option.isEmpty()) {
-        query.sql += QStringLiteral(" AND [option] = ?");
+        query.sql += QStringLiteral(" AND ") + NameIs("option");
         query.params << option;
     }
     query.sql += order == OptionRowOrder::ByValue ? QStringLiteral(" ORDER BY [option value] ASC")
@@ -159,7 +175,7 @@ SqlQuery OptionNamesOfItem(qint64 itemId) {
 }
 
 SqlQuery UsesOfOption(const QString& option) {
-    return {QStringLiteral("SELECT * FROM [options - product] WHERE [option] = ?"), {option}};
+    return {QStringLiteral("SELECT * FROM [options - product] WHERE ") + NameIs("option"), {option}};
 }
 
 SqlQuery OrderFormFields(OrderForm form, OrderFieldFilter filter) {

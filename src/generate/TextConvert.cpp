@@ -243,20 +243,27 @@ int ThreeDigits(const QString& tag, qsizetype index) {
 
 QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QString>& scriptServedBaseUrl,
                        const DotTag& kind) {
-    const QString prefix =
+    const QString realPrefix =
         scriptServedBaseUrl ? *scriptServedBaseUrl : (oneLevelDown ? QStringLiteral("../") : QString());
+    // An address that itself holds a tag would be found again in every image
+    // made from it: the images take a stand-in, and the address goes in last.
+    const bool standIn = realPrefix.contains(kind.marker, Qt::CaseInsensitive);
+    const QString prefix = standIn ? QString(QChar(0xF8FF)) + QChar(0xF8FE) + QChar(0xF8FF) : realPrefix;
     qsizetype at = page.indexOf(kind.marker, 0, Qt::CaseInsensitive);
+    const auto done = [&](QString result) {
+        return standIn ? shell::ReplaceText(result, prefix, realPrefix) : result;
+    };
     while (at >= 0) {
         if (page.size() - at < kind.length) {
             shell::WriteLog(kind.error, shell::LogLevel::ErrorsOnly);
-            return page;
+            return done(page);
         }
         const QString tag = page.mid(at, kind.length);
         const int height = ThreeDigits(tag, kind.height);
         const int width = height < 0 ? -1 : ThreeDigits(tag, kind.width);
         if (height < 0 || width < 0) {
             shell::WriteLog(kind.error, shell::LogLevel::ErrorsOnly);
-            return page;
+            return done(page);
         }
         const QString image = QStringLiteral("<IMG SRC=\"") + prefix + QStringLiteral("images/") +
                               kind.image + QStringLiteral("\" Height=\"") + QString::number(height) +
@@ -266,7 +273,7 @@ QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QStr
         page = shell::ReplaceText(page, tag, image);
         at = page.indexOf(kind.marker, at + image.size(), Qt::CaseInsensitive);
     }
-    return page;
+    return done(page);
 }
 
 } // namespace

@@ -201,6 +201,22 @@ TEST_F(DotTags, ReplacedByTheSpacerImage) {
     EXPECT_EQ(Log(), QString());
 }
 
+TEST_F(DotTags, AnAddressHoldingATagIsNeverSearchedAgain) {
+    // Three copies of one tag and a script-served address that holds that
+    // very tag: each copy becomes one image with the address as it is.
+    const QString tag = QStringLiteral("<!-- Clear Dot H001 W002 -->");
+    const QString base = QStringLiteral("http://shop.example/") + tag + u'/';
+    const QString image = QStringLiteral("<IMG SRC=\"") + base +
+                          QStringLiteral("images/stml_cleardot.gif\" Height=\"1\" Width=\"2\">");
+    EXPECT_EQ(ReplaceClearDotTags(tag + u'a' + tag + u'b' + tag, false, base), image + u'a' + image + u'b' + image);
+    const QString grey = QStringLiteral("<!-- Grey Dot H003 W004 -->");
+    EXPECT_EQ(ReplaceGreyDotTags(grey + grey, false, grey),
+              QString(QStringLiteral("<IMG SRC=\"") + grey +
+                      QStringLiteral("images/stml_greydot.gif\" Height=\"3\" Width=\"4\">"))
+                  .repeated(2));
+    EXPECT_EQ(Log(), QString());
+}
+
 TEST_F(DotTags, GreyDotTagsHaveTheirOwnPositions) {
     EXPECT_EQ(ReplaceGreyDotTags(QStringLiteral("<!-- Grey Dot H001 W600 --><!-- Clear Dot H010 W100 -->"),
                                  true, kNotScriptServed),

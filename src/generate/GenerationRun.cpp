@@ -644,7 +644,8 @@ void Generator::FlushItemFlags() {
 // ---------------------------------------------------------------------------
 // GenerationRun
 
-GenerationRun::GenerationRun(store::CatalogDocument& document, RunOptions options, shell::ProgressObserver* observer)
+GenerationRun::GenerationRun(store::CatalogDocument& document, RunOptions options,
+                             shell::ProgressObserver* observer)
     : m(std::make_unique<Generator>(document, std::move(options), observer)) {}
 GenerationRun::~GenerationRun() = default;
 

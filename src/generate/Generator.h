@@ -12,8 +12,8 @@
 #include "shell/Progress.h"
 #include "shell/Prompter.h"
 #include "store/Database.h"
-#include "store/Rows.h"
 #include "store/Preferences.h"
+#include "store/Rows.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -85,12 +85,13 @@ private:
             left.prepend(v.right(take));
         }
         QString window = left;
-        for (qsizetype k = rightSeg; k < static_cast<qsizetype>(segs.size()) && window.size() < left.size() + reach;
-             ++k) {
+        for (qsizetype k = rightSeg;
+             k < static_cast<qsizetype>(segs.size()) && window.size() < left.size() + reach; ++k) {
             const QStringView v = segs[k].view;
             window += v.left(std::min(v.size(), left.size() + reach - window.size()));
         }
-        for (qsizetype at = window.indexOf(m_text, 0, m_cs); at >= 0; at = window.indexOf(m_text, at + 1, m_cs)) {
+        for (qsizetype at = window.indexOf(m_text, 0, m_cs); at >= 0;
+             at = window.indexOf(m_text, at + 1, m_cs)) {
             if (at < left.size() && at + m_text.size() > left.size())
                 return true;
         }
@@ -117,8 +118,8 @@ qsizetype FindTag(QStringView text, QStringView tag, qsizetype from = 0) {
 }
 
 bool MayHoldDotTag(QStringView text) {
-    return FindTag(text, u"<!--") >= 0 &&
-           (text.contains(kClearMarker, Qt::CaseInsensitive) || text.contains(kGreyMarker, Qt::CaseInsensitive));
+    return FindTag(text, u"<!--") >= 0 && (text.contains(kClearMarker, Qt::CaseInsensitive) ||
+                                           text.contains(kGreyMarker, Qt::CaseInsensitive));
 }
 
 // A text found nowhere in page: private-use characters, as many as it takes.
@@ -148,7 +149,8 @@ QString ReplaceDots(const QString& page, const DotContext& dots) {
 
 } // namespace
 
-PageTemplate::PageTemplate(QString text, QStringList tags) : m_text(std::move(text)), m_tags(std::move(tags)) {
+PageTemplate::PageTemplate(QString text, QStringList tags)
+    : m_text(std::move(text)), m_tags(std::move(tags)) {
     Prepare();
 }
 

@@ -48,13 +48,15 @@ QString CurrentTimestamp() {
 // the log is never held open between lines. Answers 0, or the errno of the
 // step that failed.
 int AppendToFile(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno;
     int error = 0;
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        const ssize_t n =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -109,7 +111,8 @@ QString LogTimestamp(const QDateTime& when) {
     // ("12 Dec 2026 19:54:07"); use the familiar numeric forms instead.
     if (locale.language() == QLocale::C)
         return when.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), QLocale::ShortFormat);
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 std::optional<LogLevel> ParseLogLevel(const QString& text) {
@@ -150,7 +153,9 @@ bool WriteLog(const QString& message, LogLevel level) {
     return true;
 }
 
-void SetLogMirror(std::function<void(const QString&)> mirror) { Mirror() = std::move(mirror); }
+void SetLogMirror(std::function<void(const QString&)> mirror) {
+    Mirror() = std::move(mirror);
+}
 
 void PruneLogs(const QDate& today) {
     const UserSettings& s = Settings();

@@ -27,7 +27,9 @@ bool IsCatalogFile(const QString& path) {
 
 } // namespace
 
-void SetCommandLine(const QString& commandLine) { CommandLine() = commandLine; }
+void SetCommandLine(const QString& commandLine) {
+    CommandLine() = commandLine;
+}
 
 QString AutorunKeyword(const QString& commandLine) {
     const QString lower = commandLine.trimmed().toLower();
@@ -49,10 +51,11 @@ QString InterpretCommandLine(const QString& commandLine) {
         if (IsCatalogFile(app.autoRunFile)) {
             app.autoRunPending = true;
         } else {
-            ShowMessage(QStringLiteral("The file specified for this autorun session (") + app.autoRunFile +
-                            QStringLiteral(") does not exist, or is of the wrong type, please check the file and "
-                                           "try again."),
-                        QStringLiteral("Invalid AutoRun File"), Icon::Warning);
+            ShowMessage(
+                QStringLiteral("The file specified for this autorun session (") + app.autoRunFile +
+                    QStringLiteral(") does not exist, or is of the wrong type, please check the file and "
+                                   "try again."),
+                QStringLiteral("Invalid AutoRun File"), Icon::Warning);
         }
         return QString();
     }

@@ -1,7 +1,7 @@
 #include "Catalog.h"
 
-#include "Queries.h"
 #include "PreferenceFields.h"
+#include "Queries.h"
 #include "Schema.h"
 
 #include "shell/Version.h"
@@ -154,7 +154,8 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         bool hasVersion = false;
         for (const Row& column : db.Query(QStringLiteral("SELECT name, dflt_value FROM pragma_table_info(?)"),
                                           {QString::fromUtf8(kPreferencesTable)})) {
-            if (column.Text(QStringLiteral("name")).compare(PrefName(Pref::Version), Qt::CaseInsensitive) == 0) {
+            if (column.Text(QStringLiteral("name")).compare(PrefName(Pref::Version), Qt::CaseInsensitive) ==
+                0) {
                 hasVersion = true;
                 // A row added to an empty table will take the field's default.
                 version = UnquoteLiteral(column.Text(QStringLiteral("dflt_value")));

@@ -70,9 +70,10 @@ shell::Result<bool> CreateCatalogFromDefault(const QString& target) {
     shell::AppState& app = shell::App();
     const QString source = app.appDir + QStringLiteral("default.dat");
     if (!QFile::exists(source))
-        return shell::Failure{QStringLiteral("Storemill was unable to create a new database, please reinstall "
-                                             "Storemill to fix this problem, the program can not continue."),
-                              QStringLiteral("Unable To Create New Database"), Icon::Warning};
+        return shell::Failure{
+            QStringLiteral("Storemill was unable to create a new database, please reinstall "
+                           "Storemill to fix this problem, the program can not continue."),
+            QStringLiteral("Unable To Create New Database"), Icon::Warning};
     if (QFile::exists(target))
         QFile::remove(target);
     if (!QFile::copy(source, target))

@@ -38,8 +38,9 @@ shell::Status ResetReadOnlyAttribute(const QString& path) {
     shell::WriteLog(QStringLiteral("Resetting read only attribute on database file ") + path + u'.',
                     shell::LogLevel::Terse);
     if (!QFile::setPermissions(path, permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser))
-        return Refusal(UnableToOpen(path) +
-                       QStringLiteral(" The file is read-only and its read-only attribute could not be reset."));
+        return Refusal(
+            UnableToOpen(path) +
+            QStringLiteral(" The file is read-only and its read-only attribute could not be reset."));
     shell::WriteLog(QStringLiteral("Attributes reset successfully, continuing to load database."),
                     shell::LogLevel::Terse);
     return shell::Done();
@@ -59,9 +60,12 @@ CategoryRow ToCategory(const Row& row) {
 }
 
 SubCategoryRow ToSubCategory(const Row& row) {
-    return SubCategoryRow{row.Int(QStringLiteral("Counter")),      row.Text(QStringLiteral("Category")),
-                          row.Text(QStringLiteral("Sub Category")), row.Text(QStringLiteral("Description")),
-                          OptionalText(row, "Welcome"),             row.Bool(QStringLiteral("Disabled")),
+    return SubCategoryRow{row.Int(QStringLiteral("Counter")),
+                          row.Text(QStringLiteral("Category")),
+                          row.Text(QStringLiteral("Sub Category")),
+                          row.Text(QStringLiteral("Description")),
+                          OptionalText(row, "Welcome"),
+                          row.Bool(QStringLiteral("Disabled")),
                           row.Bool(QStringLiteral("Label As New"))};
 }
 
@@ -85,7 +89,8 @@ ItemRow ToItem(const Row& row) {
     return item;
 }
 
-template <typename T, typename Convert> std::vector<T> Rows(Database& db, const SqlQuery& query, Convert convert) {
+template <typename T, typename Convert>
+std::vector<T> Rows(Database& db, const SqlQuery& query, Convert convert) {
     std::vector<T> rows;
     Cursor cursor(db, query);
     while (cursor.Next())
@@ -106,9 +111,10 @@ shell::Result<QString> CatalogDocument::Prepare(const QString& path) {
             return Refusal(RefusalText(path, check));
         const int version = check.version.toInt();
         if (version > shell::kVersionCode)
-            return Refusal(QStringLiteral("Unable to open the catalog ") + path +
-                           QStringLiteral(". This catalog was created with a newer version of Storemill. Please "
-                                          "obtain the newest version of Storemill to open this file."));
+            return Refusal(
+                QStringLiteral("Unable to open the catalog ") + path +
+                QStringLiteral(". This catalog was created with a newer version of Storemill. Please "
+                               "obtain the newest version of Storemill to open this file."));
         if (version == shell::kVersionCode) {
             shell::Result<QString> theme = ChooseThemeDirectory(check.themePreference);
             if (!theme)
@@ -119,7 +125,8 @@ shell::Result<QString> CatalogDocument::Prepare(const QString& path) {
         }
         // An upgrade pass that did not move the version on would loop for ever.
         if (version <= lastUpgradedFrom)
-            return NotCatalog(path, QStringLiteral("its version %1 could not be upgraded").arg(check.version));
+            return NotCatalog(path,
+                              QStringLiteral("its version %1 could not be upgraded").arg(check.version));
         lastUpgradedFrom = version;
         if (const shell::Status possible = CanUpgradeCatalog(path, check.version); !possible)
             return possible.Error();
@@ -198,21 +205,28 @@ QByteArray CatalogDocument::PhotoOf(qint64 counter) {
 std::vector<OptionRow> CatalogDocument::OptionsOfItem(qint64 counter) {
     return Rows<OptionRow>(m_database, store::OptionsOfItem(counter), [](const Row& row) {
         return OptionRow{row.Int(QStringLiteral("Product ID")), row.Text(QStringLiteral("Option")),
-                         row.Text(QStringLiteral("Option Value")), row.Double(QStringLiteral("Price Difference"))};
+                         row.Text(QStringLiteral("Option Value")),
+                         row.Double(QStringLiteral("Price Difference"))};
     });
 }
 
 std::vector<OrderFormField> CatalogDocument::OrderFormFields(OrderForm form) {
-    return Rows<OrderFormField>(m_database, store::OrderFormFields(form, OrderFieldFilter::All), [](const Row& row) {
-        return OrderFormField{row.Int(QStringLiteral("Order")),         row.Bool(QStringLiteral("Group Divider")),
-                              row.Text(QStringLiteral("Name")),         row.Text(QStringLiteral("Field Name")),
-                              row.Int(QStringLiteral("Size")),          row.Int(QStringLiteral("Max Length")),
-                              row.Bool(QStringLiteral("Required")),     row.Bool(QStringLiteral("Password Field")),
-                              row.Bool(QStringLiteral("Pre Order Form Field"))};
-    });
+    return Rows<OrderFormField>(m_database, store::OrderFormFields(form, OrderFieldFilter::All),
+                                [](const Row& row) {
+                                    return OrderFormField{row.Int(QStringLiteral("Order")),
+                                                          row.Bool(QStringLiteral("Group Divider")),
+                                                          row.Text(QStringLiteral("Name")),
+                                                          row.Text(QStringLiteral("Field Name")),
+                                                          row.Int(QStringLiteral("Size")),
+                                                          row.Int(QStringLiteral("Max Length")),
+                                                          row.Bool(QStringLiteral("Required")),
+                                                          row.Bool(QStringLiteral("Password Field")),
+                                                          row.Bool(QStringLiteral("Pre Order Form Field"))};
+                                });
 }
 
-void CatalogDocument::Change(const std::function<void(Database&)>& work, const std::vector<ChangeEvent>& events) {
+void CatalogDocument::Change(const std::function<void(Database&)>& work,
+                             const std::vector<ChangeEvent>& events) {
     {
         Transaction transaction(m_database);
         work(m_database);

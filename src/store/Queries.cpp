@@ -84,7 +84,8 @@ SqlQuery ItemDetailsOf(const QString& category, const QString& subCategory, cons
 }
 
 SqlQuery ItemDetails(qint64 counter) {
-    return {QStringLiteral("SELECT ") + kItemDetailColumns + QStringLiteral(" FROM [products] WHERE [Counter] = ?"),
+    return {QStringLiteral("SELECT ") + kItemDetailColumns +
+                QStringLiteral(" FROM [products] WHERE [Counter] = ?"),
             {counter}};
 }
 
@@ -130,9 +131,10 @@ SqlQuery EnabledItemSummaries() {
 }
 
 SqlQuery AllItemOptions() {
-    return {QStringLiteral("SELECT [product id], [option], [option value], [price difference] "
-                           "FROM [options - product] ORDER BY [product id], [option] ASC, [option value] ASC"),
-            {}};
+    return {
+        QStringLiteral("SELECT [product id], [option], [option value], [price difference] "
+                       "FROM [options - product] ORDER BY [product id], [option] ASC, [option value] ASC"),
+        {}};
 }
 
 SqlQuery EnabledItems(const QString& sortField) {

@@ -122,14 +122,6 @@ bool MayHoldDotTag(QStringView text) {
                                            text.contains(kGreyMarker, Qt::CaseInsensitive));
 }
 
-// A text found nowhere in page: private-use characters, as many as it takes.
-QString AbsentMark(const QString& page) {
-    QString mark(1, QChar(0xE000));
-    while (page.contains(mark))
-        mark += QChar(0xE000);
-    return mark;
-}
-
 QString ReplaceDots(const QString& page, const DotContext& dots) {
     // A store address holding a spacer tag would put that tag back into the
     // page with every image made for it, and the replacement would never

@@ -248,7 +248,7 @@ QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QStr
     // An address that itself holds a tag would be found again in every image
     // made from it: the images take a stand-in, and the address goes in last.
     const bool standIn = realPrefix.contains(kind.marker, Qt::CaseInsensitive);
-    const QString prefix = standIn ? QString(QChar(0xF8FF)) + QChar(0xF8FE) + QChar(0xF8FF) : realPrefix;
+    const QString prefix = standIn ? AbsentMark(page) : realPrefix;
     qsizetype at = page.indexOf(kind.marker, 0, Qt::CaseInsensitive);
     const auto done = [&](QString result) {
         return standIn ? shell::ReplaceText(result, prefix, realPrefix) : result;
@@ -277,6 +277,13 @@ QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QStr
 }
 
 } // namespace
+
+QString AbsentMark(const QString& page) {
+    QString mark(1, QChar(0xE000));
+    while (page.contains(mark))
+        mark += QChar(0xE000);
+    return mark;
+}
 
 QString HtmlEncode(const QString& text) {
     QString s = shell::ReplaceText(text, QStringLiteral("&"), QStringLiteral("&amp;"));

@@ -30,4 +30,8 @@ QString ReplaceClearDotTags(const QString& page, bool oneLevelDown,
 QString ReplaceGreyDotTags(const QString& page, bool oneLevelDown,
                            const std::optional<QString>& scriptServedBaseUrl);
 
+// A text found nowhere in page, fit to stand in for another until the page is
+// done: private-use characters, as many as it takes.
+QString AbsentMark(const QString& page);
+
 } // namespace storemill::generate

@@ -197,7 +197,7 @@ CatalogCheck FailedCheck(const DatabaseError& error) {
     return check;
 }
 
-QString RefusalText(const QString& path, const CatalogCheck& check) {
+shell::Failure CatalogRefusal(const QString& path, const CatalogCheck& check) {
     QString why;
     switch (check.status) {
     case CatalogCheck::Status::Missing:
@@ -215,7 +215,12 @@ QString RefusalText(const QString& path, const CatalogCheck& check) {
               QStringLiteral(").");
         break;
     }
-    return QStringLiteral("Unable to open the catalog ") + path + QStringLiteral(". ") + why;
+    return CatalogRefusal(path, why);
+}
+
+shell::Failure CatalogRefusal(const QString& path, const QString& why) {
+    return shell::Failure{QStringLiteral("Unable to open the catalog ") + path + QStringLiteral(". ") + why,
+                          QStringLiteral("Unable to open catalog"), shell::Icon::Warning};
 }
 
 } // namespace storemill::store

@@ -2,6 +2,8 @@
 
 #include "Database.h"
 
+#include "shell/Result.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -33,8 +35,10 @@ CatalogCheck CheckCatalogFile(const QString& path);
 // the file.
 CatalogCheck FailedCheck(const DatabaseError& error);
 
-// The merchant's message refusing to open the catalog at path, for a check
-// that found no catalog there.
-QString RefusalText(const QString& path, const CatalogCheck& check);
+// A refusal to open the catalog at path: "Unable to open the catalog PATH. "
+// followed by why, under the title every refusal has.
+shell::Failure CatalogRefusal(const QString& path, const QString& why);
+// The same for a check that found no catalog there.
+shell::Failure CatalogRefusal(const QString& path, const CatalogCheck& check);
 
 } // namespace storemill::store

@@ -127,8 +127,7 @@ CatalogSwitch OpenCatalogCommand(const std::function<void()>& closeOpenCatalog) 
     // catalog is still open, instead of ending the program after closing it.
     const CatalogCheck check = CheckCatalogFile(*chosen);
     if (check.status != CatalogCheck::Status::Catalog) {
-        shell::ShowMessage(RefusalText(*chosen, check), QStringLiteral("Unable to open catalog"),
-                           Icon::Warning);
+        shell::ShowFailure(CatalogRefusal(*chosen, check));
         return {};
     }
     closeOpenCatalog();

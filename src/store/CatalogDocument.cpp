@@ -14,20 +14,10 @@ namespace storemill::store {
 
 namespace {
 
-const QString kUnableTitle = QStringLiteral("Unable to open catalog");
-
-shell::Failure Refusal(const QString& text) {
-    return shell::Failure{text, kUnableTitle, shell::Icon::Warning};
-}
-
-QString UnableToOpen(const QString& path) {
-    return QStringLiteral("Unable to open the catalog ") + path + u'.';
-}
-
 shell::Failure NotCatalog(const QString& path, const QString& reason) {
     CatalogCheck check;
     check.reason = reason;
-    return Refusal(RefusalText(path, check));
+    return CatalogRefusal(path, check);
 }
 
 // Makes a write-protected catalog writable again, telling the log.
@@ -38,9 +28,8 @@ shell::Status ResetReadOnlyAttribute(const QString& path) {
     shell::WriteLog(QStringLiteral("Resetting read only attribute on database file ") + path + u'.',
                     shell::LogLevel::Terse);
     if (!QFile::setPermissions(path, permissions | QFileDevice::WriteOwner | QFileDevice::WriteUser))
-        return Refusal(
-            UnableToOpen(path) +
-            QStringLiteral(" The file is read-only and its read-only attribute could not be reset."));
+        return CatalogRefusal(
+            path, QStringLiteral("The file is read-only and its read-only attribute could not be reset."));
     shell::WriteLog(QStringLiteral("Attributes reset successfully, continuing to load database."),
                     shell::LogLevel::Terse);
     return shell::Done();
@@ -108,13 +97,12 @@ shell::Result<QString> CatalogDocument::Prepare(const QString& path) {
         // program must refuse is left exactly as it was.
         const CatalogCheck check = CheckCatalogFile(path);
         if (check.status != CatalogCheck::Status::Catalog)
-            return Refusal(RefusalText(path, check));
+            return CatalogRefusal(path, check);
         const int version = check.version.toInt();
         if (version > shell::kVersionCode)
-            return Refusal(
-                QStringLiteral("Unable to open the catalog ") + path +
-                QStringLiteral(". This catalog was created with a newer version of Storemill. Please "
-                               "obtain the newest version of Storemill to open this file."));
+            return CatalogRefusal(path, QStringLiteral("This catalog was created with a newer version of "
+                                                       "Storemill. Please obtain the newest version of "
+                                                       "Storemill to open this file."));
         if (version == shell::kVersionCode) {
             shell::Result<QString> theme = ChooseThemeDirectory(check.themePreference);
             if (!theme)
@@ -164,7 +152,7 @@ shell::Status CatalogDocument::Load(const QString& path, const QString& themeDir
     } catch (const DatabaseError& error) {
         m_preferences.reset();
         m_database.Close();
-        return Refusal(RefusalText(path, FailedCheck(error)));
+        return CatalogRefusal(path, FailedCheck(error));
     }
     return shell::Done();
 }

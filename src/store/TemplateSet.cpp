@@ -38,7 +38,8 @@ const std::vector<KeyBinding>& Bindings() {
                           member};
     };
     static const std::vector<KeyBinding> bindings = {
-        entry("Format Info", "NavVertical", "False", Pref::PreferencesNavVertical, K::Boolean, &S::navVertical),
+        entry("Format Info", "NavVertical", "False", Pref::PreferencesNavVertical, K::Boolean,
+              &S::navVertical),
         entry("Color", "background", "FFFFFF", Pref::ColorBackground, K::Color, &S::colorBackground),
         entry("Color", "text", "000000", Pref::ColorText, K::Color, &S::colorText),
         entry("Color", "link", "0000FF", Pref::ColorLink, K::Color, &S::colorLink),
@@ -55,17 +56,20 @@ const std::vector<KeyBinding>& Bindings() {
               &S::popupSubCategoryHeader),
         entry("PopupText", "item_ghead", "", Pref::PopUpTextProductHeader, K::Text, &S::popupProductHeader),
         entry("PopupText", "gotop", "", Pref::PopUpTextGoTop, K::Text, &S::popupGoTop),
-        entry("Graphics", "indexghead", "", Pref::ImagesStoreFrontHeader, K::Text, &S::imagesStoreFrontHeader),
+        entry("Graphics", "indexghead", "", Pref::ImagesStoreFrontHeader, K::Text,
+              &S::imagesStoreFrontHeader),
         entry("Graphics", "indexback", "", Pref::ImagesStoreFrontBackground, K::Text,
               &S::imagesStoreFrontBackground),
         entry("Graphics", "cathead", "", Pref::ImagesCategoryHeader, K::Text, &S::imagesCategoryHeader),
-        entry("Graphics", "catback", "", Pref::ImagesCategoryBackground, K::Text, &S::imagesCategoryBackground),
+        entry("Graphics", "catback", "", Pref::ImagesCategoryBackground, K::Text,
+              &S::imagesCategoryBackground),
         entry("Graphics", "subcathead", "", Pref::ImagesSubCategoryHeader, K::Text,
               &S::imagesSubCategoryHeader),
         entry("Graphics", "subcatback", "", Pref::ImagesSubCategoryBackground, K::Text,
               &S::imagesSubCategoryBackground),
         entry("Graphics", "itemhead", "", Pref::ImagesProductHeader, K::Text, &S::imagesProductHeader),
-        entry("Graphics", "itemback", "", Pref::ImagesProductBackground, K::Text, &S::imagesProductBackground),
+        entry("Graphics", "itemback", "", Pref::ImagesProductBackground, K::Text,
+              &S::imagesProductBackground),
         entry("Graphics", "newitem", "", Pref::ImagesProductNew, K::Text, &S::imagesProductNew),
         entry("Graphics", "addcart", "addcart.gif", Pref::ImagesAddCart, K::Text, &S::imagesAddCart),
         entry("Graphics", "addcartlg", "addcartlg.gif", Pref::ImagesAddToCartLarge, K::Text,
@@ -298,10 +302,11 @@ shell::Result<QString> ChooseThemeDirectory(const QVariant& themePreference) {
     // a word; only an unusable default set stops the program.
     const QString defaultDir = shell::App().defaultTemplateDir;
     if (!CheckTemplateSet(defaultDir)) {
-        return shell::Failure{QStringLiteral("The default template has been deleted, corrupted or is no longer "
-                                             "available, please re-install Storemill to correct this error.  The "
-                                             "program will now end."),
-                              QStringLiteral("Invalid Template Directory"), shell::Icon::Warning};
+        return shell::Failure{
+            QStringLiteral("The default template has been deleted, corrupted or is no longer "
+                           "available, please re-install Storemill to correct this error.  The "
+                           "program will now end."),
+            QStringLiteral("Invalid Template Directory"), shell::Icon::Warning};
     }
     return defaultDir;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shell/Result.h"
 #include <QList>
 #include <QPair>
-#include "shell/Result.h"
 
 #include <QString>
 #include <QStringList>

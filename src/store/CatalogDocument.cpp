@@ -75,6 +75,7 @@ ItemRow ToItem(const Row& row) {
     item.disabled = row.Bool(QStringLiteral("Disabled"));
     item.changed = row.Bool(QStringLiteral("changed"));
     item.imageChanged = row.Bool(QStringLiteral("Image Changed"));
+    item.photoSize = row.Int(QStringLiteral("Photo Size"));
     return item;
 }
 

@@ -41,15 +41,23 @@ template <typename D, typename Form> Factory FormShot(Form form) {
     return [form](QWidget* owner) -> std::unique_ptr<QWidget> { return D::template Create<D>(owner, form); };
 }
 
+store::CatalogDocument* g_document = nullptr;
+
+ui::MainWindowContext ShotContext() {
+    ui::MainWindowContext context;
+    context.document = g_document;
+    return context;
+}
+
 std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
-    auto window = std::make_unique<ui::MainWindow>(shell::AutorunCommands{});
+    auto window = std::make_unique<ui::MainWindow>(ShotContext());
     window->ShowCatalog();
     return window;
 }
 
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
-    {"frmMain", MakeMainWindow},
+    {"FrmMain", MakeMainWindow},
 };
 
 // The demo catalog where the build makes it.
@@ -121,10 +129,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::unique_ptr<store::CatalogDocument> document = std::move(opened).Value();
+    g_document = document.get();
 
     int status = 0;
     {
-        ui::MainWindow owner{shell::AutorunCommands{}};
+        ui::MainWindow owner{ShotContext()};
         owner.ShowCatalog();
         owner.show();
         for (const Shot& shot : kShots) {

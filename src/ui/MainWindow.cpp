@@ -86,6 +86,8 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     itemView->setUniformRowHeights(true);
     itemView->setAllColumnsShowFocus(true);
     itemView->setMinimumWidth(360);
+    itemView->setObjectName(QStringLiteral("lstItems"));
+    itemView->setAccessibleName(QStringLiteral("Items"));
     m_ui->cboItems->setModel(m_items);
     m_ui->cboItems->setView(itemView);
     itemView->header()->setStretchLastSection(false);
@@ -262,9 +264,11 @@ void MainWindow::SetUpStatusBar() {
 void MainWindow::ApplyToolTips() {
     const bool show = shell::Settings().showToolTips;
     const auto tip = [show](const char* text) { return show ? QString::fromLatin1(text) : QString(); };
+    // A toolbar button falls back on its text when its tooltip is empty, so
+    // the buttons' tooltips are held back instead (eventFilter).
     for (QAction* action : m_ui->tbrMain->actions()) {
-        if (!action->isSeparator())
-            action->setToolTip(show ? action->property("tip").toString() : QString());
+        if (QWidget* button = m_ui->tbrMain->widgetForAction(action))
+            button->installEventFilter(this);
     }
     m_ui->lstCategories->setToolTip(tip(" Double click for properties, right click for options "));
     m_ui->lstSubCategories->setToolTip(tip(" Double click for properties, right click for options "));
@@ -276,6 +280,12 @@ void MainWindow::ApplyToolTips() {
     m_ui->cmdGlobalOptions->setToolTip(tip(" Maintain global options list (available to all items) "));
     m_ui->txtFullDescription->setToolTip(tip(" Item description displayed on item page "));
     m_ui->txtShortDescription->setToolTip(tip(" Brief item description displayed on (sub)category page "));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !shell::Settings().showToolTips)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::SetPaintSizeMode(int mode) {
@@ -306,11 +316,6 @@ void MainWindow::AddCategory() { NotAvailableYet(m_ui->mnuCategoryAdd); }
 void MainWindow::ShowCatalog() {
     const shell::AppState& app = shell::App();
     setWindowTitle(app.titlePrefix + app.catalogPath);
-    // Toolbar tooltips keep their texts, so that the setting can bring them back.
-    for (QAction* action : m_ui->tbrMain->actions()) {
-        if (!action->isSeparator() && !action->property("tip").isValid())
-            action->setProperty("tip", action->toolTip());
-    }
     ApplyToolTips();
 
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

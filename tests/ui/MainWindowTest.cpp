@@ -272,6 +272,38 @@ private Q_SLOTS:
         QCOMPARE(Text(again, "txtPrice"), QStringLiteral("1,234.50"));
     }
 
+    // File > Open closes the catalog and has start-up open the chosen one;
+    // choosing the open catalog, or cancelling, changes nothing.
+    void fileOpenHandsTheChosenCatalogToStartUp() {
+        const QString other = m_home->Path(QStringLiteral("my shop/other.smc"));
+        store::WriteEmptyCatalog(other);
+        ui::MainWindow& window = Open();
+        QString switchedTo = QStringLiteral("(none)");
+        bool closed = false;
+        ui::MainWindowContext context = Context(true, true);
+        context.closeCatalog = [&] { closed = true; };
+        context.switchCatalog = [&](const QString& path) { switchedTo = path; };
+        m_window = std::make_unique<ui::MainWindow>(context);
+        m_window->show();
+        m_window->ShowCatalog();
+        Q_UNUSED(window);
+
+        m_prompter->QueueFile(m_catalog.toUpper());
+        Child<QAction>(*m_window, "mnuOpen")->trigger();
+        m_prompter->QueueFile(QString());
+        Child<QAction>(*m_window, "tbrOpen")->trigger();
+        QVERIFY(!closed);
+        QCOMPARE(switchedTo, QStringLiteral("(none)"));
+        QVERIFY(m_window->isVisible());
+
+        m_prompter->QueueFile(other);
+        Child<QAction>(*m_window, "mnuOpen")->trigger();
+        QVERIFY(closed);
+        QCOMPARE(switchedTo, other);
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(m_prompter->Dialogs().back().filter, QStringLiteral("Storemill Files (*.smc)|*.smc"));
+    }
+
     void tooltipsFollowTheSetting() {
         MakeTeaShop();
         ui::MainWindow& window = Open();

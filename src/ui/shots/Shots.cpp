@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -55,9 +56,28 @@ std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
     return window;
 }
 
+// The main window on one tab, showing an item of the demo catalog.
+Factory MainWindowAt(const char* category, const char* subCategory, const char* item, int tab) {
+    return [=](QWidget*) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<ui::MainWindow>(ShotContext());
+        window->ShowCatalog();
+        ui::BrowserState& state = window->State();
+        state.categoryToSelect = QString::fromUtf8(category);
+        state.subCategoryToSelect = QString::fromUtf8(subCategory);
+        state.itemToSelect = QString::fromUtf8(item);
+        state.reloadCategories = true;
+        window->Reactivate();
+        if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabItem")))
+            tabs->setCurrentIndex(tab);
+        return window;
+    };
+}
+
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
     {"FrmMain", MakeMainWindow},
+    {"FrmMain-options", MainWindowAt("Kitchen", "Mugs & Cups", "Harbour Mug", 1)},
+    {"FrmMain-general", MainWindowAt("Kitchen", "Mugs & Cups", "Enamel Camp Mug", 2)},
 };
 
 // The demo catalog where the build makes it.

@@ -179,6 +179,19 @@ std::vector<ItemRow> CatalogDocument::ItemsOf(const QString& category, const QSt
     return Rows<ItemRow>(m_database, ItemDetailsOf(category, subCategory, m_sortField), ToItem);
 }
 
+std::vector<ItemRow> CatalogDocument::ItemListOf(const QString& category, const QString& subCategory) {
+    return Rows<ItemRow>(m_database, store::ItemListOf(category, subCategory, m_sortField), [](const Row& row) {
+        ItemRow item;
+        item.counter = row.Int(QStringLiteral("Counter"));
+        item.category = row.Text(QStringLiteral("Category"));
+        item.subCategory = row.Text(QStringLiteral("Sub Category"));
+        item.name = row.Text(QStringLiteral("Product Name"));
+        item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
+        item.price = row.Double(QStringLiteral("Price"));
+        return item;
+    });
+}
+
 std::optional<ItemRow> CatalogDocument::Item(qint64 counter) {
     if (const std::optional<Row> row = m_database.QueryFirst(ItemDetails(counter)))
         return ToItem(*row);

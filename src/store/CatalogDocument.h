@@ -72,6 +72,9 @@ public:
     // The items of a category (subCategory empty: all of its items) or of one
     // of its sub categories, in the chosen item order.
     std::vector<ItemRow> ItemsOf(const QString& category, const QString& subCategory);
+    // The same items with only counter, place, name, price and catalog number
+    // filled in: fast for long lists, whatever the size of the photos.
+    std::vector<ItemRow> ItemListOf(const QString& category, const QString& subCategory);
     std::optional<ItemRow> Item(qint64 counter);
     QByteArray PhotoOf(qint64 counter);
     // An item's option values, each option's values in the order they were entered.

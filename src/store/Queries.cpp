@@ -80,6 +80,16 @@ QString ItemSortField(int sortOrder) {
     }
 }
 
+// The fields stored before the photo. A field stored after it can only be
+// reached by reading the photo's overflow pages, which for a list of
+// thousands of items means reading most of the catalog file.
+const QString kItemListColumns =
+    QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], [Price], [Catalog Number]");
+
+SqlQuery ItemListOf(const QString& category, const QString& subCategory, const QString& sortField) {
+    return Items(category, subCategory, sortField, false, kItemListColumns);
+}
+
 SqlQuery ItemDetailsOf(const QString& category, const QString& subCategory, const QString& sortField) {
     return Items(category, subCategory, sortField, false, kItemDetailColumns);
 }

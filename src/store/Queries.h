@@ -28,6 +28,9 @@ SqlQuery EnabledSubCategories();
 // its sub categories, ordered ascending by sortField (see ItemSortField).
 SqlQuery ItemsOf(const QString& category, const QString& subCategory, const QString& sortField);
 // The same without the photo, for lists of items.
+// What a list of items shows (counter, place, name, price, catalog number), in
+// the item order, without touching the photos.
+SqlQuery ItemListOf(const QString& category, const QString& subCategory, const QString& sortField);
 SqlQuery ItemDetailsOf(const QString& category, const QString& subCategory, const QString& sortField);
 // One item without its photo, by its counter.
 SqlQuery ItemDetails(qint64 counter);

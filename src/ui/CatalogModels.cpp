@@ -259,7 +259,7 @@ template <> QStringList ItemListModel::Headers() {
 template <> std::vector<store::ItemRow> ItemListModel::Read(store::CatalogDocument& document) {
     if (m_category.isEmpty())
         return {};
-    return document.ItemsOf(m_category, m_subCategory);
+    return document.ItemListOf(m_category, m_subCategory);
 }
 
 template <> QVariant ItemListModel::Data(const store::ItemRow& row, int column, int role) const {

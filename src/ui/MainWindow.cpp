@@ -499,8 +499,10 @@ void MainWindow::ReloadItemList() {
     SaveCurrentItem();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_state.suppressListClicks = true;
-    m_items->SetScope(m_state.selectedCategory, m_state.selectedSubCategory);
-    m_items->Refresh();
+    if (m_items->Category() != m_state.selectedCategory || m_items->SubCategory() != m_state.selectedSubCategory)
+        m_items->SetScope(m_state.selectedCategory, m_state.selectedSubCategory);
+    else
+        m_items->Refresh();
     const int count = m_items->rowCount();
     m_ui->cboImagePlacement->setEnabled(count > 0);
     if (count == 0) {
@@ -524,7 +526,7 @@ void MainWindow::ReloadItemList() {
             m_state.itemToSelect.clear();
         }
         m_ui->cboItems->setCurrentIndex(row);
-        MakeCurrent(m_items->RowAt(row));
+        MakeCurrent(m_document->Item(m_items->RowAt(row).counter));
         m_state.selectedItemName = m_items->RowAt(row).name.trimmed();
     }
     m_state.suppressListClicks = false;
@@ -643,11 +645,11 @@ void MainWindow::OnSubCategoryChosen(int row) {
 }
 
 void MainWindow::OnItemChosen(int index) {
-    if (m_state.suppressListClicks || index < 0 || index >= m_items->rowCount())
+    if (m_state.suppressListClicks || !m_document || index < 0 || index >= m_items->rowCount())
         return;
     SaveCurrentItem();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    MakeCurrent(m_items->RowAt(index));
+    MakeCurrent(m_document->Item(m_items->RowAt(index).counter));
     QApplication::restoreOverrideCursor();
     m_state.selectedItemName = m_items->RowAt(index).name.trimmed();
     m_state.reloadItemDetails = true;

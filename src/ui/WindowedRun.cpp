@@ -2,6 +2,8 @@
 
 #include "GuiPrompter.h"
 #include "MainWindow.h"
+#include "ProgramPicture.h"
+#include "SplashWindow.h"
 
 #include "shell/Prompter.h"
 
@@ -13,12 +15,20 @@ namespace storemill::ui {
 
 int RunWithWindows(int& argc, char** argv, const QString& commandLine, const WindowedStart& start) {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
     GuiPrompter prompter;
     shell::SetPrompter(&prompter);
     shell::SetCommandLine(commandLine);
 
     std::unique_ptr<MainWindow> window;
     shell::StartupHooks hooks = start.hooks;
+    // Messages of start-up show over the splash while it is up.
+    std::unique_ptr<QWidget> splash;
+    hooks.showSplash = [&] {
+        splash = ShowSplash();
+        prompter.SetParent(splash.get());
+    };
+    hooks.closeSplash = [&] { splash.reset(); };
     hooks.loadCatalog = [&] {
         if (start.hooks.loadCatalog && !start.hooks.loadCatalog())
             return false;

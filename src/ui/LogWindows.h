@@ -2,7 +2,6 @@
 
 #include "Dialog.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <memory>

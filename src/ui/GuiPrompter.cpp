@@ -12,73 +12,48 @@ using shell::Buttons;
 
 QMessageBox::StandardButton ToButton(Answer answer) {
     switch (answer) {
-    case Answer::Ok:
-        return QMessageBox::Ok;
-    case Answer::Cancel:
-        return QMessageBox::Cancel;
-    case Answer::Yes:
-        return QMessageBox::Yes;
-    case Answer::No:
-        return QMessageBox::No;
-    case Answer::Retry:
-        return QMessageBox::Retry;
-    case Answer::Abort:
-        return QMessageBox::Abort;
-    case Answer::Ignore:
-        return QMessageBox::Ignore;
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Abort: return QMessageBox::Abort;
+    case Answer::Ignore: return QMessageBox::Ignore;
     }
     return QMessageBox::NoButton;
 }
 
 Answer FromButton(int button) {
     switch (button) {
-    case QMessageBox::Ok:
-        return Answer::Ok;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    case QMessageBox::Retry:
-        return Answer::Retry;
-    case QMessageBox::Abort:
-        return Answer::Abort;
-    case QMessageBox::Ignore:
-        return Answer::Ignore;
-    default:
-        return Answer::Cancel;
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Retry: return Answer::Retry;
+    case QMessageBox::Abort: return Answer::Abort;
+    case QMessageBox::Ignore: return Answer::Ignore;
+    default: return Answer::Cancel;
     }
 }
 
 QMessageBox::StandardButtons ToButtons(Buttons buttons) {
     switch (buttons) {
-    case Buttons::Ok:
-        return QMessageBox::Ok;
-    case Buttons::OkCancel:
-        return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::YesNoCancel:
-        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case Buttons::RetryCancel:
-        return QMessageBox::Retry | QMessageBox::Cancel;
-    case Buttons::AbortRetryIgnore:
-        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }
 
 QMessageBox::Icon ToIcon(shell::Icon icon) {
     switch (icon) {
-    case shell::Icon::Information:
-        return QMessageBox::Information;
-    case shell::Icon::Warning:
-        return QMessageBox::Warning;
-    case shell::Icon::Question:
-        return QMessageBox::Question;
-    case shell::Icon::Stop:
-        return QMessageBox::Critical;
-    case shell::Icon::None:
-        break;
+    case shell::Icon::Information: return QMessageBox::Information;
+    case shell::Icon::Warning: return QMessageBox::Warning;
+    case shell::Icon::Question: return QMessageBox::Question;
+    case shell::Icon::Stop: return QMessageBox::Critical;
+    case shell::Icon::None: break;
     }
     return QMessageBox::NoIcon;
 }
@@ -123,13 +98,13 @@ std::optional<QString> GuiPrompter::ChooseFile(const shell::FileDialog& dialog) 
         dialog.fileName.isEmpty() ? dialog.directory : QDir(dialog.directory).filePath(dialog.fileName);
     QString chosen;
     if (dialog.kind == shell::FileDialogKind::Save) {
-        chosen = QFileDialog::getSaveFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter),
-                                              nullptr, QFileDialog::DontConfirmOverwrite);
+        chosen = QFileDialog::getSaveFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
     } else if (dialog.mustExist) {
         chosen = QFileDialog::getOpenFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter));
     } else {
-        chosen = QFileDialog::getSaveFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter),
-                                              nullptr, QFileDialog::DontConfirmOverwrite);
+        chosen = QFileDialog::getSaveFileName(m_parent, dialog.title, start, ToQtFilter(dialog.filter), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
     }
     if (chosen.isEmpty())
         return std::nullopt;

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     app::OpenCatalog catalog;
     ui::WindowedStart start;
     start.hooks = catalog.Hooks();
+    start.document = [&catalog] { return catalog.Document(); };
+    start.closeCatalog = [&catalog] { catalog.Close(); };
     start.commands = [&catalog] { return app::AutorunCommandSet(catalog); };
     return ui::RunWithWindows(argc, argv, options.commandLine, start);
 }

@@ -75,6 +75,7 @@ ItemRow ToItem(const Row& row) {
     item.disabled = row.Bool(QStringLiteral("Disabled"));
     item.changed = row.Bool(QStringLiteral("changed"));
     item.imageChanged = row.Bool(QStringLiteral("Image Changed"));
+    item.photoSize = row.Int(QStringLiteral("Photo Size"));
     return item;
 }
 
@@ -191,7 +192,7 @@ QByteArray CatalogDocument::PhotoOf(qint64 counter) {
 }
 
 std::vector<OptionRow> CatalogDocument::OptionsOfItem(qint64 counter) {
-    return Rows<OptionRow>(m_database, store::OptionsOfItem(counter), [](const Row& row) {
+    return Rows<OptionRow>(m_database, store::OptionsOfItem(counter, QString(), OptionRowOrder::Stored), [](const Row& row) {
         return OptionRow{row.Int(QStringLiteral("Product ID")), row.Text(QStringLiteral("Option")),
                          row.Text(QStringLiteral("Option Value")),
                          row.Double(QStringLiteral("Price Difference"))};

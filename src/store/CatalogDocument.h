@@ -74,6 +74,7 @@ public:
     std::vector<ItemRow> ItemsOf(const QString& category, const QString& subCategory);
     std::optional<ItemRow> Item(qint64 counter);
     QByteArray PhotoOf(qint64 counter);
+    // An item's option values, each option's values in the order they were entered.
     std::vector<OptionRow> OptionsOfItem(qint64 counter);
     std::vector<OrderFormField> OrderFormFields(OrderForm form);
 

@@ -54,11 +54,12 @@ SqlQuery Items(const QString& category, const QString& subCategory, const QStrin
     return query;
 }
 
-// Every [products] column but the photo.
+// Every [products] column but the photo, which only has its size read (from
+// the record header, without loading the image).
 const QString kItemDetailColumns = QStringLiteral(
     "[Counter], [Category], [Sub Category], [Product Name], [Price], [Catalog Number], [Short Description], "
     "[Description], [Weight], [Image Quality], [Image Placement], [Label As New], [Disabled], [changed], "
-    "[Image Changed]");
+    "[Image Changed], IFNULL(LENGTH([Photo]), 0) AS [Photo Size]");
 
 QString CategoryOrder(const char* nameField, bool alphabetical) {
     return alphabetical ? OrderBy(QLatin1String(nameField)) : QStringLiteral(" ORDER BY [counter] ASC");

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "CatalogModels.h"
+
 #include "shell/Startup.h"
+#include "store/CatalogCommands.h"
+#include "store/Rows.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,30 +17,140 @@ namespace Ui {
 class MainWindow;
 }
 
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace storemill::store {
+class CatalogDocument;
+}
+
 namespace storemill::ui {
 
-// The main window (frmMain). Its first activation runs a pending autorun
-// request and then closes the program with the request's exit status.
+class ItemImageView;
+
+// What the program hands the main window: the open catalog and the way to
+// replace it.
+struct MainWindowContext {
+    store::CatalogDocument* document = nullptr;
+    // The work an autorun dispatches to, once the window is first active.
+    shell::AutorunCommands commands;
+    // Closes the open catalog: the File commands replace or copy its file.
+    std::function<void()> closeCatalog;
+    // Re-enters start-up with another catalog once this window has unloaded;
+    // an empty path ends the program.
+    std::function<void(const QString& path)> switchCatalog;
+};
+
+// What the catalog browser shows and what its next reload does. Commands set
+// a stage and the names to select, then call MainWindow::Reactivate.
+struct BrowserState {
+    QString selectedCategory;    // "" when the catalog has none
+    QString selectedSubCategory; // "" when the selected category has none
+    QString selectedItemName;    // trimmed; "" when the list shows no item
+    qint64 currentItemId = 0;
+    QString categoryToSelect, subCategoryToSelect, itemToSelect; // cleared when used
+    bool reloadCategories = false;
+    bool reloadSubCategories = false;
+    bool reloadItems = false;
+    bool reloadItemDetails = false;
+    bool suppressListClicks = false; // the window selects list entries itself
+};
+
+// Where the window goes for the remembered position (in twips, 15 to a
+// pixel): negative values count as 0, a window reaching past the right or
+// bottom edge moves back to end there, and 0, 0 centres it on the screen.
+QPoint MainWindowPosition(const QRect& screen, const QSize& window, int leftTwips, int topTwips);
+
+// The main window (FrmMain): the catalog browser, the current item's fields,
+// and the menus and toolbar that start every command. Its first activation
+// runs a pending autorun request and then ends the program with its status.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(shell::AutorunCommands commands, QWidget* parent = nullptr);
+    explicit MainWindow(MainWindowContext context, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Sets the title from the open catalog.
+    // Sets up the window for the open catalog (title, tooltips, position,
+    // tab, sort list) and asks for a full reload.
     void ShowCatalog();
+    // Runs the reload stages that are set, then a pending autorun.
+    void Reactivate();
+    BrowserState& State() { return m_state; }
+    // Saves the current item when it was edited; the fields are checked first.
+    void SaveCurrentItem();
+    // The Category > Add command (also started for a new catalog).
+    void AddCategory();
+    // Applies or clears every tooltip by the user setting ShowToolTips.
+    void ApplyToolTips();
+
     // The exit status of the autorun this window ran, if any.
     std::optional<int> AutorunStatus() const { return m_autorunStatus; }
 
+Q_SIGNALS:
+    // The merchant closed the window: the program ends.
+    void Closed();
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void OnActivated();
+    // The reload stages, in their order.
+    void ReloadCategoryList();
+    void ReloadSubCategoryList();
+    void ReloadItemList();
+    void ReloadItemDetails();
+    void EnableItemControls(bool enabled);
+    void UpdateImageControls();
+    void LoadOptionSlots();
+
+    void OnCategoryChosen(int row);
+    void OnSubCategoryChosen(int row);
+    void OnItemChosen(int index);
+    void OnSortChosen(int index);
+    void OnTabChanged(int index);
+    void OnDocumentChanged(const store::ChangeEvent& event);
+    void OnCatalogReplaced();
+
+    // The current item: its row, shown in the bound fields.
+    void MakeCurrent(std::optional<store::ItemRow> item);
+    void ShowItemFields();
+    void MarkItemEdited();
+    void SetStatusPanels();
+    QString PageFile(const char* prefix, qint64 counter) const;
+
+    void SetUpMenus();
+    void SetUpToolbar();
+    void SetUpStatusBar();
+    void SetPaintSizeMode(int mode);
+    void ShowContextMenu(QMenu* menu, QWidget* source, const QPoint& position);
+    // The File commands: replace the open catalog and re-enter start-up.
+    void SwitchCatalog(const std::function<store::CatalogSwitch(const std::function<void()>&)>& command);
+    void NotAvailableYet(const QAction* command);
+    void PlaceWindow();
+    void RememberWindow();
+    void RunPendingAutorun();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
-    shell::AutorunCommands m_commands;
+    MainWindowContext m_context;
+    QPointer<store::CatalogDocument> m_document;
+    BrowserState m_state;
+
+    CategoryListModel* m_categories = nullptr;
+    SubCategoryListModel* m_subCategories = nullptr;
+    ItemListModel* m_items = nullptr;
+    ItemImageView* m_image = nullptr;
+    QLabel* m_panels[5] = {};
+
+    std::optional<store::ItemRow> m_currentItem;
+    bool m_itemEdited = false;
+    bool m_loadingItem = false;
+    bool m_imageChanged = false;
+    bool m_unloaded = false;
+    bool m_inReload = false;
+
     bool m_dispatchScheduled = false;
     std::optional<int> m_autorunStatus;
 };

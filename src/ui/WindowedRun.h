@@ -6,12 +6,19 @@
 
 #include <functional>
 
+namespace storemill::store {
+class CatalogDocument;
+}
+
 namespace storemill::ui {
 
 // What the program hands its windows at start.
 struct WindowedStart {
     // Start-up hooks: loadCatalog opens App().catalogPath (false: the program ends).
     shell::StartupHooks hooks;
+    // The catalog loadCatalog opened, and closing it.
+    std::function<store::CatalogDocument*()> document;
+    std::function<void()> closeCatalog;
     // The commands an autorun dispatches to, once the catalog is open.
     std::function<shell::AutorunCommands()> commands;
 };

@@ -23,6 +23,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -47,8 +48,16 @@ template <typename D, typename Form> Factory FormShot(Form form) {
     return [form](QWidget* owner) -> std::unique_ptr<QWidget> { return D::template Create<D>(owner, form); };
 }
 
+store::CatalogDocument* g_document = nullptr;
+
+ui::MainWindowContext ShotContext() {
+    ui::MainWindowContext context;
+    context.document = g_document;
+    return context;
+}
+
 std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
-    auto window = std::make_unique<ui::MainWindow>(shell::AutorunCommands{});
+    auto window = std::make_unique<ui::MainWindow>(ShotContext());
     window->ShowCatalog();
     return window;
 }
@@ -89,9 +98,28 @@ std::unique_ptr<QWidget> MakeLogWindow(QWidget* owner) {
     return std::make_unique<ui::LogWindow>(owner, shell::LogDirectory(), today);
 }
 
+// The main window on one tab, showing an item of the demo catalog.
+Factory MainWindowAt(const char* category, const char* subCategory, const char* item, int tab) {
+    return [=](QWidget*) -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<ui::MainWindow>(ShotContext());
+        window->ShowCatalog();
+        ui::BrowserState& state = window->State();
+        state.categoryToSelect = QString::fromUtf8(category);
+        state.subCategoryToSelect = QString::fromUtf8(subCategory);
+        state.itemToSelect = QString::fromUtf8(item);
+        state.reloadCategories = true;
+        window->Reactivate();
+        if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabItem")))
+            tabs->setCurrentIndex(tab);
+        return window;
+    };
+}
+
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
-    {"frmMain", MakeMainWindow},
+    {"FrmMain", MakeMainWindow},
+    {"FrmMain-options", MainWindowAt("Kitchen", "Mugs & Cups", "Harbour Mug", 1)},
+    {"FrmMain-general", MainWindowAt("Kitchen", "Mugs & Cups", "Enamel Camp Mug", 2)},
     {"frmSplash", MakeAbout},
     {"frmOptions", FormShot<ui::UserPreferencesDialog>(config::UserPreferencesFrom(shell::UserSettings{}))},
     {"frmSelLog", MakeLogChooser},
@@ -167,10 +195,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::unique_ptr<store::CatalogDocument> document = std::move(opened).Value();
+    g_document = document.get();
 
     int status = 0;
     {
-        ui::MainWindow owner{shell::AutorunCommands{}};
+        ui::MainWindow owner{ShotContext()};
         owner.ShowCatalog();
         owner.show();
         for (const Shot& shot : kShots) {

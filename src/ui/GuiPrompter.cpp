@@ -58,12 +58,29 @@ QMessageBox::Icon ToIcon(shell::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+bool HasNo(Buttons buttons) {
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
+}
+
 } // namespace
 
-shell::Answer GuiPrompter::Ask(const shell::Message& message) {
-    QMessageBox box(ToIcon(message.icon), message.title, message.text, ToButtons(message.buttons), m_parent);
+std::optional<Answer> EnterAnswer(const shell::Message& message) {
     if (message.defaultAnswer)
-        box.setDefaultButton(ToButton(*message.defaultAnswer));
+        return message.defaultAnswer;
+    if (message.icon == shell::Icon::Stop && HasNo(message.buttons))
+        return Answer::No;
+    return std::nullopt;
+}
+
+shell::Answer GuiPrompter::Ask(const shell::Message& message) {
+    // Messages are plain text (a name quoted in one may hold "<" or "&"), and
+    // their line breaks are written CR LF.
+    QString text = message.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(ToIcon(message.icon), message.title, text, ToButtons(message.buttons), m_parent);
+    box.setTextFormat(Qt::PlainText);
+    if (const std::optional<Answer> enter = EnterAnswer(message))
+        box.setDefaultButton(ToButton(*enter));
     return FromButton(box.exec());
 }
 

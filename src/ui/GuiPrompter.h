@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace storemill::ui {
 
 // Shows messages and questions as message boxes and file dialogs as the
@@ -18,6 +20,11 @@ public:
 private:
     QPointer<QWidget> m_parent;
 };
+
+// The button Enter presses in a message box: the message's own default; for
+// a question that destroys data (the stop icon) without one, No; otherwise
+// none, and the box takes its first button.
+std::optional<shell::Answer> EnterAnswer(const shell::Message& message);
 
 // "Storemill Files (*.smc)|*.smc" in the form file dialogs take.
 QString ToQtFilter(const QString& filter);

@@ -2,6 +2,8 @@
 
 #include "GuiPrompter.h"
 #include "MainWindow.h"
+#include "ProgramPicture.h"
+#include "SplashWindow.h"
 
 #include "shell/Prompter.h"
 
@@ -9,12 +11,14 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace storemill::ui {
 
 int RunWithWindows(int& argc, char** argv, const QString& commandLine, const WindowedStart& start) {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ProgramIcon());
     // The program ends when the merchant closes the main window, not when
     // the last window goes (a catalog switch hides one window before the next
     // one opens).
@@ -26,6 +30,13 @@ int RunWithWindows(int& argc, char** argv, const QString& commandLine, const Win
     QPointer<MainWindow> window;
     std::optional<int> autorunStatus;
     shell::StartupHooks hooks = start.hooks;
+    // Messages of start-up show over the splash while it is up.
+    std::unique_ptr<QWidget> splash;
+    hooks.showSplash = [&] {
+        splash = ShowSplash();
+        prompter.SetParent(splash.get());
+    };
+    hooks.closeSplash = [&] { splash.reset(); };
     std::function<void(const QString&)> switchCatalog;
     hooks.loadCatalog = [&] {
         if (start.hooks.loadCatalog && !start.hooks.loadCatalog())

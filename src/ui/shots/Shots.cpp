@@ -5,9 +5,14 @@
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
 #include "ui/FormDialog.h"
+#include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
+#include "ui/SplashWindow.h"
+#include "ui/UserPreferencesDialog.h"
 
 #include "shell/AppState.h"
+#include "shell/Log.h"
+#include "shell/LogView.h"
 #include "shell/Startup.h"
 #include "store/CatalogDocument.h"
 
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace storemill;
 
@@ -56,6 +62,42 @@ std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
     return window;
 }
 
+std::unique_ptr<QWidget> MakeAbout(QWidget* owner) {
+    return std::make_unique<ui::SplashWindow>(owner, ui::SplashWindow::Mode::About);
+}
+
+// A few days of activity in the log directory, for the log windows.
+void WriteSampleLogs() {
+    static bool written = false;
+    if (std::exchange(written, true))
+        return;
+    const QDir logs(shell::LogDirectory());
+    for (const QDate day : {QDate(2026, 12, 4), QDate(2026, 12, 9)}) {
+        QFile file(logs.filePath(shell::LogFileName(day)));
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        file.write(shell::LogTimestamp(day.startOfDay().addSecs(36000)).toUtf8() +
+                   " - Generating the store pages.\r\n");
+        file.flush();
+        file.setFileTime(day.startOfDay().addSecs(36060), QFileDevice::FileModificationTime);
+    }
+    for (const char* line :
+         {"Starting 'generate' AutoRun event for catalog demo.smc.", "Generating the store pages.",
+          "Wrote index.htm.", "Wrote cat1.htm.", "Completed AutoRun event."})
+        shell::WriteLog(QString::fromLatin1(line), shell::LogLevel::Terse);
+}
+
+std::unique_ptr<QWidget> MakeLogChooser(QWidget* owner) {
+    WriteSampleLogs();
+    return std::make_unique<ui::LogSelectionWindow>(owner);
+}
+
+std::unique_ptr<QWidget> MakeLogWindow(QWidget* owner) {
+    WriteSampleLogs();
+    const QString today = shell::LogChoices(shell::LogDirectory()).constLast();
+    return std::make_unique<ui::LogWindow>(owner, shell::LogDirectory(), today);
+}
+
 // The main window on one tab, showing an item of the demo catalog.
 Factory MainWindowAt(const char* category, const char* subCategory, const char* item, int tab) {
     return [=](QWidget*) -> std::unique_ptr<QWidget> {
@@ -78,6 +120,10 @@ const Shot kShots[] = {
     {"FrmMain", MakeMainWindow},
     {"FrmMain-options", MainWindowAt("Kitchen", "Mugs & Cups", "Harbour Mug", 1)},
     {"FrmMain-general", MainWindowAt("Kitchen", "Mugs & Cups", "Enamel Camp Mug", 2)},
+    {"frmSplash", MakeAbout},
+    {"frmOptions", FormShot<ui::UserPreferencesDialog>(config::UserPreferencesFrom(shell::UserSettings{}))},
+    {"frmSelLog", MakeLogChooser},
+    {"frmLog", MakeLogWindow},
 };
 
 // The demo catalog where the build makes it.

@@ -180,16 +180,17 @@ std::vector<ItemRow> CatalogDocument::ItemsOf(const QString& category, const QSt
 }
 
 std::vector<ItemRow> CatalogDocument::ItemListOf(const QString& category, const QString& subCategory) {
-    return Rows<ItemRow>(m_database, store::ItemListOf(category, subCategory, m_sortField), [](const Row& row) {
-        ItemRow item;
-        item.counter = row.Int(QStringLiteral("Counter"));
-        item.category = row.Text(QStringLiteral("Category"));
-        item.subCategory = row.Text(QStringLiteral("Sub Category"));
-        item.name = row.Text(QStringLiteral("Product Name"));
-        item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
-        item.price = row.Double(QStringLiteral("Price"));
-        return item;
-    });
+    return Rows<ItemRow>(m_database, store::ItemListOf(category, subCategory, m_sortField),
+                         [](const Row& row) {
+                             ItemRow item;
+                             item.counter = row.Int(QStringLiteral("Counter"));
+                             item.category = row.Text(QStringLiteral("Category"));
+                             item.subCategory = row.Text(QStringLiteral("Sub Category"));
+                             item.name = row.Text(QStringLiteral("Product Name"));
+                             item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
+                             item.price = row.Double(QStringLiteral("Price"));
+                             return item;
+                         });
 }
 
 std::optional<ItemRow> CatalogDocument::Item(qint64 counter) {
@@ -205,11 +206,12 @@ QByteArray CatalogDocument::PhotoOf(qint64 counter) {
 }
 
 std::vector<OptionRow> CatalogDocument::OptionsOfItem(qint64 counter) {
-    return Rows<OptionRow>(m_database, store::OptionsOfItem(counter, QString(), OptionRowOrder::Stored), [](const Row& row) {
-        return OptionRow{row.Int(QStringLiteral("Product ID")), row.Text(QStringLiteral("Option")),
-                         row.Text(QStringLiteral("Option Value")),
-                         row.Double(QStringLiteral("Price Difference"))};
-    });
+    return Rows<OptionRow>(
+        m_database, store::OptionsOfItem(counter, QString(), OptionRowOrder::Stored), [](const Row& row) {
+            return OptionRow{row.Int(QStringLiteral("Product ID")), row.Text(QStringLiteral("Option")),
+                             row.Text(QStringLiteral("Option Value")),
+                             row.Double(QStringLiteral("Price Difference"))};
+        });
 }
 
 std::vector<OrderFormField> CatalogDocument::OrderFormFields(OrderForm form) {

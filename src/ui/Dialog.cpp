@@ -107,6 +107,12 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // A held Enter must not press the default button of one dialog after
+    // another: a button acts only when it was pressed for itself.
+    if (event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -2,6 +2,9 @@
 
 #include "Help.h"
 #include "ItemImageView.h"
+#include "LogWindows.h"
+#include "SplashWindow.h"
+#include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
 
 #include "editing/ItemFields.h"
@@ -109,8 +112,8 @@ MainWindow::MainWindow(MainWindowContext context, QWidget* parent)
     // digits and a point: anything else could not be stored.
     m_ui->txtPrice->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("-?\\$?[0-9,]*\\.?[0-9]*")), m_ui->txtPrice));
-    m_ui->txtWeight->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), m_ui->txtWeight));
+    m_ui->txtWeight->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), m_ui->txtWeight));
     m_ui->fraProgress->hide();
 
     SetUpMenus();
@@ -160,21 +163,52 @@ void MainWindow::SetUpMenus() {
     connect(ui.mnuCategoryAdd, &QAction::triggered, this, &MainWindow::AddCategory);
 
     // Commands still to come answer with a short note.
-    for (QAction* action :
-         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuCatPref, ui.mnuUserPref, ui.mnuCategoryDelete,
-          ui.mnuCategoryRename, ui.mnuCategoryProperties, ui.mnuSubCategoryAdd, ui.mnuSubCategoryDelete,
-          ui.mnuSubCategoryRename, ui.mnuSubCategoryProperties, ui.mnuItemAdd, ui.mnuItemDelete, ui.mnuItemFind,
-          ui.mnuItemRename, ui.mnuItemCopy, ui.mnuItemMove, ui.mnuImportImage, ui.mnuExportImage,
-          ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage, ui.mnuImageProperties,
-          ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode, ui.mnuGlobalOptions, ui.mnuViewLogs,
-          ui.mnuBackup, ui.mnuRestore, ui.mnuAbout})
+    for (QAction* action : {ui.mnuImportServerConfig,
+                            ui.mnuExportServerConfig,
+                            ui.mnuCatPref,
+                            ui.mnuCategoryDelete,
+                            ui.mnuCategoryRename,
+                            ui.mnuCategoryProperties,
+                            ui.mnuSubCategoryAdd,
+                            ui.mnuSubCategoryDelete,
+                            ui.mnuSubCategoryRename,
+                            ui.mnuSubCategoryProperties,
+                            ui.mnuItemAdd,
+                            ui.mnuItemDelete,
+                            ui.mnuItemFind,
+                            ui.mnuItemRename,
+                            ui.mnuItemCopy,
+                            ui.mnuItemMove,
+                            ui.mnuImportImage,
+                            ui.mnuExportImage,
+                            ui.mnuDeleteImage,
+                            ui.mnuSelectSource,
+                            ui.mnuAcquire,
+                            ui.mnuEditImage,
+                            ui.mnuImageProperties,
+                            ui.Genhtml,
+                            ui.mnuPreview,
+                            ui.mnuPublish,
+                            ui.mnuCCDecode,
+                            ui.mnuGlobalOptions,
+                            ui.mnuBackup,
+                            ui.mnuRestore})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
+    connect(ui.mnuUserPref, &QAction::triggered, this, [this] {
+        RememberWindow();
+        if (EditUserPreferences(this))
+            ApplyToolTips();
+    });
+    connect(ui.mnuViewLogs, &QAction::triggered, this, [this] { ViewLogs(this); });
+    connect(ui.mnuAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     connect(ui.mnuContents, &QAction::triggered, this, [] { ShowContextHelp(QString()); });
-    connect(ui.mnuSupport, &QAction::triggered, this, [] { shell::OpenMakerWebPage(QStringLiteral("support")); });
+    connect(ui.mnuSupport, &QAction::triggered, this,
+            [] { shell::OpenMakerWebPage(QStringLiteral("support")); });
     connect(ui.mnuServerHelp, &QAction::triggered, this,
             [] { shell::OpenMakerWebPage(QStringLiteral("server config help")); });
-    connect(ui.mnuHomePage, &QAction::triggered, this, [] { shell::OpenMakerWebPage(QStringLiteral("home")); });
+    connect(ui.mnuHomePage, &QAction::triggered, this,
+            [] { shell::OpenMakerWebPage(QStringLiteral("home")); });
 
     // Display Mode: the four entries tick one another out.
     const std::pair<QAction*, int> modes[] = {
@@ -206,9 +240,10 @@ void MainWindow::SetUpMenus() {
     connect(ui.cmdAddItem, &QPushButton::clicked, ui.mnuItemAdd, &QAction::trigger);
     connect(ui.cmdDeleteItem, &QPushButton::clicked, ui.mnuItemDelete, &QAction::trigger);
     connect(ui.cmdGlobalOptions, &QPushButton::clicked, ui.mnuGlobalOptions, &QAction::trigger);
-    connect(ui.cmdAddOption, &QPushButton::clicked, this, [this] { NotAvailableYet(m_ui->mnuGlobalOptions); });
-    const QList<QPushButton*> slotButtons = findChildren<QPushButton*>(QRegularExpression(
-        QStringLiteral("^cmd(Edit|Delete)Option[0-5]$")));
+    connect(ui.cmdAddOption, &QPushButton::clicked, this,
+            [this] { NotAvailableYet(m_ui->mnuGlobalOptions); });
+    const QList<QPushButton*> slotButtons =
+        findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^cmd(Edit|Delete)Option[0-5]$")));
     for (QPushButton* button : slotButtons)
         connect(button, &QPushButton::clicked, this, [this] { NotAvailableYet(m_ui->mnuGlobalOptions); });
 }
@@ -234,11 +269,21 @@ void MainWindow::SetUpToolbar() {
         {ui.tbrHelp, ui.mnuContents},
     };
     const QStyle::StandardPixmap pictures[] = {
-        QStyle::SP_FileIcon,           QStyle::SP_DialogOpenButton,  QStyle::SP_DialogSaveButton,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogInfoView,
-        QStyle::SP_FileDialogListView, QStyle::SP_FileDialogToParent, QStyle::SP_ArrowForward,
-        QStyle::SP_DesktopIcon,        QStyle::SP_ComputerIcon,      QStyle::SP_BrowserReload,
-        QStyle::SP_DriveNetIcon,       QStyle::SP_DriveHDIcon,       QStyle::SP_DialogResetButton,
+        QStyle::SP_FileIcon,
+        QStyle::SP_DialogOpenButton,
+        QStyle::SP_DialogSaveButton,
+        QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogInfoView,
+        QStyle::SP_FileDialogListView,
+        QStyle::SP_FileDialogToParent,
+        QStyle::SP_ArrowForward,
+        QStyle::SP_DesktopIcon,
+        QStyle::SP_ComputerIcon,
+        QStyle::SP_BrowserReload,
+        QStyle::SP_DriveNetIcon,
+        QStyle::SP_DriveHDIcon,
+        QStyle::SP_DialogResetButton,
         QStyle::SP_DialogHelpButton,
     };
     for (std::size_t i = 0; i < std::size(buttons); ++i) {
@@ -289,8 +334,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::SetPaintSizeMode(int mode) {
-    const std::pair<QAction*, int> modes[] = {
-        {m_ui->mnuFitSides, 2}, {m_ui->mnuAspectFit, 3}, {m_ui->mnuStretchToFit, 1}, {m_ui->mnuActualSize, 0}};
+    const std::pair<QAction*, int> modes[] = {{m_ui->mnuFitSides, 2},
+                                              {m_ui->mnuAspectFit, 3},
+                                              {m_ui->mnuStretchToFit, 1},
+                                              {m_ui->mnuActualSize, 0}};
     for (const auto& [action, value] : modes)
         action->setChecked(value == mode);
     if (mode >= 0 && mode <= 3) {
@@ -309,7 +356,9 @@ void MainWindow::NotAvailableYet(const QAction* command) {
                        shell::Icon::Information);
 }
 
-void MainWindow::AddCategory() { NotAvailableYet(m_ui->mnuCategoryAdd); }
+void MainWindow::AddCategory() {
+    NotAvailableYet(m_ui->mnuCategoryAdd);
+}
 
 // --- Opening and closing -----------------------------------------------------
 
@@ -464,7 +513,8 @@ void MainWindow::ReloadSubCategoryList() {
     m_subCategories->SetScope(m_state.selectedCategory);
     const bool any = m_subCategories->rowCount() > 0;
     m_ui->lstSubCategories->setEnabled(any);
-    for (QAction* action : {m_ui->mnuSubCategoryDelete, m_ui->mnuSubCategoryRename, m_ui->mnuSubCategoryProperties})
+    for (QAction* action :
+         {m_ui->mnuSubCategoryDelete, m_ui->mnuSubCategoryRename, m_ui->mnuSubCategoryProperties})
         action->setEnabled(any);
     m_state.suppressListClicks = true;
     if (!any) {
@@ -499,7 +549,8 @@ void MainWindow::ReloadItemList() {
     SaveCurrentItem();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_state.suppressListClicks = true;
-    if (m_items->Category() != m_state.selectedCategory || m_items->SubCategory() != m_state.selectedSubCategory)
+    if (m_items->Category() != m_state.selectedCategory ||
+        m_items->SubCategory() != m_state.selectedSubCategory)
         m_items->SetScope(m_state.selectedCategory, m_state.selectedSubCategory);
     else
         m_items->Refresh();
@@ -542,26 +593,43 @@ void MainWindow::ReloadItemDetails() {
 
 void MainWindow::EnableItemControls(bool enabled) {
     Ui::MainWindow& ui = *m_ui;
-    const bool anyItem =
-        m_document && m_document->Db().QueryFirst({QStringLiteral("SELECT [Counter] FROM [Products] LIMIT 1"), {}});
+    const bool anyItem = m_document && m_document->Db().QueryFirst(
+                                           {QStringLiteral("SELECT [Counter] FROM [Products] LIMIT 1"), {}});
     ui.tbrFind->setEnabled(anyItem);
 
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             ui.tabItem, ui.cboItems, ui.lblItemName, ui.txtPrice, ui.lblPrice, ui.txtCatalogNumber,
-             ui.lblCatalogNumber, ui.txtWeight, ui.lblWeight, ui.txtShortDescription, ui.lblShortDescription,
-             ui.txtFullDescription, ui.lblFullDescription, ui.cmdDeleteItem, ui.chkDisabled, ui.chkLabelAsNew,
-             m_image, ui.cboImagePlacement, ui.lblImagePlacement, ui.fraQuality, ui.lblSortBy, ui.cboSort})
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui.tabItem,
+                                                           ui.cboItems,
+                                                           ui.lblItemName,
+                                                           ui.txtPrice,
+                                                           ui.lblPrice,
+                                                           ui.txtCatalogNumber,
+                                                           ui.lblCatalogNumber,
+                                                           ui.txtWeight,
+                                                           ui.lblWeight,
+                                                           ui.txtShortDescription,
+                                                           ui.lblShortDescription,
+                                                           ui.txtFullDescription,
+                                                           ui.lblFullDescription,
+                                                           ui.cmdDeleteItem,
+                                                           ui.chkDisabled,
+                                                           ui.chkLabelAsNew,
+                                                           m_image,
+                                                           ui.cboImagePlacement,
+                                                           ui.lblImagePlacement,
+                                                           ui.fraQuality,
+                                                           ui.lblSortBy,
+                                                           ui.cboSort})
         widget->setEnabled(enabled);
-    for (QAction* action : {ui.mnuItemRename, ui.mnuItemDelete, ui.mnuItemCopy, ui.mnuItemFind, ui.mnuItemMove,
-                            ui.tbrMove, ui.tbrScan})
+    for (QAction* action : {ui.mnuItemRename, ui.mnuItemDelete, ui.mnuItemCopy, ui.mnuItemFind,
+                            ui.mnuItemMove, ui.tbrMove, ui.tbrScan})
         action->setEnabled(enabled);
     ui.mnuImage->setEnabled(enabled);
     UpdateImageControls();
 
     const bool anyCategory = m_categories->rowCount() > 0;
-    for (QAction* action : {ui.tbrPublish, ui.tbrGenerate, ui.tbrPreview, ui.Genhtml, ui.mnuPreview, ui.mnuPublish,
-                            ui.mnuCategoryDelete, ui.mnuCategoryRename, ui.mnuCategoryProperties,
-                            ui.mnuSubCategoryAdd, ui.mnuItemAdd})
+    for (QAction* action : {ui.tbrPublish, ui.tbrGenerate, ui.tbrPreview, ui.Genhtml, ui.mnuPreview,
+                            ui.mnuPublish, ui.mnuCategoryDelete, ui.mnuCategoryRename,
+                            ui.mnuCategoryProperties, ui.mnuSubCategoryAdd, ui.mnuItemAdd})
         action->setEnabled(anyCategory);
     ui.cmdAddItem->setEnabled(anyCategory);
     ui.lstCategories->setEnabled(anyCategory);
@@ -733,7 +801,8 @@ void MainWindow::SaveCurrentItem() {
         editing::SaveItemFields(*m_document, *m_currentItem, fields, m_imageChanged);
     } catch (const std::exception& error) {
         m_itemEdited = true;
-        shell::ShowMessage(QStringLiteral("The item could not be saved: ") + QString::fromLocal8Bit(error.what()),
+        shell::ShowMessage(QStringLiteral("The item could not be saved: ") +
+                               QString::fromLocal8Bit(error.what()),
                            QStringLiteral("Unable to save item"), shell::Icon::Warning);
         return;
     }

@@ -53,6 +53,8 @@ int RunWithWindows(int& argc, char** argv, const QString& commandLine, const Win
                 autorunStatus = window->AutorunStatus();
             QCoreApplication::exit(autorunStatus.value_or(0));
         });
+        // The splash goes before the main window shows.
+        splash.reset();
         prompter.SetParent(window);
         window->show();
         window->ShowCatalog();

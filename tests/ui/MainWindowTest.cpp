@@ -77,6 +77,7 @@ void ClickEntry(QWidget& window, const char* list, int row) {
 // Whether hovering over a toolbar button shows its tooltip.
 bool ShowsToolTip(QMainWindow& window, const char* action) {
     QToolTip::hideText();
+    QTest::qWaitFor([] { return !QToolTip::isVisible(); });
     auto* toolbar = Child<QToolBar>(window, "tbrMain");
     QWidget* button = toolbar->widgetForAction(Child<QAction>(window, action));
     QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
@@ -133,9 +134,10 @@ private Q_SLOTS:
         QVERIFY(!Child(window, "tabItem")->isEnabled());
         QVERIFY(!Child(window, "cboItems")->isEnabled());
         QVERIFY(!Child(window, "cmdAddItem")->isEnabled());
-        for (const char* off : {"mnuCategoryDelete", "mnuCategoryRename", "mnuCategoryProperties", "mnuSubCategoryAdd",
-                                "mnuSubCategoryDelete", "mnuItemAdd", "mnuItemDelete", "mnuItemFind", "Genhtml",
-                                "mnuPreview", "mnuPublish", "tbrFind", "tbrMove", "tbrGenerate", "tbrPublish"})
+        for (const char* off :
+             {"mnuCategoryDelete", "mnuCategoryRename", "mnuCategoryProperties", "mnuSubCategoryAdd",
+              "mnuSubCategoryDelete", "mnuItemAdd", "mnuItemDelete", "mnuItemFind", "Genhtml", "mnuPreview",
+              "mnuPublish", "tbrFind", "tbrMove", "tbrGenerate", "tbrPublish"})
             QVERIFY2(!Child<QAction>(window, off)->isEnabled(), off);
         for (const char* on : {"mnuCategoryAdd", "mnuNew", "mnuOpen", "mnuSaveAs", "mnuExit", "mnuCatPref",
                                "mnuUserPref", "mnuContents", "tbrNew", "tbrHelp"})
@@ -207,7 +209,8 @@ private Q_SLOTS:
     void greysTheSubCategoriesOfADisabledCategory() {
         MakeTeaShop();
         m_opened.emplace().Open(m_catalog);
-        m_opened->Document().Db().Execute(QStringLiteral("UPDATE [Categories] SET [Disabled] = -1 WHERE [Counter] = 1"));
+        m_opened->Document().Db().Execute(
+            QStringLiteral("UPDATE [Categories] SET [Disabled] = -1 WHERE [Counter] = 1"));
         ui::MainWindow& window = OpenedWindow();
         QVERIFY(IsGrey(window, "lstCategories", 0));
         QVERIFY(IsGrey(window, "lstSubCategories", 0));
@@ -307,6 +310,7 @@ private Q_SLOTS:
     void tooltipsFollowTheSetting() {
         MakeTeaShop();
         ui::MainWindow& window = Open();
+        QVERIFY(ShowsToolTip(window, "tbrPublish"));
         QCOMPARE(Child<QAction>(window, "tbrPublish")->toolTip(), QStringLiteral(" Remote Publish Catalog "));
         QCOMPARE(Child(window, "lstCategories")->toolTip(),
                  QStringLiteral(" Double click for properties, right click for options "));
@@ -318,7 +322,19 @@ private Q_SLOTS:
         shell::Settings().showToolTips = true;
         window.ApplyToolTips();
         QVERIFY(ShowsToolTip(window, "tbrPublish"));
-        QCOMPARE(Child(window, "cboSort")->toolTip(), QStringLiteral(" Sort displayed and web page items by "));
+        QCOMPARE(Child(window, "cboSort")->toolTip(),
+                 QStringLiteral(" Sort displayed and web page items by "));
+
+        // Turned off in User Preferences (from the toolbar), they go at once.
+        OnModalDialog([](QDialog& dialog) {
+            QCOMPARE(dialog.objectName(), QStringLiteral("frmOptions"));
+            dialog.findChild<QCheckBox*>(QStringLiteral("chkToolTips"))->setChecked(false);
+            Click(dialog, QStringLiteral("cmdOK"));
+        });
+        Child<QAction>(window, "tbrUserPref")->trigger();
+        QVERIFY(!shell::Settings().showToolTips);
+        QVERIFY(!ShowsToolTip(window, "tbrPublish"));
+        QCOMPARE(Child(window, "cmdAddItem")->toolTip(), QString());
     }
 
     // FormLeft and FormTop are twips; the window stays on the screen.
@@ -392,7 +408,8 @@ private:
         run("INSERT INTO [Sub Categories] ([Category], [Sub Category]) VALUES ('Tea & Coffee', 'Black')");
         run("INSERT INTO [Products] ([Product Name], [Category], [Sub Category], [Price]) "
             "VALUES ('Assam', 'Tea & Coffee', 'Black', 9)");
-        run("INSERT INTO [Products] ([Product Name], [Category], [Sub Category], [Price], [Description], [changed]) "
+        run("INSERT INTO [Products] ([Product Name], [Category], [Sub Category], [Price], [Description], "
+            "[changed]) "
             "VALUES ('Bancha', 'Tea & Coffee', 'Green', 5, 'Steamed.' || char(13, 10) || 'Light.', 0)");
         run("INSERT INTO [Products] ([Product Name], [Category], [Sub Category], [Price], [changed]) "
             "VALUES ('Matcha', 'Tea & Coffee', 'Green', 30, 0)");

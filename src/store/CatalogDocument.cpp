@@ -58,17 +58,23 @@ SubCategoryRow ToSubCategory(const Row& row) {
                           row.Bool(QStringLiteral("Label As New"))};
 }
 
-ItemRow ToItem(const Row& row) {
+// The fields an item list reads.
+ItemRow ToListedItem(const Row& row) {
     ItemRow item;
     item.counter = row.Int(QStringLiteral("Counter"));
     item.category = row.Text(QStringLiteral("Category"));
     item.subCategory = row.Text(QStringLiteral("Sub Category"));
     item.name = row.Text(QStringLiteral("Product Name"));
     item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
+    item.price = row.Double(QStringLiteral("Price"));
+    return item;
+}
+
+ItemRow ToItem(const Row& row) {
+    ItemRow item = ToListedItem(row);
     item.shortDescription = row.Text(QStringLiteral("Short Description"));
     item.description = row.Text(QStringLiteral("Description"));
     item.imagePlacement = row.Text(QStringLiteral("Image Placement"));
-    item.price = row.Double(QStringLiteral("Price"));
     item.weight = row.Double(QStringLiteral("Weight"));
     item.imageQuality = row.Int(QStringLiteral("Image Quality"));
     item.labelAsNew = row.Bool(QStringLiteral("Label As New"));
@@ -180,17 +186,7 @@ std::vector<ItemRow> CatalogDocument::ItemsOf(const QString& category, const QSt
 }
 
 std::vector<ItemRow> CatalogDocument::ItemListOf(const QString& category, const QString& subCategory) {
-    return Rows<ItemRow>(m_database, store::ItemListOf(category, subCategory, m_sortField),
-                         [](const Row& row) {
-                             ItemRow item;
-                             item.counter = row.Int(QStringLiteral("Counter"));
-                             item.category = row.Text(QStringLiteral("Category"));
-                             item.subCategory = row.Text(QStringLiteral("Sub Category"));
-                             item.name = row.Text(QStringLiteral("Product Name"));
-                             item.catalogNumber = row.Text(QStringLiteral("Catalog Number"));
-                             item.price = row.Double(QStringLiteral("Price"));
-                             return item;
-                         });
+    return Rows<ItemRow>(m_database, store::ItemListOf(category, subCategory, m_sortField), ToListedItem);
 }
 
 std::optional<ItemRow> CatalogDocument::Item(qint64 counter) {

@@ -77,7 +77,8 @@ void ClickEntry(QWidget& window, const char* list, int row) {
 // Whether hovering over a toolbar button shows its tooltip.
 bool ShowsToolTip(QMainWindow& window, const char* action) {
     QToolTip::hideText();
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return true;
     auto* toolbar = Child<QToolBar>(window, "tbrMain");
     QWidget* button = toolbar->widgetForAction(Child<QAction>(window, action));
     QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));

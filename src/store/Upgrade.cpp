@@ -1,5 +1,6 @@
 #include "Upgrade.h"
 
+#include "Backup.h"
 #include "Catalog.h"
 #include "Database.h"
 #include "PreferenceFields.h"
@@ -454,9 +455,7 @@ const QStringList& UpgradeStartVersions() {
 }
 
 QString UpgradeBackupPath(const QString& path, const QString& version) {
-    const QString fileName = QFileInfo(path).fileName();
-    return QFileInfo(path).dir().filePath(version + fileName.left(std::max<qsizetype>(0, fileName.size() - 4)) +
-                                          QStringLiteral(".bak"));
+    return QFileInfo(path).dir().filePath(version + CatalogFileStem(path) + QStringLiteral(".bak"));
 }
 
 shell::Status CanUpgradeCatalog(const QString& path, const QString& version) {

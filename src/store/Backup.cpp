@@ -43,10 +43,11 @@ CatalogSwitch RunCommand(BackupOperation operation, const std::function<void()>&
         windows.begin(Text(operation == BackupOperation::Backup ? kBackupCaption : kRestoreCaption));
     const shell::Status done = operation == BackupOperation::Backup ? BackupCatalogFiles(path, windows)
                                                                     : RestoreCatalogFiles(path, windows);
-    if (windows.end)
-        windows.end();
+    // The message is shown while Form6 still stands, as the operation's own.
     if (!done)
         shell::ShowFailure(done.Error());
+    if (windows.end)
+        windows.end();
     return CatalogSwitch{path, false, done.Ok()};
 }
 

@@ -4,6 +4,7 @@
 // does, in a program directory of its own so that nothing of the user's is
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
+#include "ui/BackupWindows.h"
 #include "ui/FormDialog.h"
 #include "ui/MainWindow.h"
 
@@ -50,6 +51,8 @@ std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
     {"frmMain", MakeMainWindow},
+    {"Form5", [](QWidget* owner) -> std::unique_ptr<QWidget> { return std::make_unique<ui::BackupConfirmDialog>(owner, store::BackupOperation::Backup); }},
+    {"Form6", [](QWidget*) -> std::unique_ptr<QWidget> { return std::make_unique<ui::BackupProgressWindow>(QStringLiteral("Backup Catalog"), QStringLiteral("Compacting catalog...")); }},
 };
 
 // The demo catalog where the build makes it.

@@ -78,4 +78,12 @@ void BackupProgressWindow::SetLabel(const QString& text) {
     QApplication::processEvents();
 }
 
+store::CatalogSwitch BackupCatalog(QWidget* owner, const std::function<void()>& closeOpenCatalog) {
+    return RunOperation(owner, store::BackupOperation::Backup, closeOpenCatalog);
+}
+
+store::CatalogSwitch RestoreCatalog(QWidget* owner, const std::function<void()>& closeOpenCatalog) {
+    return RunOperation(owner, store::BackupOperation::Restore, closeOpenCatalog);
+}
+
 } // namespace storemill::ui

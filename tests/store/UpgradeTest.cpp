@@ -327,9 +327,11 @@ TEST_F(UpgradeTest, EachCallMovesTheFileOnByOneStep) {
         EXPECT_EQ(PreferencesRow(path).Text(PrefName(Pref::Version)), QString::fromLatin1(c.to));
         EXPECT_EQ(UpgradeBackupPath(path, from), Shop(from + QStringLiteral("store.bak")));
         EXPECT_EQ(test::FileBytes(UpgradeBackupPath(path, from)), before);
-        EXPECT_EQ(UpgradeLogLines(), QStringList{QStringLiteral("Updating ") + path + QStringLiteral(" from version ") +
-                                                 from + QStringLiteral(" to verion ") +
-                                                 QString::fromLatin1(c.logged)});
+        const QStringList lines = UpgradeLogLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].trimmed().endsWith(QStringLiteral(" - Updating ") + path + QStringLiteral(" from version ") +
+                                                from + QStringLiteral(" to verion ") + QString::fromLatin1(c.logged)))
+            << lines[0].toStdString();
         if (c.notice) {
             ASSERT_EQ(prompter.Messages().size(), 1u);
             EXPECT_EQ(prompter.Messages()[0].text,

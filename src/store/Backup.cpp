@@ -78,8 +78,9 @@ shell::Status BackupCatalogFiles(const QString& path, const BackupWindows& windo
                              QStringLiteral(" could not be deleted. The catalog was not backed up."));
     Show(windows.progress, kBackingUp);
     if (!QFile::rename(path, backup))
-        return BackupFailure(QStringLiteral("The catalog ") + path + QStringLiteral(" could not be renamed to ") +
-                             backup + QStringLiteral(". The catalog was not backed up."));
+        return BackupFailure(QStringLiteral("The catalog ") + path +
+                             QStringLiteral(" could not be renamed to ") + backup +
+                             QStringLiteral(". The catalog was not backed up."));
     Show(windows.progress, kCompacting);
     try {
         CompactDatabase(backup, path);
@@ -109,25 +110,30 @@ shell::Status RestoreCatalogFiles(const QString& path, const BackupWindows& wind
     if (!QFile::exists(backup))
         return shell::Failure{Text(kNoBackup), Text(kNoBackupTitle), shell::Icon::Warning};
     if (!QFile::rename(path, swap))
-        return RestoreFailure(QStringLiteral("The catalog ") + path + QStringLiteral(" could not be renamed to ") +
-                              swap + QStringLiteral(". Nothing was restored."));
+        return RestoreFailure(QStringLiteral("The catalog ") + path +
+                              QStringLiteral(" could not be renamed to ") + swap +
+                              QStringLiteral(". Nothing was restored."));
     if (!QFile::rename(backup, path)) {
         QFile::rename(swap, path);
-        return RestoreFailure(QStringLiteral("The backup ") + backup + QStringLiteral(" could not be renamed to ") +
-                              path + QStringLiteral(". Nothing was restored."));
+        return RestoreFailure(QStringLiteral("The backup ") + backup +
+                              QStringLiteral(" could not be renamed to ") + path +
+                              QStringLiteral(". Nothing was restored."));
     }
     if (!QFile::rename(swap, backup))
-        return RestoreFailure(QStringLiteral("The backup was restored, but the catalog it replaced could not be "
-                                             "renamed to ") +
-                              backup + QStringLiteral("; it is kept as ") + swap + u'.');
+        return RestoreFailure(
+            QStringLiteral("The backup was restored, but the catalog it replaced could not be "
+                           "renamed to ") +
+            backup + QStringLiteral("; it is kept as ") + swap + u'.');
     return shell::Done();
 }
 
-CatalogSwitch BackupCatalogCommand(const std::function<void()>& closeOpenCatalog, const BackupWindows& windows) {
+CatalogSwitch BackupCatalogCommand(const std::function<void()>& closeOpenCatalog,
+                                   const BackupWindows& windows) {
     return RunCommand(BackupOperation::Backup, closeOpenCatalog, windows);
 }
 
-CatalogSwitch RestoreCatalogCommand(const std::function<void()>& closeOpenCatalog, const BackupWindows& windows) {
+CatalogSwitch RestoreCatalogCommand(const std::function<void()>& closeOpenCatalog,
+                                    const BackupWindows& windows) {
     return RunCommand(BackupOperation::Restore, closeOpenCatalog, windows);
 }
 

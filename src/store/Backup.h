@@ -38,7 +38,8 @@ inline constexpr const char* kDeletingPrevious = "Deleting previous backup...";
 inline constexpr const char* kBackingUp = "Backing up catalog...";
 inline constexpr const char* kCompacting = "Compacting catalog...";
 inline constexpr const char* kRestoring = "Restoring catalog, please wait...";
-inline constexpr const char* kNoBackup = "No backup copy for this catalog was found. Unable to restore from backup.";
+inline constexpr const char* kNoBackup =
+    "No backup copy for this catalog was found. Unable to restore from backup.";
 inline constexpr const char* kNoBackupTitle = "Not Backup Found";
 } // namespace backup_texts
 

@@ -154,20 +154,19 @@ void To080(Database& db, const Row&, RowValues& values) {
     Drop(db, RetiredPref::OrderSecureServerURL);
     Drop(db, RetiredPref::OrderURLToWebsite);
     // The order form table as it was first created; "Pre Order Form Field" comes with 099.
-    db.CreateTable(TableDef{QString::fromUtf8(kOrderFormFieldsTable),
-                            {Def(QStringLiteral("Order"), FT::Long),
-                             Def(QStringLiteral("Group Divider"), FT::Boolean, false),
-                             Def(QStringLiteral("Field Name"), FT::Text), Def(QStringLiteral("Name"), FT::Text),
-                             Def(QStringLiteral("Max Length"), FT::Long, 45),
-                             Def(QStringLiteral("Size"), FT::Long, 30),
-                             Def(QStringLiteral("Required"), FT::Boolean, false),
-                             Def(QStringLiteral("Password Field"), FT::Boolean, false)}});
+    db.CreateTable(TableDef{
+        QString::fromUtf8(kOrderFormFieldsTable),
+        {Def(QStringLiteral("Order"), FT::Long), Def(QStringLiteral("Group Divider"), FT::Boolean, false),
+         Def(QStringLiteral("Field Name"), FT::Text), Def(QStringLiteral("Name"), FT::Text),
+         Def(QStringLiteral("Max Length"), FT::Long, 45), Def(QStringLiteral("Size"), FT::Long, 30),
+         Def(QStringLiteral("Required"), FT::Boolean, false),
+         Def(QStringLiteral("Password Field"), FT::Boolean, false)}});
     WriteStandardOrderFormFields(db);
-    db.CreateTable(TableDef{QString::fromUtf8(kShippingTable),
-                            {Def(QStringLiteral("Value Low"), FT::Double),
-                             Def(QStringLiteral("Value High"), FT::Double),
-                             Def(QStringLiteral("Shipping Amount"), FT::Double),
-                             Def(QStringLiteral("Percentage"), FT::Boolean, false)}});
+    db.CreateTable(
+        TableDef{QString::fromUtf8(kShippingTable),
+                 {Def(QStringLiteral("Value Low"), FT::Double), Def(QStringLiteral("Value High"), FT::Double),
+                  Def(QStringLiteral("Shipping Amount"), FT::Double),
+                  Def(QStringLiteral("Percentage"), FT::Boolean, false)}});
     values.Set(Pref::PreferencesSet, false);
     values.Set(Pref::PublishDeleteUnreferenced, false);
     values.Set(Pref::PublishUpdateChanged, true);
@@ -231,8 +230,8 @@ void To097(Database& db, const Row&, RowValues& values) {
 }
 
 void To098(Database& db, const Row&, RowValues& values) {
-    AddTextsWithDefaults(db, values,
-                         {{Pref::ServerNTPathToCatalog, Str("c:\\")}, {Pref::ServerNTPathToCGI, Str("c:\\")}});
+    AddTextsWithDefaults(
+        db, values, {{Pref::ServerNTPathToCatalog, Str("c:\\")}, {Pref::ServerNTPathToCGI, Str("c:\\")}});
     values.Set(Pref::ServerForceCGIUpdate, true);
 }
 
@@ -249,7 +248,8 @@ void To099(Database& db, const Row&, RowValues& values) {
     Add(db, Pref::OrderFormSubmitThankYou, FT::Memo,
         Str("Thank your for ordering from our catalog your order has been received and will be "
             "processed soon."));
-    db.AddColumn(QString::fromUtf8(kOrderFormFieldsTable), Def(QStringLiteral("Pre Order Form Field"), FT::Boolean));
+    db.AddColumn(QString::fromUtf8(kOrderFormFieldsTable),
+                 Def(QStringLiteral("Pre Order Form Field"), FT::Boolean));
     values.Set(Pref::ServerForceCGIUpdate, true);
     values.Set(Pref::PreferencesSearchFormStatement, Str("Search Our Site:"));
     values.Set(Pref::OrderInitialFormStatement, Str(""));
@@ -358,7 +358,8 @@ void To132(Database& db, const Row&, RowValues& values) {
 void To140(Database& db, const Row& before, RowValues& values) {
     // The offset becomes a double so that half-hour zones can be written.
     const QVariant offset = before.Value(PrefName(Pref::PublishTimeZoneOffset));
-    db.RenameColumn(PrefsTable(), PrefName(Pref::PublishTimeZoneOffset), RetiredPrefName(RetiredPref::OldPTZO));
+    db.RenameColumn(PrefsTable(), PrefName(Pref::PublishTimeZoneOffset),
+                    RetiredPrefName(RetiredPref::OldPTZO));
     Add(db, Pref::OrderTaxAfterShipping, FT::Boolean, true);
     Add(db, Pref::PublishTimeZoneOffset, FT::Double, 0.0);
     // Item weights become doubles too, every value carried over.
@@ -439,7 +440,8 @@ void WriteRow(Database& db, const Row& values) {
     if (!first || first->IsNull(QStringLiteral("first")))
         db.InsertRow(PrefsTable(), values);
     else
-        db.UpdateRows(PrefsTable(), values, QStringLiteral("rowid = ?"), {first->Int(QStringLiteral("first"))});
+        db.UpdateRows(PrefsTable(), values, QStringLiteral("rowid = ?"),
+                      {first->Int(QStringLiteral("first"))});
 }
 
 } // namespace

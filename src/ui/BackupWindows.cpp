@@ -30,8 +30,9 @@ store::CatalogSwitch RunOperation(QWidget* owner, store::BackupOperation operati
             progress->hide();
         QApplication::processEvents();
     };
-    return operation == store::BackupOperation::Backup ? store::BackupCatalogCommand(closeOpenCatalog, windows)
-                                                       : store::RestoreCatalogCommand(closeOpenCatalog, windows);
+    return operation == store::BackupOperation::Backup
+               ? store::BackupCatalogCommand(closeOpenCatalog, windows)
+               : store::RestoreCatalogCommand(closeOpenCatalog, windows);
 }
 
 } // namespace
@@ -84,6 +85,15 @@ store::CatalogSwitch BackupCatalog(QWidget* owner, const std::function<void()>& 
 
 store::CatalogSwitch RestoreCatalog(QWidget* owner, const std::function<void()>& closeOpenCatalog) {
     return RunOperation(owner, store::BackupOperation::Restore, closeOpenCatalog);
+}
+
+std::unique_ptr<QWidget> BackupConfirmShot(QWidget* owner) {
+    return std::make_unique<BackupConfirmDialog>(owner, store::BackupOperation::Backup);
+}
+
+std::unique_ptr<QWidget> BackupProgressShot(QWidget*) {
+    return std::make_unique<BackupProgressWindow>(QString::fromUtf8(store::backup_texts::kBackupCaption),
+                                                  QString::fromUtf8(store::backup_texts::kCompacting));
 }
 
 } // namespace storemill::ui

@@ -58,4 +58,8 @@ private:
 store::CatalogSwitch BackupCatalog(QWidget* owner, const std::function<void()>& closeOpenCatalog);
 store::CatalogSwitch RestoreCatalog(QWidget* owner, const std::function<void()>& closeOpenCatalog);
 
+// Form5 (for a backup) and Form6 (compacting) as the screenshot tool shows them.
+std::unique_ptr<QWidget> BackupConfirmShot(QWidget* owner);
+std::unique_ptr<QWidget> BackupProgressShot(QWidget* owner);
+
 } // namespace storemill::ui

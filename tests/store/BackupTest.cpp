@@ -36,7 +36,8 @@ protected:
 
     void Load() {
         doc.reset();
-        shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(shell::App().catalogPath);
+        shell::Result<std::unique_ptr<CatalogDocument>> opened =
+            CatalogDocument::Open(shell::App().catalogPath);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText().toStdString();
         doc = std::move(opened).Value();
     }
@@ -57,7 +58,8 @@ protected:
     // Runs a Tools command as the main window does: the open catalog closes
     // when the command asks, the windows record what they were shown, and
     // the catalog it names opens again.
-    bool Run(CatalogSwitch (*command)(const std::function<void()>&, const BackupWindows&), bool confirm = true) {
+    bool Run(CatalogSwitch (*command)(const std::function<void()>&, const BackupWindows&),
+             bool confirm = true) {
         BackupWindows windows;
         windows.confirm = [this, confirm](BackupOperation operation) {
             confirmations.push_back(operation);
@@ -107,9 +109,10 @@ TEST_F(BackupTest, BackupKeepsTheCatalogAsItWasAndCompactsTheWorkingFile) {
     test::ScriptedPrompter prompter;
     ASSERT_TRUE(Run(BackupCatalogCommand));
     EXPECT_EQ(confirmations, std::vector<BackupOperation>{BackupOperation::Backup});
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("caption: Backup Catalog"), QStringLiteral("Deleting previous backup..."),
-                                  QStringLiteral("Backing up catalog..."), QStringLiteral("Compacting catalog..."),
-                                  QStringLiteral("end")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("caption: Backup Catalog"),
+                                  QStringLiteral("Deleting previous backup..."),
+                                  QStringLiteral("Backing up catalog..."),
+                                  QStringLiteral("Compacting catalog..."), QStringLiteral("end")}));
     EXPECT_TRUE(prompter.Messages().empty());
     EXPECT_EQ(test::FileBytes(Shop(QStringLiteral("store.bak"))), before);
     EXPECT_LT(QFile(path).size(), before.size());
@@ -155,8 +158,9 @@ TEST_F(BackupTest, RestoreSwapsTheFilesAndTwiceReturnsToTheStart) {
     shown.clear();
     ASSERT_TRUE(Run(RestoreCatalogCommand));
     EXPECT_EQ(confirmations.back(), BackupOperation::Restore);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("caption: Restore Catalog"),
-                                  QStringLiteral("Restoring catalog, please wait..."), QStringLiteral("end")}));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("caption: Restore Catalog"),
+                           QStringLiteral("Restoring catalog, please wait..."), QStringLiteral("end")}));
     EXPECT_EQ(test::CategoryNames(*doc), QStringList{QStringLiteral("Shoes")});
     doc.reset();
     EXPECT_EQ(test::FileBytes(path), backup);
@@ -212,11 +216,12 @@ TEST_F(BackupTest, AFailedCompactionLosesNothing) {
     ASSERT_EQ(prompter.Messages().size(), 1u);
     const QString backup = Shop(QStringLiteral("store.bak"));
     EXPECT_EQ(prompter.Messages()[0].title, QStringLiteral("Backup Catalog"));
-    EXPECT_TRUE(prompter.Messages()[0].text.startsWith(QStringLiteral("The catalog could not be compacted (")))
+    EXPECT_TRUE(
+        prompter.Messages()[0].text.startsWith(QStringLiteral("The catalog could not be compacted (")))
         << prompter.Messages()[0].text.toStdString();
-    EXPECT_TRUE(prompter.Messages()[0].text.endsWith(QStringLiteral("). Your data are safe in the backup copy ") +
-                                                     backup +
-                                                     QStringLiteral("; the catalog was copied back from it unchanged.")))
+    EXPECT_TRUE(prompter.Messages()[0].text.endsWith(
+        QStringLiteral("). Your data are safe in the backup copy ") + backup +
+        QStringLiteral("; the catalog was copied back from it unchanged.")))
         << prompter.Messages()[0].text.toStdString();
     EXPECT_EQ(test::FileBytes(backup), before);
     EXPECT_EQ(test::FileBytes(path), before);

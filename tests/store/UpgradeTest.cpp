@@ -53,11 +53,10 @@ class UpgradeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         g_fixtures = new QTemporaryDir;
-        const test::ProgramRun run =
-            test::RunProgram(QStringLiteral("python3"),
-                             {QStringLiteral(STOREMILL_SOURCE_DIR "/tests/store/make_old_catalogs.py"),
-                              g_fixtures->path()},
-                             QProcessEnvironment::systemEnvironment(), 120);
+        const test::ProgramRun run = test::RunProgram(
+            QStringLiteral("python3"),
+            {QStringLiteral(STOREMILL_SOURCE_DIR "/tests/store/make_old_catalogs.py"), g_fixtures->path()},
+            QProcessEnvironment::systemEnvironment(), 120);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
     }
     static void TearDownTestSuite() {
@@ -128,7 +127,8 @@ TEST_F(UpgradeTest, EveryOldVersionEndsWithTheSchemaOfANewCatalog) {
         }
         // A backup of the file before each pass, and only those.
         for (qsizetype i = 0; i < versions.size(); ++i)
-            EXPECT_EQ(QFile::exists(UpgradeBackupPath(path, versions[i])), i >= first) << versions[i].toStdString();
+            EXPECT_EQ(QFile::exists(UpgradeBackupPath(path, versions[i])), i >= first)
+                << versions[i].toStdString();
         EXPECT_EQ(UpgradeLogLines().size(), versions.size() - first);
         // The information messages only for the steps to 070, 080 and 081.
         QStringList notices;
@@ -163,8 +163,11 @@ TEST_F(UpgradeTest, A060CatalogKeepsItsDataAndGetsTheRowValuesOfTheSteps) {
         double weight;
         double price;
     };
-    const Item items[] = {{"Hiking Boot", 2.5, 89.5},  {"Beach Sandal", 0.75, 19.0}, {"Shoe Polish", 0.125, 4.25},
-                          {"Travel Bag", 12.0, 120.0}, {"Empty Box", 0.0, 1.0}};
+    const Item items[] = {{"Hiking Boot", 2.5, 89.5},
+                          {"Beach Sandal", 0.75, 19.0},
+                          {"Shoe Polish", 0.125, 4.25},
+                          {"Travel Bag", 12.0, 120.0},
+                          {"Empty Box", 0.0, 1.0}};
     for (qint64 counter = 1; counter <= 5; ++counter) {
         const std::optional<ItemRow> item = doc->Item(counter);
         ASSERT_TRUE(item);
@@ -313,7 +316,8 @@ TEST_F(UpgradeTest, EachCallMovesTheFileOnByOneStep) {
         const char* logged;
         const char* notice;
     };
-    const Case cases[] = {{"060", "070", "070", "0.70"}, {"099", "100", "1", nullptr}, {"140", "150", "150", nullptr}};
+    const Case cases[] = {
+        {"060", "070", "070", "0.70"}, {"099", "100", "1", nullptr}, {"140", "150", "150", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         const QString from = QString::fromLatin1(c.from);
@@ -329,13 +333,15 @@ TEST_F(UpgradeTest, EachCallMovesTheFileOnByOneStep) {
         EXPECT_EQ(test::FileBytes(UpgradeBackupPath(path, from)), before);
         const QStringList lines = UpgradeLogLines();
         ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].trimmed().endsWith(QStringLiteral(" - Updating ") + path + QStringLiteral(" from version ") +
-                                                from + QStringLiteral(" to verion ") + QString::fromLatin1(c.logged)))
+        EXPECT_TRUE(lines[0].trimmed().endsWith(
+            QStringLiteral(" - Updating ") + path + QStringLiteral(" from version ") + from +
+            QStringLiteral(" to verion ") + QString::fromLatin1(c.logged)))
             << lines[0].toStdString();
         if (c.notice) {
             ASSERT_EQ(prompter.Messages().size(), 1u);
             EXPECT_EQ(prompter.Messages()[0].text,
-                      QStringLiteral("Your database will now be updated to version ") + QString::fromLatin1(c.notice));
+                      QStringLiteral("Your database will now be updated to version ") +
+                          QString::fromLatin1(c.notice));
         } else {
             EXPECT_TRUE(prompter.Messages().empty());
         }
@@ -348,7 +354,8 @@ TEST_F(UpgradeTest, AVersionWithoutAStepIsRefusedUnchanged) {
     for (const char* version : {"065", "050", "145"}) {
         SCOPED_TRACE(version);
         UseFixture(QStringLiteral("060"));
-        test::ExecuteOn(path, QStringLiteral("UPDATE preferences SET version = ?"), {QString::fromLatin1(version)});
+        test::ExecuteOn(path, QStringLiteral("UPDATE preferences SET version = ?"),
+                        {QString::fromLatin1(version)});
         const QByteArray before = test::FileBytes(path);
         test::ScriptedPrompter prompter;
         const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(path);
@@ -378,12 +385,13 @@ TEST_F(UpgradeTest, AStepThatFailsHalfWayLeavesTheFileAsItsBackupHoldsIt) {
     const shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(path);
     ASSERT_FALSE(opened.Ok());
     const QString backup = Shop(QStringLiteral("099store.bak"));
-    EXPECT_TRUE(opened.ErrorText().startsWith(QStringLiteral("Unable to open the catalog ") + path +
-                                              QStringLiteral(". Upgrading it from version 099 to version 100 failed (")))
+    EXPECT_TRUE(opened.ErrorText().startsWith(
+        QStringLiteral("Unable to open the catalog ") + path +
+        QStringLiteral(". Upgrading it from version 099 to version 100 failed (")))
         << opened.ErrorText().toStdString();
     EXPECT_TRUE(opened.ErrorText().endsWith(
-        QStringLiteral("The catalog was left as it was before this step; a copy of it as it was is in ") + backup +
-        u'.'))
+        QStringLiteral("The catalog was left as it was before this step; a copy of it as it was is in ") +
+        backup + u'.'))
         << opened.ErrorText().toStdString();
     EXPECT_EQ(test::FileBytes(backup), before);
     EXPECT_EQ(SchemaOf(path), schemaBefore);

@@ -64,7 +64,8 @@ private Q_SLOTS:
             QCOMPARE(Text(dialog, QStringLiteral("Text1")), store::BackupExplanation(operation));
             QVERIFY(dialog.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->isReadOnly());
             QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
-            QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->text(), QStringLiteral("&Cancel"));
+            QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->text(),
+                     QStringLiteral("&Cancel"));
             QCOMPARE(ControlsWithoutAccessibleName(dialog), QStringList());
             // Centred over the main window.
             QVERIFY(qAbs(dialog.frameGeometry().center().x() - m_owner->frameGeometry().center().x()) <= 1);

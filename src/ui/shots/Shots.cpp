@@ -51,8 +51,8 @@ std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
     {"frmMain", MakeMainWindow},
-    {"Form5", [](QWidget* owner) -> std::unique_ptr<QWidget> { return std::make_unique<ui::BackupConfirmDialog>(owner, store::BackupOperation::Backup); }},
-    {"Form6", [](QWidget*) -> std::unique_ptr<QWidget> { return std::make_unique<ui::BackupProgressWindow>(QStringLiteral("Backup Catalog"), QStringLiteral("Compacting catalog...")); }},
+    {"Form5", ui::BackupConfirmShot},
+    {"Form6", ui::BackupProgressShot},
 };
 
 // The demo catalog where the build makes it.

@@ -65,12 +65,13 @@ BackupProgressWindow::~BackupProgressWindow() = default;
 
 void BackupProgressWindow::Begin(const QString& caption) {
     setWindowTitle(caption);
-    adjustSize();
+    // Placed once shown, when its size and frame are final.
+    show();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        const QSize size = frameGeometry().size();
+        move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
     }
-    show();
     QApplication::processEvents();
 }
 

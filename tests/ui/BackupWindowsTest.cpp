@@ -84,7 +84,10 @@ private Q_SLOTS:
                     if (window->objectName() == QStringLiteral("Form6") && window->isVisible()) {
                         caption = window->windowTitle();
                         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-                        centred = qAbs(window->geometry().center().x() - screen.center().x()) <= 1;
+                        centred = qAbs(window->frameGeometry().center().x() - screen.center().x()) <= 2 &&
+                                  qAbs(window->frameGeometry().center().y() - screen.center().y()) <= 2;
+                        if (!centred)
+                            qWarning() << window->frameGeometry() << screen;
                         QVERIFY(!(window->windowFlags() & Qt::WindowCloseButtonHint));
                     }
                 }

@@ -1,5 +1,6 @@
 #include "CatalogFixtures.h"
 
+#include "store/Backup.h"
 #include "store/CatalogDocument.h"
 #include "store/Database.h"
 #include "store/PreferenceFields.h"
@@ -184,7 +185,9 @@ TEST_F(UpgradeTest, A060CatalogKeepsItsDataAndGetsTheRowValuesOfTheSteps) {
     EXPECT_EQ(doc->OptionsOfItem(1).size(), 2u);
     EXPECT_DOUBLE_EQ(doc->OptionsOfItem(1).back().priceDifference, 2.5);
     // The step to 080 wrote the fifteen standard order form rows.
-    EXPECT_EQ(doc->Db().Query(QStringLiteral("SELECT * FROM [Order Form Fields]")).size(), 15u);
+    // "Pre Order Form Field" came with 099 and is Null in them: they belong to the final form.
+    EXPECT_EQ(doc->OrderFormFields(OrderForm::Final).size(), 15u);
+    EXPECT_TRUE(doc->OrderFormFields(OrderForm::Initial).empty());
 
     const Preferences& prefs = doc->Prefs();
     struct Expect {
@@ -416,6 +419,23 @@ TEST_F(UpgradeTest, AfterAFailedStepTheEarlierPassesStayDone) {
     std::unique_ptr<CatalogDocument> doc = Open();
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->Version(), QStringLiteral("150"));
+}
+
+// A backup written by an older version is brought up to date when start-up
+// opens it after a restore.
+TEST_F(UpgradeTest, ARestoredOlderBackupIsUpgradedWhenItOpens) {
+    UseFixture(QStringLiteral("132"));
+    ASSERT_TRUE(QFile::rename(path, CatalogBackupPath(path)));
+    test::MakeCatalog(path);
+    const QByteArray working = test::FileBytes(path);
+    test::ScriptedPrompter prompter;
+    ASSERT_TRUE(RestoreCatalogFiles(path).Ok());
+    std::unique_ptr<CatalogDocument> doc = Open();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->Version(), QStringLiteral("150"));
+    EXPECT_DOUBLE_EQ(doc->Item(1)->weight, 2.5);
+    EXPECT_EQ(test::FileBytes(CatalogBackupPath(path)), working);
+    EXPECT_TRUE(QFile::exists(UpgradeBackupPath(path, QStringLiteral("132"))));
 }
 
 } // namespace

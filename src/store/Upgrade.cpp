@@ -8,14 +8,12 @@
 #include "Schema.h"
 
 #include "shell/Log.h"
-#include "shell/Paths.h"
 #include "shell/Prompter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -72,7 +70,7 @@ public:
         for (const auto& [field, value] : fields)
             Set(field, value);
     }
-    Row& row() { return m_row; }
+    Row& Fields() { return m_row; }
 
 private:
     Row m_row;
@@ -501,7 +499,7 @@ shell::Status UpgradeCatalog(const QString& path, const QString& version) {
         values.Set(Pref::Version, to);
         step->apply(db, before ? *before : Row(), values);
         SetDefault(db, Pref::Version, to);
-        WriteRow(db, values.row());
+        WriteRow(db, values.Fields());
         if (step->finish)
             step->finish(db);
         transaction.Commit();

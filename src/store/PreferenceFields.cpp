@@ -55,6 +55,15 @@ FieldDef PrefColumn(Pref field) {
     return FieldDef{info.name, info.type, info.defaultValue, 0, false};
 }
 
+const QString& RetiredPrefName(RetiredPref field) {
+    static const std::vector<QString> names = {
+#define STOREMILL_RETIRED_PREF_NAME(id, name, type, def) QStringLiteral(name),
+        STOREMILL_RETIRED_PREFERENCE_FIELDS(STOREMILL_RETIRED_PREF_NAME)
+#undef STOREMILL_RETIRED_PREF_NAME
+    };
+    return names[static_cast<std::size_t>(field)];
+}
+
 const std::vector<std::pair<Pref, QVariant>>& NewCatalogPreferenceValues() {
     // The colours are those a template set without template.ini gives: white
     // background, black text, blue links, purple visited and red active links

@@ -186,6 +186,22 @@ namespace storemill::store {
     /* are made world-writable (Null or false: only as open as the scripts need). */ \
     X(PublishTLSMode, "Publish TLS Mode", Text, NoDefault) \
     X(PublishWorldWritableDirs, "Publish World Writable Dirs", Boolean, false)
+
+// Fields that catalogs of older versions carry under names this program no
+// longer uses: the upgrade chain (Upgrade.cpp) renames or deletes them. They
+// are spelled here, once, like the fields above; the type is the one the old
+// versions gave them.
+#define STOREMILL_RETIRED_PREFERENCE_FIELDS(X) \
+    X(ImagesReturnToCategory, "Images Return To Category", Text, NoDefault) \
+    X(ImagesReturnToSubCategory, "Images Return To Sub Category", Text, NoDefault) \
+    X(ImagesPhotoAvailableIcon, "Images Photo Available Icon", Text, NoDefault) \
+    X(ImagesFullDetailsIcon, "Images Full Details Icon", Text, NoDefault) \
+    X(OrderCurrencySymbol, "Order currency symbol", Text, NoDefault) \
+    X(OrderURLToCGI, "Order URL To CGI", Text, NoDefault) \
+    X(OrderSecureServerURL, "Order Secure Server URL", Text, NoDefault) \
+    X(OrderURLToWebsite, "Order URL to website", Text, NoDefault) \
+    X(ServerInitializeCGI, "Server Initialize CGI", Boolean, false) \
+    X(OldPTZO, "Old PTZO", Long, NoDefault)
 // clang-format on
 
 enum class Pref : int {
@@ -210,6 +226,15 @@ const QString& PrefName(Pref field);
 std::optional<Pref> FindPref(const QString& name);
 // The column definition of the field, for the schema.
 FieldDef PrefColumn(Pref field);
+
+// The retired fields, by the names older catalogs carry.
+enum class RetiredPref : int {
+#define STOREMILL_RETIRED_PREF_ID(id, name, type, def) id,
+    STOREMILL_RETIRED_PREFERENCE_FIELDS(STOREMILL_RETIRED_PREF_ID)
+#undef STOREMILL_RETIRED_PREF_ID
+};
+// The retired field's name exactly as older catalogs carry it.
+const QString& RetiredPrefName(RetiredPref field);
 
 // Values the single preferences row of a new catalog holds beyond the field
 // defaults (colours, units and tolerances the merchant would otherwise find empty).

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BackupWindows.h"
 #include "Help.h"
 #include "ItemImageView.h"
 #include "LogWindows.h"
@@ -199,6 +200,12 @@ void MainWindow::SetUpMenus() {
         RememberWindow();
         if (EditUserPreferences(this))
             ApplyToolTips();
+    });
+    connect(ui.mnuBackup, &QAction::triggered, this, [this] {
+        SwitchCatalog([this](const std::function<void()>& close) { return BackupCatalog(this, close); });
+    });
+    connect(ui.mnuRestore, &QAction::triggered, this, [this] {
+        SwitchCatalog([this](const std::function<void()>& close) { return RestoreCatalog(this, close); });
     });
     connect(ui.mnuViewLogs, &QAction::triggered, this, [this] { ViewLogs(this); });
     connect(ui.mnuAbout, &QAction::triggered, this, [this] { ShowAbout(this); });

@@ -174,12 +174,12 @@ TEST_F(CatalogTest, RefusedFilesAreLeftExactlyAsTheyWere) {
                                  QStringLiteral("160"));
          },
          QStringLiteral("newer version of Storemill")},
-        {"older version without an upgrade",
+        {"older version no upgrade step starts from",
          [](const QString& p) {
              test::MakeCatalog(p);
-             test::ExecuteOn(p, QStringLiteral("UPDATE preferences SET version = '140'"));
+             test::ExecuteOn(p, QStringLiteral("UPDATE preferences SET version = '065'"));
          },
-         QStringLiteral("older version of Storemill (catalog version 140)")},
+         QStringLiteral("older version of Storemill (catalog version 065)")},
         {"empty file", [](const QString& p) { test::WriteFileText(p, QByteArray()); },
          notCatalog + QStringLiteral("the file is empty).")},
         {"text file", [](const QString& p) { test::WriteFileText(p, "Catalog notes\nshoes, bags\n"); },
@@ -294,10 +294,10 @@ TEST_F(CatalogTest, ACatalogRefusedAfterTheFirstLookIsLeftAsItWas) {
         bool templatesGone;
         QString expected; // a part of the message
     };
-    const QString older = QStringLiteral("older version of Storemill (catalog version 140)");
+    const QString older = QStringLiteral("older version of Storemill (catalog version 065)");
     const QString noTemplates = QStringLiteral("The default template has been deleted");
     const Case cases[] = {
-        {"read-only, older version", "UPDATE preferences SET version = '140'", true, false, older},
+        {"read-only, older version", "UPDATE preferences SET version = '065'", true, false, older},
         {"read-only, empty preferences, no templates", "DELETE FROM preferences", true, true, noTemplates},
         {"empty preferences, no templates", "DELETE FROM preferences", false, true, noTemplates},
     };

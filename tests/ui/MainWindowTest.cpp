@@ -6,6 +6,7 @@
 
 #include "shell/AppState.h"
 #include "shell/Settings.h"
+#include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -306,6 +308,34 @@ private Q_SLOTS:
         QCOMPARE(switchedTo, other);
         QVERIFY(!m_window->isVisible());
         QCOMPARE(m_prompter->Dialogs().back().filter, QStringLiteral("Storemill Files (*.smc)|*.smc"));
+    }
+
+    // Tools > Backup Catalog: cancelled, nothing happens; confirmed, the
+    // catalog is closed, backed up and handed back to start-up.
+    void backupFromTheToolsMenuReopensTheCatalog() {
+        MakeTeaShop();
+        m_opened.emplace().Open(m_catalog);
+        QString switchedTo = QStringLiteral("(none)");
+        ui::MainWindowContext context = Context(true, true);
+        context.closeCatalog = [&] { m_opened.reset(); };
+        context.switchCatalog = [&](const QString& path) { switchedTo = path; };
+        m_window = std::make_unique<ui::MainWindow>(context);
+        m_window->show();
+        m_window->ShowCatalog();
+
+        OnModalDialog([](QDialog& dialog) {
+            QCOMPARE(dialog.objectName(), QStringLiteral("Form5"));
+            Click(dialog, QStringLiteral("cmdCancel"));
+        });
+        Child<QAction>(*m_window, "tbrBackup")->trigger();
+        QVERIFY(m_opened);
+        QCOMPARE(switchedTo, QStringLiteral("(none)"));
+
+        OnModalDialog([](QDialog& dialog) { Click(dialog, QStringLiteral("cmdOK")); });
+        Child<QAction>(*m_window, "mnuBackup")->trigger();
+        QVERIFY(!m_opened);
+        QCOMPARE(switchedTo, m_catalog);
+        QVERIFY(QFile::exists(store::CatalogBackupPath(m_catalog)));
     }
 
     void tooltipsFollowTheSetting() {

@@ -4,6 +4,7 @@
 // does, in a program directory of its own so that nothing of the user's is
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
+#include "ui/BackupWindows.h"
 #include "ui/FormDialog.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
@@ -124,6 +125,8 @@ const Shot kShots[] = {
     {"frmOptions", FormShot<ui::UserPreferencesDialog>(config::UserPreferencesFrom(shell::UserSettings{}))},
     {"frmSelLog", MakeLogChooser},
     {"frmLog", MakeLogWindow},
+    {"Form5", ui::BackupConfirmShot},
+    {"Form6", ui::BackupProgressShot},
 };
 
 // The demo catalog where the build makes it.

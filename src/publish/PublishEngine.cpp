@@ -416,6 +416,12 @@ bool PublishEngine::WalkRemotePath(const SessionItem& item) {
     return true;
 }
 
+namespace {
+QString AddBackslashOnce(const QString& path) {
+    return path.endsWith(u'\\') ? path : path + u'\\';
+}
+} // namespace
+
 QString HomeFolderHint(const QString& loginDirectory, const QString& remotePath) {
     const QString login = loginDirectory.trimmed();
     if (login.isEmpty() || login == u"/" || login == u"\\" ||
@@ -427,12 +433,15 @@ QString HomeFolderHint(const QString& loginDirectory, const QString& remotePath)
         under += u'\\';
     QString rest = remotePath;
     rest.replace(u'/', u'\\');
+    // A path that already leads into the login folder was meant as it is.
+    if (AddBackslashOnce(rest).startsWith(under, Qt::CaseInsensitive))
+        return QString();
     while (rest.startsWith(u'\\'))
         rest.remove(0, 1);
-    return QStringLiteral(" The login starts in the folder ") + login +
+    return QStringLiteral(". The login starts in the folder ") + login +
            QStringLiteral(", not in the server's root, and remote paths are taken from the root: "
                           "you probably meant ") +
-           under + rest + QStringLiteral(" (or ") + rest + QStringLiteral(" without the leading \\).");
+           under + rest + QStringLiteral(" (or ") + rest + QStringLiteral(" without the leading \\)");
 }
 
 void PublishEngine::FailInPath(const QString& context, const SessionItem& item) {

@@ -265,8 +265,8 @@ bool AppendKnownHost(const QString& file, const QString& line) {
     if (!folder.exists()) {
         if (!folder.mkpath(QStringLiteral(".")))
             return false;
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
+        QFile::setPermissions(folder.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QFile out(file);
     if (!out.open(QIODevice::ReadWrite | QIODevice::Append))
@@ -706,8 +706,8 @@ int FtpClient::Impl::HostKey(CURL*, const curl_khkey* known, const curl_khkey* f
     HostKeyQuestion question;
     question.status = match == CURLKHMATCH_MISMATCH ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
     question.host = self->address.port == 22 ? self->address.host
-                                              : u'[' + self->address.host + QStringLiteral("]:") +
-                                                    QString::number(self->address.port);
+                                             : u'[' + self->address.host + QStringLiteral("]:") +
+                                                   QString::number(self->address.port);
     question.knownHostsFile = QFile::decodeName(self->knownHostsFile);
     QByteArray blob;
     if (found && found->key) {
@@ -774,8 +774,8 @@ bool FtpClient::Connect(const FtpSettings& settings) {
         return d.Fail(kFtpInvalidHostname, QStringLiteral("server address not usable: ") + settings.host);
     d.address = *address;
     const QString host = d.address.host.contains(u':') ? u'[' + d.address.host + u']' : d.address.host;
-    d.baseUrl = (d.Sftp() ? QByteArrayLiteral("sftp://") : QByteArrayLiteral("ftp://")) + host.toUtf8() + ':' +
-                QByteArray::number(d.address.port);
+    d.baseUrl = (d.Sftp() ? QByteArrayLiteral("sftp://") : QByteArrayLiteral("ftp://")) + host.toUtf8() +
+                ':' + QByteArray::number(d.address.port);
     if (!d.Setup())
         return false;
 
@@ -906,7 +906,8 @@ bool FtpClient::MakeDirectory(const QString& name) {
         if (!d.CheckConnected())
             return false;
         const QString target = ResolveRemoteDirectory(d.cwd, name);
-        return d.SftpCommand({QStringLiteral("mkdir ") + QuotePath(target.chopped(1))}, Operation::MakeDirectory);
+        return d.SftpCommand({QStringLiteral("mkdir ") + QuotePath(target.chopped(1))},
+                             Operation::MakeDirectory);
     }
     return d.Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory);
 }
@@ -967,12 +968,14 @@ bool FtpClient::Send(const QString& localPath, const QString& remoteName) {
         const QString partName = remoteName + QString::fromUtf8(kSftpPartSuffix);
         const QString finalPath = d.SftpPath(remoteName);
         CurlList postQuote(QStringLiteral("*rm ") + QuotePath(finalPath));
-        postQuote.list = curl_slist_append(postQuote.list, (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) +
-                                                            u' ' + QuotePath(finalPath))
-                                                               .toUtf8()
-                                                               .constData());
+        postQuote.list =
+            curl_slist_append(postQuote.list, (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) +
+                                               u' ' + QuotePath(finalPath))
+                                                  .toUtf8()
+                                                  .constData());
         if (d.trace)
-            d.trace(QStringLiteral("STORE ") + d.SftpPath(partName) + QStringLiteral(" RENAME TO ") + finalPath);
+            d.trace(QStringLiteral("STORE ") + d.SftpPath(partName) + QStringLiteral(" RENAME TO ") +
+                    finalPath);
         d.listedDirectory.clear();
         result = d.Perform(d.DirectoryUrl(d.cwd) + QUrl::toPercentEncoding(partName), Request::Upload,
                            postQuote.list);

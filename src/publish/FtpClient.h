@@ -31,9 +31,9 @@ enum class HostKeyStatus {
 
 struct HostKeyQuestion {
     HostKeyStatus status = HostKeyStatus::Unknown;
-    QString host; // as known_hosts names it: "name", or "[name]:port" for other ports than 22
-    QString keyType;     // "ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256", ...
-    QString fingerprint; // "SHA256:" and the base64 of the key's SHA-256, as ssh shows it
+    QString host;           // as known_hosts names it: "name", or "[name]:port" for other ports than 22
+    QString keyType;        // "ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256", ...
+    QString fingerprint;    // "SHA256:" and the base64 of the key's SHA-256, as ssh shows it
     QString knownHostsLine; // the line that accepting adds to known_hosts
     QString knownHostsFile;
 };

@@ -508,6 +508,10 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             SetProgress(0);
 
         QSet<QString> localNames;
+        // Over SFTP a file is sent under a temporary name that the rename into
+        // place removes: a leftover of that name in the listing (from a run
+        // that was cut off) is gone once the file is sent again.
+        QSet<QString> consumedNames;
         for (const QFileInfo& info : localFiles) {
             if (m_cancelRequested)
                 return SyncOutcome::Done;
@@ -546,6 +550,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                 ftp.ClearError();
                 if (!ftp.Send(file, remoteName))
                     Fail(QStringLiteral("Can not upload file ") + file + QStringLiteral(" as ") + remoteName);
+                if (item.protocol == FtpProtocol::Sftp)
+                    consumedNames.insert(remoteName + QString::fromUtf8(kSftpPartSuffix));
                 if (m_progressPercent == 100)
                     SetProgress(0);
                 ++m_filesTransferred;
@@ -567,7 +573,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                          LogLevel::Verbose);
             } else {
                 for (const RemoteFile& remote : remoteFiles) {
-                    if (localNames.contains(remote.name.toLower()) || IsRemoteDotFile(remote))
+                    if (localNames.contains(remote.name.toLower()) || IsRemoteDotFile(remote) ||
+                        consumedNames.contains(remote.name))
                         continue;
                     ftp.ClearError();
                     if (item.role == SessionItemRole::Scripts &&
@@ -590,8 +597,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         if (ftp.Connected())
             ftp.Disconnect();
         ftp.Reset();
-        if (!failure.retry ||
-            (m_directoryRepeatLimit > 0 && repeatsSoFar >= m_directoryRepeatLimit)) {
+        if (!failure.retry || (m_directoryRepeatLimit > 0 && repeatsSoFar >= m_directoryRepeatLimit)) {
             SkipItem(m_failureContext, item);
             return SyncOutcome::Skipped;
         }

@@ -44,9 +44,9 @@ PublishServer ReadPublishServer(const QString& protocolSetting, const QString& s
 }
 
 PublishServer ReadPublishServer(const store::Preferences& preferences) {
-    return ReadPublishServer(
-        preferences.Has(Pref::PublishProtocol) ? preferences.Text(Pref::PublishProtocol) : QString(),
-        Field(preferences, Pref::PublishRemoteServer));
+    return ReadPublishServer(preferences.Has(Pref::PublishProtocol) ? preferences.Text(Pref::PublishProtocol)
+                                                                    : QString(),
+                             Field(preferences, Pref::PublishRemoteServer));
 }
 
 FtpTls TlsModeFromText(const QString& text) {

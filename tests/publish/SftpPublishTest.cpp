@@ -60,9 +60,10 @@ struct SftpRun {
         }
         return names;
     }
+    // Lines of the run (without the summary) that begin with prefix.
     int Count(const QString& prefix) const {
         int n = 0;
-        for (const QString& line : log)
+        for (const QString& line : activity)
             n += line.startsWith(prefix) ? 1 : 0;
         return n;
     }
@@ -125,7 +126,7 @@ protected:
     }
 
     SftpRun Publish(const std::function<void(PublishEngine&, const QString&)>& onLine = {},
-                const std::function<void(PublishEngine&, int)>& onProgress = {}) {
+                    const std::function<void(PublishEngine&, int)>& onProgress = {}) {
         const store::Preferences& preferences = opened.Document().Prefs();
         const int count = ItemsToRun(preferences);
         std::vector<SessionItem> items = BuiltInSessionItems(preferences);
@@ -166,7 +167,8 @@ protected:
     }
     QStringList ExpectedRemoteFiles() const {
         QStringList expected = store.Files();
-        expected.removeIf([](const QString& f) { return f.startsWith(u"carts/") || f.startsWith(u"admin/"); });
+        expected.removeIf(
+            [](const QString& f) { return f.startsWith(u"carts/") || f.startsWith(u"admin/"); });
         return expected;
     }
 
@@ -184,14 +186,15 @@ TEST_F(SftpPublishTest, PublishesSendsOnlyChangesDeletesUnreferencedAndSetsModes
     EXPECT_EQ(StoreTree::ListFiles(Remote()), expected);
     EXPECT_EQ(first.transferred, expected.size());
     for (const QString& file : expected)
-        EXPECT_EQ(test::ReadFileText(Remote(file)), test::ReadFileText(store.Path(file))) << file.toStdString();
+        EXPECT_EQ(test::ReadFileText(Remote(file)), test::ReadFileText(store.Path(file)))
+            << file.toStdString();
     // Every file was written under its temporary name and renamed into place.
     EXPECT_TRUE(server.LogText().contains(QStringLiteral("STORE /shop/index.htm.stmill-part")));
-    EXPECT_TRUE(server.LogText().contains(
-        QStringLiteral("RENAME /shop/index.htm.stmill-part TO /shop/index.htm")));
+    EXPECT_TRUE(
+        server.LogText().contains(QStringLiteral("RENAME /shop/index.htm.stmill-part TO /shop/index.htm")));
     for (const char* dir : {"shop", "images", "items", "carts", "admin", "cgi-bin"})
-        EXPECT_TRUE(first.log.contains(QStringLiteral("Directory does not exist, creating and changing to: ") +
-                                       QString::fromUtf8(dir)))
+        EXPECT_TRUE(first.log.contains(
+            QStringLiteral("Directory does not exist, creating and changing to: ") + QString::fromUtf8(dir)))
             << dir;
     // The permissions FTP sets with SITE CHMOD.
     EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), 0733);
@@ -264,7 +267,8 @@ TEST_F(SftpPublishTest, AnUnknownHostIsRefusedInAnUnattendedRunWithHowToAcceptIt
     EXPECT_TRUE(prompter.Messages().empty());
     ASSERT_FALSE(run.errors.isEmpty());
     const QString problem = run.errors.first();
-    EXPECT_TRUE(problem.startsWith(QStringLiteral("The SSH server [127.0.0.1]:") + QString::number(server.Port()) +
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("The SSH server [127.0.0.1]:") +
+                                   QString::number(server.Port()) +
                                    QStringLiteral(" is not known: its host key ssh-ed25519 SHA256:")))
         << problem.toStdString();
     EXPECT_TRUE(problem.contains(QStringLiteral("add this line to ") + user.KnownHosts() +
@@ -312,7 +316,8 @@ TEST_F(SftpPublishTest, AChangedHostKeyIsRefusedWithAWarningAndNeverAccepted) {
     const SftpRun run = Publish();
     EXPECT_TRUE(prompter.Messages().empty()) << "a changed key is not offered for acceptance";
     ASSERT_FALSE(run.errors.isEmpty());
-    EXPECT_TRUE(run.errors.first().startsWith(QStringLiteral("WARNING: the host key of the SSH server [127.0.0.1]:")))
+    EXPECT_TRUE(
+        run.errors.first().startsWith(QStringLiteral("WARNING: the host key of the SSH server [127.0.0.1]:")))
         << run.errors.first().toStdString();
     EXPECT_TRUE(run.errors.first().contains(QStringLiteral("has changed")));
     EXPECT_TRUE(run.errors.first().contains(QStringLiteral("ssh-keygen -R")));
@@ -395,15 +400,17 @@ protected:
 };
 
 TEST_F(SftpHomeFolderTest, APathFromTheRootNamesTheLoginFolderAndIsNotRetried) {
-    SetPreferences({{store::PrefName(store::Pref::PublishPathToCatalogHTML), QStringLiteral("\\public_html\\shop\\")},
-                    {store::PrefName(store::Pref::OrderEnabled), false}});
+    SetPreferences(
+        {{store::PrefName(store::Pref::PublishPathToCatalogHTML), QStringLiteral("\\public_html\\shop\\")},
+         {store::PrefName(store::Pref::OrderEnabled), false}});
     const SftpRun run = Publish();
     ASSERT_FALSE(run.errors.isEmpty());
-    EXPECT_EQ(run.errors.first(),
-              QStringLiteral("Unable to create remote directory public_html. The login starts in the folder "
-                             "/home/shop, not in the server's root, and remote paths are taken from the root: "
-                             "you probably meant \\home\\shop\\public_html\\shop\\ (or public_html\\shop\\ "
-                             "without the leading \\): Skipping store pages and trying next session item"));
+    EXPECT_EQ(
+        run.errors.first(),
+        QStringLiteral("Unable to create remote directory public_html. The login starts in the folder "
+                       "/home/shop, not in the server's root, and remote paths are taken from the root: "
+                       "you probably meant \\home\\shop\\public_html\\shop\\ (or public_html\\shop\\ "
+                       "without the leading \\): Skipping store pages and trying next session item"));
     EXPECT_EQ(run.Count(QStringLiteral("Unable to create remote directory public_html")), 3)
         << "once for each of the three items, without repeats";
     EXPECT_EQ(run.Count(QStringLiteral("Connecting to: ")), 3);
@@ -442,7 +449,8 @@ TEST(PublishServer, TheProtocolComesFromTheSettingOrAnSftpPrefix) {
         {"", "ftp://example.com", FtpProtocol::Ftp, "example.com"},
     };
     for (const Case& c : cases) {
-        const PublishServer server = ReadPublishServer(QString::fromUtf8(c.setting), QString::fromUtf8(c.server));
+        const PublishServer server =
+            ReadPublishServer(QString::fromUtf8(c.setting), QString::fromUtf8(c.server));
         EXPECT_EQ(server.protocol, c.protocol) << c.server;
         EXPECT_EQ(server.host, QString::fromUtf8(c.host)) << c.server;
     }

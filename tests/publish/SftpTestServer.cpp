@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QThread>
 
 namespace storemill::test {
 
@@ -26,7 +27,8 @@ SftpTestServer::SftpTestServer(SftpServerOptions options) : m_options(std::move(
     if (m_options.acceptClientKey) {
         if (!MakeKey(ClientKeyFile(), QStringLiteral("ed25519")))
             return;
-        QFile::copy(ClientKeyFile() + QStringLiteral(".pub"), m_dir.filePath(QStringLiteral("authorized_keys")));
+        QFile::copy(ClientKeyFile() + QStringLiteral(".pub"),
+                    m_dir.filePath(QStringLiteral("authorized_keys")));
     }
     Start(0);
 }
@@ -39,9 +41,9 @@ bool SftpTestServer::MakeKey(const QString& file, const QString& type) {
     QFile::remove(file);
     QFile::remove(file + QStringLiteral(".pub"));
     QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), type,
-                                                QStringLiteral("-N"), QString(), QStringLiteral("-C"),
-                                                QStringLiteral("storemill-test"), QStringLiteral("-f"), file});
+    keygen.start(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-t"), type, QStringLiteral("-N"), QString(),
+                  QStringLiteral("-C"), QStringLiteral("storemill-test"), QStringLiteral("-f"), file});
     if (!keygen.waitForFinished(kStartMs) || keygen.exitStatus() != QProcess::NormalExit ||
         keygen.exitCode() != 0) {
         m_problem = QStringLiteral("ssh-keygen could not make a key: ") +
@@ -52,12 +54,20 @@ bool SftpTestServer::MakeKey(const QString& file, const QString& type) {
 }
 
 bool SftpTestServer::Start(int port) {
-    QStringList args = {QStringLiteral("-W"), QStringLiteral("ignore"),
+    QStringList args = {QStringLiteral("-W"),
+                        QStringLiteral("ignore"),
                         QStringLiteral(STOREMILL_SOURCE_DIR "/tests/publish/sftp_server.py"),
-                        QStringLiteral("--root"), Root(), QStringLiteral("--home"), m_options.home,
-                        QStringLiteral("--user"), m_options.user, QStringLiteral("--host-key"),
-                        m_dir.filePath(QStringLiteral("host_key")), QStringLiteral("--port"),
-                        QString::number(port), QStringLiteral("--log"),
+                        QStringLiteral("--root"),
+                        Root(),
+                        QStringLiteral("--home"),
+                        m_options.home,
+                        QStringLiteral("--user"),
+                        m_options.user,
+                        QStringLiteral("--host-key"),
+                        m_dir.filePath(QStringLiteral("host_key")),
+                        QStringLiteral("--port"),
+                        QString::number(port),
+                        QStringLiteral("--log"),
                         m_dir.filePath(QStringLiteral("server.log"))};
     if (m_options.acceptClientKey)
         args << QStringLiteral("--authorized-keys") << m_dir.filePath(QStringLiteral("authorized_keys"));
@@ -99,7 +109,15 @@ void SftpTestServer::Kill() {
 
 bool SftpTestServer::Restart() {
     Kill();
-    return Start(m_port);
+    // The port can stay taken for a moment by the connections the kill cut.
+    const int port = m_port;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (Start(port))
+            return true;
+        m_process.waitForFinished(kStartMs);
+        QThread::msleep(250);
+    }
+    return false;
 }
 
 bool SftpTestServer::NewHostKey() {

@@ -15,9 +15,9 @@ namespace storemill::test {
 struct SftpServerOptions {
     QString user = QStringLiteral("merchant");
     QString password = QStringLiteral("Op3n-Sesame!"); // empty: no password logins
-    bool acceptClientKey = false; // trust the key ClientKeyFile() names
-    QString home = QStringLiteral("/"); // the login's starting folder
-    bool homeOnly = false;              // nothing outside the home folder can be changed
+    bool acceptClientKey = false;                      // trust the key ClientKeyFile() names
+    QString home = QStringLiteral("/");                // the login's starting folder
+    bool homeOnly = false;                             // nothing outside the home folder can be changed
 };
 
 class SftpTestServer {

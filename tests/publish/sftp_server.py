@@ -114,6 +114,9 @@ def main():
             Server,
             "127.0.0.1",
             args.port,
+            # A restart on the same port must not wait for the connections
+            # that the previous server's death cut.
+            reuse_address=True,
             server_host_keys=[args.host_key],
             authorized_client_keys=args.authorized_keys,
             sftp_factory=Sftp,

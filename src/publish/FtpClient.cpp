@@ -945,7 +945,7 @@ bool FtpClient::Site(const QString& command) {
     return d.Command(text, Operation::Site);
 }
 
-bool FtpClient::Send(const QString& localPath, const QString& remoteName) {
+bool FtpClient::Send(const QString& localPath, const QString& remoteName, bool mayExist) {
     Impl& d = *m_impl;
     if (!d.CheckConnected())
         return false;
@@ -967,12 +967,15 @@ bool FtpClient::Send(const QString& localPath, const QString& remoteName) {
         // first; "*" lets that fail when there is none.
         const QString partName = remoteName + QString::fromUtf8(kSftpPartSuffix);
         const QString finalPath = d.SftpPath(remoteName);
-        CurlList postQuote(QStringLiteral("*rm ") + QuotePath(finalPath));
-        postQuote.list =
-            curl_slist_append(postQuote.list, (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) +
-                                               u' ' + QuotePath(finalPath))
-                                                  .toUtf8()
-                                                  .constData());
+        CurlList postQuote;
+        if (mayExist)
+            postQuote.list = curl_slist_append(
+                postQuote.list, (QStringLiteral("*rm ") + QuotePath(finalPath)).toUtf8().constData());
+        postQuote.list = curl_slist_append(
+            postQuote.list,
+            (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) + u' ' + QuotePath(finalPath))
+                .toUtf8()
+                .constData());
         if (d.trace)
             d.trace(QStringLiteral("STORE ") + d.SftpPath(partName) + QStringLiteral(" RENAME TO ") +
                     finalPath);

@@ -135,8 +135,10 @@ public:
     // Stores the local file in the current directory under remoteName,
     // reporting progress to the progress handler. Over SFTP the file is written
     // under a temporary name (remoteName + kSftpPartSuffix) and renamed into
-    // place once complete, so that nobody reads a half-written file.
-    bool Send(const QString& localPath, const QString& remoteName);
+    // place once complete, so that nobody reads a half-written file; SFTP's
+    // rename replaces nothing, so a file of that name is removed just before,
+    // unless mayExist says that the directory's listing had none.
+    bool Send(const QString& localPath, const QString& remoteName, bool mayExist = true);
     void SetProgressHandler(std::function<void(const FtpProgress&)> handler);
 
     // A full listing (LIST) of the current directory, read as ListingSource says.

@@ -548,7 +548,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                 WriteLog(QStringLiteral("Sending ") + file.toLower() + QStringLiteral(" as ") + remoteName,
                          LogLevel::Verbose);
                 ftp.ClearError();
-                if (!ftp.Send(file, remoteName))
+                if (!ftp.Send(file, remoteName, rowsByName.contains(remoteName)))
                     Fail(QStringLiteral("Can not upload file ") + file + QStringLiteral(" as ") + remoteName);
                 if (item.protocol == FtpProtocol::Sftp)
                     consumedNames.insert(remoteName + QString::fromUtf8(kSftpPartSuffix));

@@ -385,7 +385,7 @@ bool PublishEngine::WalkRemotePath(const SessionItem& item) {
         WriteLog(QStringLiteral("Changing remote directory to: ") + m_rootPrefix, LogLevel::Verbose);
         ftp.ClearError();
         if (!ftp.ChangeDirectory(m_rootPrefix))
-            Fail(QStringLiteral("Can not change to directory ") + m_rootPrefix);
+            FailInPath(QStringLiteral("Can not change to directory ") + m_rootPrefix, item);
     }
 
     // Every text that ends at a backslash is a component; what follows the last one is not.

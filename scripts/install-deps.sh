@@ -22,14 +22,17 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   perl openssl libperl-critic-perl
   python3-pyftpdlib python3-openssl python3-selenium
+  python3-asyncssh openssh-client
   lighttpd
   chromium chromium-driver
   xvfb xauth
 )
-# The peers the benchmarks measure against, and their FTP servers.
+# The peers the benchmarks measure against, and their FTP and SFTP servers
+# (lftp reaches sftp:// through OpenSSH's ssh).
 BENCH_PACKAGES=(
   hugo lftp time libvips-tools
   python3-pyftpdlib python3-openssl
+  python3-asyncssh openssh-client
 )
 
 for arg in "$@"; do

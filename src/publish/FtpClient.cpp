@@ -28,11 +28,26 @@
 //   CURLE_FILESIZE_EXCEEDED -> 22050, resume errors -> 22053,
 //   CURLE_FAILED_INIT and unsupported protocol -> 22004, bad option -> 22012,
 //   CURLE_INTERFACE_FAILED -> 22010, anything else -> 22025
+//
+// Over SFTP the same codes are used, read from libcurl's SFTP failures
+// (CodeForSftp): a refused login -> 22039, a refused or failed host key check
+// and a failed SSH handshake -> 22008; a directory that cannot be listed,
+// created or entered -> 22049; a file that cannot be written, renamed, deleted
+// or have its mode changed -> 22041; a full disk or quota -> 22050; an SFTP
+// failure of the session itself (CURLE_SSH) -> 22025; everything else as for FTP.
+//
+// SFTP has no current directory and no SITE command: the client keeps its
+// own current directory, enters a directory by listing it (the listing is kept
+// for the next OpenListing, so the item's directory is read once), and turns
+// MKD, DELE and SITE CHMOD into libcurl's SFTP quote commands on absolute paths.
 #include "FtpClient.h"
 
 #include "FtpErrors.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -175,6 +190,30 @@ int CodeForCurl(CURLcode result, long reply, Operation operation) {
     }
 }
 
+// libcurl's SFTP failures as the FTP layer's codes; the rest as for FTP.
+int CodeForSftp(CURLcode result, Operation operation) {
+    const bool directory = operation == Operation::ChangeDirectory || operation == Operation::MakeDirectory;
+    switch (result) {
+    case CURLE_LOGIN_DENIED:
+        return kFtpCannotLogin;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSH:
+        if (operation == Operation::Connect)
+            return kFtpCannotConnect;
+        return directory ? kFtpCannotAccessDirectory : kFtpUnknownRemoteProblem;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_FILE_EXISTS:
+    case CURLE_UPLOAD_FAILED:
+        return directory ? kFtpCannotAccessDirectory : kFtpFileUnavailable;
+    case CURLE_REMOTE_DISK_FULL:
+        return kFtpStorageAllocationExceeded;
+    default:
+        return CodeForCurl(result, 0, operation);
+    }
+}
+
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -189,6 +228,60 @@ bool IsCommandSafe(const QString& text) {
 bool IsBadHostCharacter(QChar c) {
     return c.isSpace() || c.category() == QChar::Other_Control || c == u'/' || c == u'\\' || c == u'@' ||
            c == u'?' || c == u'#' || c == u'%' || c == u'[' || c == u']';
+}
+
+// A path as one argument of libcurl's SFTP quote commands: in double quotes,
+// with the quote and the backslash escaped.
+QString QuotePath(QString path) {
+    path.replace(u'\\', QStringLiteral("\\\\"));
+    path.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + path + u'"';
+}
+
+// An SFTP URL's path: the absolute directory from the server's root.
+QByteArray EncodeSftpPath(const QString& directory) {
+    QByteArray path = QByteArrayLiteral("/");
+    for (const QString& part : directory.split(u'/', Qt::SkipEmptyParts))
+        path += QUrl::toPercentEncoding(part) + '/';
+    return path;
+}
+
+// The first string of an SSH public key blob: its type ("ssh-ed25519").
+QString KeyTypeOfBlob(const QByteArray& blob) {
+    if (blob.size() < 4)
+        return QString();
+    const quint32 length = (quint32(quint8(blob[0])) << 24) | (quint32(quint8(blob[1])) << 16) |
+                           (quint32(quint8(blob[2])) << 8) | quint32(quint8(blob[3]));
+    if (length == 0 || length > 64 || static_cast<qsizetype>(length) > blob.size() - 4)
+        return QString();
+    return QString::fromLatin1(blob.mid(4, static_cast<qsizetype>(length)));
+}
+
+// Appends one line to a known_hosts file, creating it (and its folder, as
+// ssh does, readable by its owner only) when missing.
+bool AppendKnownHost(const QString& file, const QString& line) {
+    const QFileInfo info(file);
+    QDir folder = info.dir();
+    if (!folder.exists()) {
+        if (!folder.mkpath(QStringLiteral(".")))
+            return false;
+        QFile::setPermissions(folder.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QFile out(file);
+    if (!out.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    // A last line without its line feed would be joined to ours.
+    if (out.size() > 0) {
+        out.seek(out.size() - 1);
+        char last = '\n';
+        out.getChar(&last);
+        out.seek(out.size());
+        if (last != '\n')
+            out.write("\n");
+    }
+    out.write(line.toUtf8() + '\n');
+    return out.error() == QFileDevice::NoError;
 }
 
 QByteArray EncodePath(const QString& directory) {
@@ -214,6 +307,10 @@ struct CurlList {
 enum class Request { Command, Listing, Upload };
 
 } // namespace
+
+int DefaultPort(FtpProtocol protocol) {
+    return protocol == FtpProtocol::Sftp ? 22 : 21;
+}
 
 std::optional<FtpAddress> ParseFtpAddress(const QString& text, int defaultPort) {
     const QString trimmed = text.trimmed();
@@ -301,8 +398,18 @@ struct FtpClient::Impl {
     QFile* upload = nullptr;
     qint64 uploadLength = 0;
     qint64 reportedBytes = -1;
+    // SFTP: the directory whose listing `listing` holds after a
+    // ChangeDirectory, until anything changes on the server; empty: none.
+    QString listedDirectory;
+    // SFTP: why the host key was refused at the last Connect; empty: it was not.
+    QString hostKeyProblem;
+    QByteArray knownHostsFile; // kept alive for libcurl
+    QByteArray privateKeyFile;
+    QByteArray publicKeyFile;
 
     ~Impl() { Close(); }
+
+    bool Sftp() const { return settings.protocol == FtpProtocol::Sftp; }
 
     void Close() {
         if (multi)
@@ -313,6 +420,7 @@ struct FtpClient::Impl {
         handle = nullptr;
         connected = false;
         cwd.clear();
+        listedDirectory.clear();
     }
 
     QString Redact(QString text) const {
@@ -333,20 +441,48 @@ struct FtpClient::Impl {
         return true;
     }
 
-    QByteArray DirectoryUrl(const QString& directory) const { return baseUrl + EncodePath(directory); }
+    QByteArray DirectoryUrl(const QString& directory) const {
+        return baseUrl + (Sftp() ? EncodeSftpPath(directory) : EncodePath(directory));
+    }
 
-    CURLcode Perform(const QByteArray& url, Request request, curl_slist* postQuote = nullptr) {
+    CURLcode Perform(const QByteArray& url, Request request, curl_slist* postQuote = nullptr,
+                     curl_slist* quote = nullptr) {
         curl_easy_setopt(handle, CURLOPT_URL, url.constData());
         curl_easy_setopt(handle, CURLOPT_NOBODY, request == Request::Command ? 1L : 0L);
         curl_easy_setopt(handle, CURLOPT_UPLOAD, request == Request::Upload ? 1L : 0L);
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, postQuote);
+        curl_easy_setopt(handle, CURLOPT_QUOTE, quote);
         errorBuffer[0] = '\0';
         inTransfer = true;
         const CURLcode result = Drive();
         inTransfer = false;
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(handle, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 0L);
         return result;
+    }
+
+    // SFTP: runs quote commands (each line one command) on the open session.
+    bool SftpCommand(const QStringList& commands, Operation operation) {
+        if (!CheckConnected())
+            return false;
+        CurlList list;
+        for (const QString& command : commands) {
+            if (!IsCommandSafe(command))
+                return Fail(kFtpInvalidFileName, QStringLiteral("line break in a command"));
+            if (trace)
+                trace(Redact(command));
+            list.list = curl_slist_append(list.list, command.toUtf8().constData());
+        }
+        listedDirectory.clear();
+        return Finish(Perform(baseUrl + '/', Request::Command, nullptr, list.list), operation);
+    }
+
+    // SFTP: the absolute path of a name in the current directory.
+    QString SftpPath(const QString& name) const {
+        if (name == u".")
+            return cwd.size() > 1 && cwd.endsWith(u'/') ? cwd.chopped(1) : cwd;
+        return cwd + name;
     }
 
     // Runs the request set on the handle to its end. Not curl_easy_perform:
@@ -399,6 +535,8 @@ struct FtpClient::Impl {
         long reply = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
         QString why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+        if (Sftp())
+            return Fail(CodeForSftp(result, operation), why);
         if (reply != 0)
             why += QStringLiteral(" (server reply ") + QString::number(reply) + u')';
         return Fail(CodeForCurl(result, reply, operation), why);
@@ -450,7 +588,8 @@ struct FtpClient::Impl {
 
     static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         Impl* self = static_cast<Impl*>(user);
-        if (type != CURLINFO_HEADER_OUT || !self->trace)
+        // Over SFTP the client traces its own commands.
+        if (type != CURLINFO_HEADER_OUT || !self->trace || self->Sftp())
             return 0;
         const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size));
         for (QString line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
@@ -469,6 +608,10 @@ struct FtpClient::Impl {
         curl_easy_setopt(handle, CURLOPT_VERBOSE, trace ? 1L : 0L);
     }
 
+    void SetupSsh();
+    static int HostKey(CURL*, const curl_khkey* known, const curl_khkey* found, curl_khmatch match,
+                       void* user);
+
     bool Setup() {
         handle = curl_easy_init();
         multi = curl_multi_init();
@@ -476,7 +619,7 @@ struct FtpClient::Impl {
             return Fail(kFtpCannotInitializeNetwork, QStringLiteral("libcurl could not start"));
         const long timeout = std::max(1, settings.timeoutSeconds);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, Sftp() ? "sftp" : "ftp");
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(handle, CURLOPT_USERNAME, settings.userName.toUtf8().constData());
         curl_easy_setopt(handle, CURLOPT_PASSWORD, settings.password.toUtf8().constData());
@@ -504,6 +647,8 @@ struct FtpClient::Impl {
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!settings.caFile.isEmpty())
             curl_easy_setopt(handle, CURLOPT_CAINFO, settings.caFile.toLocal8Bit().constData());
+        if (Sftp())
+            SetupSsh();
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Impl::WriteListing);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &Impl::ReadUpload);
@@ -516,6 +661,102 @@ struct FtpClient::Impl {
     }
 };
 
+void FtpClient::Impl::SetupSsh() {
+    QString knownHosts = settings.knownHostsFile;
+    if (knownHosts.isEmpty())
+        knownHosts = QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
+    knownHostsFile = QFile::encodeName(knownHosts);
+    curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, knownHostsFile.constData());
+    curl_easy_setopt(handle, CURLOPT_SSH_KEYFUNCTION, &Impl::HostKey);
+    curl_easy_setopt(handle, CURLOPT_SSH_KEYDATA, this);
+
+    QString key = settings.privateKeyFile.trimmed();
+    if (key.isEmpty()) {
+        // libcurl itself would only look for id_rsa and id_dsa.
+        for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+            const QString candidate = QDir::homePath() + QStringLiteral("/.ssh/") + QString::fromUtf8(name);
+            if (QFileInfo::exists(candidate)) {
+                key = candidate;
+                break;
+            }
+        }
+    }
+    long types = CURLSSH_AUTH_AGENT | CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
+    if (!key.isEmpty()) {
+        types |= CURLSSH_AUTH_PUBLICKEY;
+        privateKeyFile = QFile::encodeName(key);
+        curl_easy_setopt(handle, CURLOPT_SSH_PRIVATE_KEYFILE, privateKeyFile.constData());
+        // Without the public key beside it libssh2 derives it from the private one.
+        if (QFileInfo::exists(key + QStringLiteral(".pub"))) {
+            publicKeyFile = QFile::encodeName(key + QStringLiteral(".pub"));
+            curl_easy_setopt(handle, CURLOPT_SSH_PUBLIC_KEYFILE, publicKeyFile.constData());
+        }
+    }
+    curl_easy_setopt(handle, CURLOPT_SSH_AUTH_TYPES, types);
+    // Uploads readable by the web server; directories it can enter.
+    curl_easy_setopt(handle, CURLOPT_NEW_FILE_PERMS, 0644L);
+    curl_easy_setopt(handle, CURLOPT_NEW_DIRECTORY_PERMS, 0755L);
+}
+
+int FtpClient::Impl::HostKey(CURL*, const curl_khkey* known, const curl_khkey* found, curl_khmatch match,
+                             void* user) {
+    Impl* self = static_cast<Impl*>(user);
+    if (match == CURLKHMATCH_OK)
+        return CURLKHSTAT_FINE;
+    HostKeyQuestion question;
+    question.status = match == CURLKHMATCH_MISMATCH ? HostKeyStatus::Changed : HostKeyStatus::Unknown;
+    question.host = self->address.port == 22 ? self->address.host
+                                             : u'[' + self->address.host + QStringLiteral("]:") +
+                                                   QString::number(self->address.port);
+    question.knownHostsFile = QFile::decodeName(self->knownHostsFile);
+    QByteArray blob;
+    if (found && found->key) {
+        blob = found->len > 0 ? QByteArray(found->key, static_cast<qsizetype>(found->len))
+                              : QByteArray::fromBase64(QByteArray(found->key));
+    }
+    question.keyType = KeyTypeOfBlob(blob);
+    question.fingerprint =
+        QStringLiteral("SHA256:") +
+        QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256)
+                                .toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+    question.knownHostsLine =
+        question.host + u' ' + question.keyType + u' ' + QString::fromLatin1(blob.toBase64());
+    (void)known;
+
+    if (blob.isEmpty() || question.keyType.isEmpty()) {
+        self->hostKeyProblem = QStringLiteral("The SSH server ") + question.host +
+                               QStringLiteral(" sent a host key of a kind that cannot be checked; "
+                                              "publishing to it was refused.");
+        return CURLKHSTAT_REJECT;
+    }
+    if (question.status == HostKeyStatus::Changed) {
+        self->hostKeyProblem =
+            QStringLiteral("WARNING: the host key of the SSH server ") + question.host +
+            QStringLiteral(" has changed: it is now ") + question.keyType + u' ' + question.fingerprint +
+            QStringLiteral(", not the key recorded in ") + question.knownHostsFile +
+            QStringLiteral(". Someone may be intercepting the connection, or the server was "
+                           "reinstalled. Publishing was refused. If the server's administrator "
+                           "confirms the new key, remove the old one with: ssh-keygen -R \"") +
+            question.host + QStringLiteral("\" -f ") + question.knownHostsFile;
+        return CURLKHSTAT_REJECT;
+    }
+    if (self->settings.acceptUnknownHost && self->settings.acceptUnknownHost(question)) {
+        // When the file cannot be written the key is accepted for this session
+        // only, and the next one asks again.
+        AppendKnownHost(question.knownHostsFile, question.knownHostsLine);
+        return CURLKHSTAT_FINE;
+    }
+    self->hostKeyProblem =
+        QStringLiteral("The SSH server ") + question.host + QStringLiteral(" is not known: its host key ") +
+        question.keyType + u' ' + question.fingerprint + QStringLiteral(" is not in ") +
+        question.knownHostsFile +
+        QStringLiteral(". Publishing to it was refused. To accept the server, publish once from "
+                       "Storemill's window and agree to its key after checking the fingerprint with "
+                       "the server's administrator, or add this line to ") +
+        question.knownHostsFile + QStringLiteral(": ") + question.knownHostsLine;
+    return CURLKHSTAT_REJECT;
+}
+
 FtpClient::FtpClient() : m_impl(std::make_unique<Impl>()) {
     InitCurlOnce();
 }
@@ -526,19 +767,22 @@ bool FtpClient::Connect(const FtpSettings& settings) {
     Impl& d = *m_impl;
     d.Close();
     d.abortRequested = false;
+    d.hostKeyProblem.clear();
     d.settings = settings;
     const std::optional<FtpAddress> address = ParseFtpAddress(settings.host, settings.port);
     if (!address)
         return d.Fail(kFtpInvalidHostname, QStringLiteral("server address not usable: ") + settings.host);
     d.address = *address;
     const QString host = d.address.host.contains(u':') ? u'[' + d.address.host + u']' : d.address.host;
-    d.baseUrl = QByteArrayLiteral("ftp://") + host.toUtf8() + ':' + QByteArray::number(d.address.port);
+    d.baseUrl = (d.Sftp() ? QByteArrayLiteral("sftp://") : QByteArrayLiteral("ftp://")) + host.toUtf8() +
+                ':' + QByteArray::number(d.address.port);
     if (!d.Setup())
         return false;
 
     // Logging in without a path: curl connects, logs in and asks for the
-    // login directory (PWD), and changes no directory.
-    if (!d.Finish(d.Perform(d.baseUrl + '/', Request::Command), Operation::Connect)) {
+    // login directory (PWD, or SFTP's realpath of "."), and changes no directory.
+    const QByteArray loginUrl = d.Sftp() ? d.baseUrl + "/~/" : d.baseUrl + '/';
+    if (!d.Finish(d.Perform(loginUrl, Request::Command), Operation::Connect)) {
         const int code = d.error;
         const QString why = d.detail;
         d.Close();
@@ -552,8 +796,18 @@ bool FtpClient::Connect(const FtpSettings& settings) {
         if (!d.cwd.endsWith(u'/'))
             d.cwd += u'/';
     }
+    if (d.Sftp() && !d.cwd.startsWith(u'/'))
+        d.cwd = QStringLiteral("/"); // a server that names no absolute home: paths from the root
     d.connected = true;
     return true;
+}
+
+bool FtpClient::HostKeyRefused() const {
+    return !m_impl->hostKeyProblem.isEmpty();
+}
+
+QString FtpClient::HostKeyProblem() const {
+    return m_impl->hostKeyProblem;
 }
 
 bool FtpClient::Connected() const {
@@ -570,7 +824,7 @@ void FtpClient::Abort() {
         d.abortRequested = true;
         return;
     }
-    if (d.handle && d.multi) {
+    if (d.handle && d.multi && !d.Sftp()) {
         // Do not wait the full time-out for the reply to QUIT of a server that
         // may be wedged. The connection is closed by the multi handle, which
         // takes its time-outs from the handle added last.
@@ -585,6 +839,7 @@ void FtpClient::Reset() {
     ClearError();
     m_impl->abortRequested = false;
     m_impl->listing.Clear();
+    m_impl->listedDirectory.clear();
 }
 
 int FtpClient::ErrorCode() const {
@@ -623,6 +878,22 @@ bool FtpClient::ChangeDirectory(const QString& name) {
     if (!IsCommandSafe(name))
         return d.Fail(kFtpInvalidFileName, QStringLiteral("line break in a directory name"));
     const QString target = ResolveRemoteDirectory(d.cwd, name);
+    if (d.Sftp()) {
+        // SFTP has no directory to change to: listing it proves that it can
+        // be entered, and the listing serves the next OpenListing.
+        d.listing.Clear();
+        d.listedDirectory.clear();
+        if (d.trace)
+            d.trace(QStringLiteral("LIST ") + target);
+        if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Listing), Operation::ChangeDirectory)) {
+            d.listing.Clear();
+            return false;
+        }
+        d.listing.Finish();
+        d.listedDirectory = target;
+        d.cwd = target;
+        return true;
+    }
     if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Command), Operation::ChangeDirectory))
         return false;
     d.cwd = target;
@@ -630,21 +901,51 @@ bool FtpClient::ChangeDirectory(const QString& name) {
 }
 
 bool FtpClient::MakeDirectory(const QString& name) {
-    return m_impl->Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory);
+    Impl& d = *m_impl;
+    if (d.Sftp()) {
+        if (!d.CheckConnected())
+            return false;
+        const QString target = ResolveRemoteDirectory(d.cwd, name);
+        return d.SftpCommand({QStringLiteral("mkdir ") + QuotePath(target.chopped(1))},
+                             Operation::MakeDirectory);
+    }
+    return d.Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory);
 }
 
 bool FtpClient::Delete(const QString& name) {
-    return m_impl->Command(QStringLiteral("DELE ") + name, Operation::Delete);
+    Impl& d = *m_impl;
+    if (d.Sftp()) {
+        if (!d.CheckConnected())
+            return false;
+        if (name.isEmpty() || name.contains(u'/'))
+            return d.Fail(kFtpInvalidFileName, QStringLiteral("remote file name not usable: ") + name);
+        return d.SftpCommand({QStringLiteral("rm ") + QuotePath(d.SftpPath(name))}, Operation::Delete);
+    }
+    return d.Command(QStringLiteral("DELE ") + name, Operation::Delete);
 }
 
 bool FtpClient::Site(const QString& command) {
+    Impl& d = *m_impl;
     QString text = command.trimmed();
     if (!text.startsWith(QStringLiteral("site "), Qt::CaseInsensitive))
         text = QStringLiteral("SITE ") + text;
-    return m_impl->Command(text, Operation::Site);
+    if (d.Sftp()) {
+        if (!d.CheckConnected())
+            return false;
+        // "SITE CHMOD mode name": SFTP sets the mode as an attribute.
+        const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+        bool octal = words.size() == 4;
+        if (octal)
+            words[2].toUInt(&octal, 8);
+        if (!octal || words[1].compare(u"chmod", Qt::CaseInsensitive) != 0 || words[3].contains(u'/'))
+            return d.Fail(kFtpCommandNotImplemented, QStringLiteral("not an SFTP command: ") + text);
+        return d.SftpCommand({QStringLiteral("chmod ") + words[2] + u' ' + QuotePath(d.SftpPath(words[3]))},
+                             Operation::Site);
+    }
+    return d.Command(text, Operation::Site);
 }
 
-bool FtpClient::Send(const QString& localPath, const QString& remoteName) {
+bool FtpClient::Send(const QString& localPath, const QString& remoteName, bool mayExist) {
     Impl& d = *m_impl;
     if (!d.CheckConnected())
         return false;
@@ -658,8 +959,33 @@ bool FtpClient::Send(const QString& localPath, const QString& remoteName) {
     d.uploadLength = file.size();
     d.reportedBytes = -1;
     curl_easy_setopt(d.handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(d.uploadLength));
-    const QByteArray url = d.DirectoryUrl(d.cwd) + QUrl::toPercentEncoding(remoteName);
-    const CURLcode result = d.Perform(url, Request::Upload);
+    CURLcode result = CURLE_OK;
+    if (d.Sftp()) {
+        // Written under a temporary name and renamed into place once complete
+        // (libcurl runs the commands after the upload only when it succeeded).
+        // SFTP's rename does not replace a file, so the old one is removed
+        // first; "*" lets that fail when there is none.
+        const QString partName = remoteName + QString::fromUtf8(kSftpPartSuffix);
+        const QString finalPath = d.SftpPath(remoteName);
+        CurlList postQuote;
+        if (mayExist)
+            postQuote.list = curl_slist_append(
+                postQuote.list, (QStringLiteral("*rm ") + QuotePath(finalPath)).toUtf8().constData());
+        postQuote.list = curl_slist_append(
+            postQuote.list,
+            (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) + u' ' + QuotePath(finalPath))
+                .toUtf8()
+                .constData());
+        if (d.trace)
+            d.trace(QStringLiteral("STORE ") + d.SftpPath(partName) + QStringLiteral(" RENAME TO ") +
+                    finalPath);
+        d.listedDirectory.clear();
+        result = d.Perform(d.DirectoryUrl(d.cwd) + QUrl::toPercentEncoding(partName), Request::Upload,
+                           postQuote.list);
+    } else {
+        const QByteArray url = d.DirectoryUrl(d.cwd) + QUrl::toPercentEncoding(remoteName);
+        result = d.Perform(url, Request::Upload);
+    }
     curl_easy_setopt(d.handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
     d.upload = nullptr;
     if (!d.Finish(result, Operation::Send))
@@ -675,9 +1001,21 @@ void FtpClient::SetProgressHandler(std::function<void(const FtpProgress&)> handl
 
 bool FtpClient::OpenListing() {
     Impl& d = *m_impl;
-    d.listing.Clear();
-    if (!d.CheckConnected())
+    if (!d.CheckConnected()) {
+        d.listing.Clear();
         return false;
+    }
+    if (d.Sftp() && !d.listedDirectory.isEmpty() && d.listedDirectory == d.cwd) {
+        // Read when the directory was entered, and nothing changed since.
+        d.listedDirectory.clear();
+        d.error = kFtpOk;
+        d.detail.clear();
+        return true;
+    }
+    d.listing.Clear();
+    d.listedDirectory.clear();
+    if (d.Sftp() && d.trace)
+        d.trace(QStringLiteral("LIST ") + d.cwd);
     const bool ok = d.Finish(d.Perform(d.DirectoryUrl(d.cwd), Request::Listing), Operation::List);
     if (!ok) {
         d.listing.Clear();
@@ -693,6 +1031,7 @@ QString FtpClient::ReadListing() {
 
 void FtpClient::CloseListing() {
     m_impl->listing.Clear();
+    m_impl->listedDirectory.clear();
 }
 
 void FtpClient::SetCommandTrace(std::function<void(const QString&)> trace) {

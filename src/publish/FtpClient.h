@@ -8,12 +8,35 @@
 #include <memory>
 #include <optional>
 
-// The FTP connection of a publish session item: one control connection kept
-// open from Connect to Disconnect, spoken through libcurl. Every operation sets
-// an error code (0, or one of 22001..22053, see FtpErrors.h) and answers
-// whether it succeeded. Files are sent in binary mode, so that remote sizes
-// equal local ones.
+// The connection of a publish session item: one FTP control connection, or one
+// SSH session with SFTP, kept open from Connect to Disconnect and spoken
+// through libcurl. Every operation sets an error code (0, or one of
+// 22001..22053, see FtpErrors.h) and answers whether it succeeded, whatever the
+// protocol. Files are sent in binary mode, so that remote sizes equal local ones.
 namespace storemill::publish {
+
+enum class FtpProtocol {
+    Ftp,  // FTP, with TLS as FtpTls says
+    Sftp, // SSH file transfer: host key checked against known_hosts, password or key login
+};
+
+// The default port of a protocol: 21 or 22.
+int DefaultPort(FtpProtocol protocol);
+
+// What the SSH server's host key is to the known_hosts file.
+enum class HostKeyStatus {
+    Unknown, // no key for this host and port
+    Changed, // a different key of the same type is recorded: never accepted
+};
+
+struct HostKeyQuestion {
+    HostKeyStatus status = HostKeyStatus::Unknown;
+    QString host;           // as known_hosts names it: "name", or "[name]:port" for other ports than 22
+    QString keyType;        // "ssh-ed25519", "ssh-rsa", "ecdsa-sha2-nistp256", ...
+    QString fingerprint;    // "SHA256:" and the base64 of the key's SHA-256, as ssh shows it
+    QString knownHostsLine; // the line that accepting adds to known_hosts
+    QString knownHostsFile;
+};
 
 enum class FtpTls {
     WhenOffered, // explicit TLS (AUTH TLS) when the server offers it, plain FTP otherwise
@@ -29,6 +52,18 @@ struct FtpSettings {
     int timeoutSeconds = 60; // connecting, each server reply, and a stalled transfer
     FtpTls tls = FtpTls::WhenOffered;
     QString caFile; // trusted certificates (PEM) instead of the system's; empty: the system's
+    FtpProtocol protocol = FtpProtocol::Ftp;
+    // SFTP only. The private key to log in with; empty: the first of
+    // ~/.ssh/id_ed25519, id_ecdsa, id_rsa that exists. An SSH agent
+    // (SSH_AUTH_SOCK) is tried too, then the password.
+    QString privateKeyFile;
+    // SFTP only. The known_hosts file host keys are checked against; empty:
+    // ~/.ssh/known_hosts.
+    QString knownHostsFile;
+    // SFTP only. Asked about an unknown host key: true accepts it, and the
+    // client then adds it to the known_hosts file. Not set: unknown hosts are
+    // refused. A changed key is refused without asking.
+    std::function<bool(const HostKeyQuestion&)> acceptUnknownHost;
 };
 
 struct FtpProgress {
@@ -41,6 +76,9 @@ struct FtpAddress {
     QString host; // without brackets
     int port = 21;
 };
+
+// The suffix of the temporary name an SFTP upload is written under.
+inline constexpr const char* kSftpPartSuffix = ".stmill-part";
 
 // Splits the server text into host and port: "name:port", "[IPv6]:port", or
 // without a port the default. A bare IPv6 literal (several colons) has no port.
@@ -76,6 +114,10 @@ public:
     // libcurl's wording of the last failure with the server's reply code, for
     // the log; never holds the password.
     QString ErrorDetail() const;
+    // The last Connect refused the SSH server's host key (unknown and not
+    // accepted, or changed): HostKeyProblem() words it for the log.
+    bool HostKeyRefused() const;
+    QString HostKeyProblem() const;
 
     // The current remote directory as the server names it ("/", "/home/shop"):
     // right after Connect the login directory. Empty on failure.
@@ -87,11 +129,16 @@ public:
     // Deletes a file of the current directory.
     bool Delete(const QString& name);
     // Sends "SITE ..." in the current directory; the command may be given with
-    // or without its leading "site".
+    // or without its leading "site". Over SFTP only "site chmod MODE NAME" is
+    // known (NAME "." is the current directory); others fail with 22045.
     bool Site(const QString& command);
     // Stores the local file in the current directory under remoteName,
-    // reporting progress to the progress handler.
-    bool Send(const QString& localPath, const QString& remoteName);
+    // reporting progress to the progress handler. Over SFTP the file is written
+    // under a temporary name (remoteName + kSftpPartSuffix) and renamed into
+    // place once complete, so that nobody reads a half-written file; SFTP's
+    // rename replaces nothing, so a file of that name is removed just before,
+    // unless mayExist says that the directory's listing had none.
+    bool Send(const QString& localPath, const QString& remoteName, bool mayExist = true);
     void SetProgressHandler(std::function<void(const FtpProgress&)> handler);
 
     // A full listing (LIST) of the current directory, read as ListingSource says.

@@ -80,7 +80,9 @@ PublishStart PrepareRemotePublish(const store::Preferences& preferences,
              "Login Name Not Specified");
         return PublishStart::Stop;
     }
-    if (preferences.Text(Pref::PublishPassword).trimmed().isEmpty()) {
+    // Over SFTP the login may be by SSH key (agent or key file) without a password.
+    if (preferences.Text(Pref::PublishPassword).trimmed().isEmpty() &&
+        ReadPublishServer(preferences).protocol != FtpProtocol::Sftp) {
         Warn("You must specifiy an FTP account password prior to publishing this catalog, please check the "
              "catalog preferences.",
              "Password Not Specified");

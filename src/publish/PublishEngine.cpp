@@ -5,6 +5,7 @@
 #include "FtpClient.h"
 #include "FtpErrors.h"
 #include "RemoteListing.h"
+#include "shell/AppState.h"
 #include "shell/Events.h"
 #include "shell/Log.h"
 #include "shell/Paths.h"
@@ -62,8 +63,26 @@ QString SkippingText(const QString& what, const SessionItem& item) {
 
 // Faults that another attempt cannot mend: the server refused the login, or
 // its name means nothing. Every item that would meet them again is given up.
+// (A refused SSH host key is one too, see RunItems.)
 bool IsHopelessConnectFault(int code) {
     return code == kFtpCannotLogin || code == kFtpInvalidHostname;
+}
+
+// The question about an SSH server whose host key is not yet known.
+shell::Message UnknownHostQuestion(const HostKeyQuestion& question) {
+    shell::Message message;
+    message.title = QStringLiteral("Unknown SSH Server");
+    message.text = QStringLiteral("The SSH server ") + question.host +
+                   QStringLiteral(" is not known on this computer. Its host key is:") + u'\n' +
+                   question.keyType + u' ' + question.fingerprint + u'\n' + u'\n' +
+                   QStringLiteral("Accept it only if this fingerprint is the one your hosting provider "
+                                  "gives for the server. Do you want to accept this key, remember it in ") +
+                   question.knownHostsFile + QStringLiteral(" and publish to this server?");
+    message.icon = shell::Icon::Warning;
+    message.buttons = shell::Buttons::YesNo;
+    message.defaultAnswer = shell::Answer::No;
+    message.safeAnswer = shell::Answer::No;
+    return message;
 }
 
 // The server an item connects to, as one text: the host in lower case and the port.
@@ -80,6 +99,9 @@ QString LoginKey(const SessionItem& item) {
 
 FtpSettings ConnectionSettings(const SessionItem& item) {
     FtpSettings settings;
+    settings.protocol = item.protocol;
+    settings.privateKeyFile = item.privateKeyFile;
+    settings.knownHostsFile = item.knownHostsFile;
     settings.host = item.host.trimmed();
     settings.userName = item.loginName.trimmed();
     settings.password = item.password.trimmed();
@@ -240,13 +262,34 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
         int repeats = 0;
         while (!m_cancelRequested) {
             try {
-                const FtpSettings settings = ConnectionSettings(item);
+                FtpSettings settings = ConnectionSettings(item);
+                // An unknown SSH host is accepted only when the merchant agrees;
+                // nobody can agree during an unattended run.
+                if (!shell::App().autoRunActive) {
+                    settings.acceptUnknownHost = [this](const HostKeyQuestion& question) {
+                        const shell::Message message = UnknownHostQuestion(question);
+                        const shell::Answer answer =
+                            m_observer ? m_observer->Ask(message) : shell::Prompt().Ask(message);
+                        return answer == shell::Answer::Yes;
+                    };
+                }
                 WriteLog(QStringLiteral("Connecting to: ") + settings.host, LogLevel::Terse);
                 m_client->ClearError();
                 if (!m_client->Connect(settings) || !m_client->Connected()) {
                     const int code = m_client->ErrorCode();
                     const QString text = FtpErrorText(code);
+                    const bool hostKeyRefused = m_client->HostKeyRefused();
+                    const QString hostKeyProblem = m_client->HostKeyProblem();
                     m_client->Abort();
+                    if (hostKeyRefused) {
+                        // Trying again meets the same key: the server is given up.
+                        WriteLog(hostKeyProblem, LogLevel::ErrorsOnly);
+                        AddError(hostKeyProblem);
+                        SkipItem(text, item);
+                        m_skippedItems.back().reason = hostKeyProblem;
+                        m_givenUp.insert(ServerKey(item), text);
+                        break;
+                    }
                     const bool hopeless = IsHopelessConnectFault(code);
                     if (!hopeless && item.retryCount > m_connectRetries) {
                         ++m_connectRetries;
@@ -342,7 +385,7 @@ bool PublishEngine::WalkRemotePath(const SessionItem& item) {
         WriteLog(QStringLiteral("Changing remote directory to: ") + m_rootPrefix, LogLevel::Verbose);
         ftp.ClearError();
         if (!ftp.ChangeDirectory(m_rootPrefix))
-            Fail(QStringLiteral("Can not change to directory ") + m_rootPrefix);
+            FailInPath(QStringLiteral("Can not change to directory ") + m_rootPrefix, item);
     }
 
     // Every text that ends at a backslash is a component; what follows the last one is not.
@@ -360,17 +403,53 @@ bool PublishEngine::WalkRemotePath(const SessionItem& item) {
         if (ftp.ErrorCode() != kFtpCannotAccessDirectory) {
             // Going on in the directory above would send the files to, and
             // delete files from, the wrong place.
-            Fail(QStringLiteral("Can not change to directory ") + component);
+            FailInPath(QStringLiteral("Can not change to directory ") + component, item);
         }
         ftp.ClearError();
         WriteLog(QStringLiteral("Directory does not exist, creating and changing to: ") + component,
                  LogLevel::Terse);
         if (!ftp.MakeDirectory(component))
-            Fail(QStringLiteral("Unable to create remote directory ") + component.toLower());
+            FailInPath(QStringLiteral("Unable to create remote directory ") + component.toLower(), item);
         if (!ftp.ChangeDirectory(component))
-            Fail(QStringLiteral("Unable to change to newly created ") + component.toLower());
+            FailInPath(QStringLiteral("Unable to change to newly created ") + component.toLower(), item);
     }
     return true;
+}
+
+namespace {
+QString AddBackslashOnce(const QString& path) {
+    return path.endsWith(u'\\') ? path : path + u'\\';
+}
+} // namespace
+
+QString HomeFolderHint(const QString& loginDirectory, const QString& remotePath) {
+    const QString login = loginDirectory.trimmed();
+    if (login.isEmpty() || login == u"/" || login == u"\\" ||
+        !(remotePath.startsWith(u'\\') || remotePath.startsWith(u'/')))
+        return QString();
+    QString under = login;
+    under.replace(u'/', u'\\');
+    if (!under.endsWith(u'\\'))
+        under += u'\\';
+    QString rest = remotePath;
+    rest.replace(u'/', u'\\');
+    // A path that already leads into the login folder was meant as it is.
+    if (AddBackslashOnce(rest).startsWith(under, Qt::CaseInsensitive))
+        return QString();
+    while (rest.startsWith(u'\\'))
+        rest.remove(0, 1);
+    return QStringLiteral(". The login starts in the folder ") + login +
+           QStringLiteral(", not in the server's root, and remote paths are taken from the root: "
+                          "you probably meant ") +
+           under + rest + QStringLiteral(" (or ") + rest + QStringLiteral(" without the leading \\)");
+}
+
+void PublishEngine::FailInPath(const QString& context, const SessionItem& item) {
+    const QString hint = HomeFolderHint(m_loginDirectory, item.remotePath);
+    if (hint.isEmpty())
+        Fail(context);
+    // Another attempt would meet the same folder: the item is given up at once.
+    throw DirectoryFailure{context + hint, false};
 }
 
 void PublishEngine::SetPermissions(const SessionItem& item) {
@@ -429,6 +508,10 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             SetProgress(0);
 
         QSet<QString> localNames;
+        // Over SFTP a file is sent under a temporary name that the rename into
+        // place removes: a leftover of that name in the listing (from a run
+        // that was cut off) is gone once the file is sent again.
+        QSet<QString> consumedNames;
         for (const QFileInfo& info : localFiles) {
             if (m_cancelRequested)
                 return SyncOutcome::Done;
@@ -465,8 +548,10 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                 WriteLog(QStringLiteral("Sending ") + file.toLower() + QStringLiteral(" as ") + remoteName,
                          LogLevel::Verbose);
                 ftp.ClearError();
-                if (!ftp.Send(file, remoteName))
+                if (!ftp.Send(file, remoteName, rowsByName.contains(remoteName)))
                     Fail(QStringLiteral("Can not upload file ") + file + QStringLiteral(" as ") + remoteName);
+                if (item.protocol == FtpProtocol::Sftp)
+                    consumedNames.insert(remoteName + QString::fromUtf8(kSftpPartSuffix));
                 if (m_progressPercent == 100)
                     SetProgress(0);
                 ++m_filesTransferred;
@@ -488,7 +573,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                          LogLevel::Verbose);
             } else {
                 for (const RemoteFile& remote : remoteFiles) {
-                    if (localNames.contains(remote.name.toLower()) || IsRemoteDotFile(remote))
+                    if (localNames.contains(remote.name.toLower()) || IsRemoteDotFile(remote) ||
+                        consumedNames.contains(remote.name))
                         continue;
                     ftp.ClearError();
                     if (item.role == SessionItemRole::Scripts &&
@@ -511,7 +597,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         if (ftp.Connected())
             ftp.Disconnect();
         ftp.Reset();
-        if (m_directoryRepeatLimit > 0 && repeatsSoFar >= m_directoryRepeatLimit) {
+        if (!failure.retry || (m_directoryRepeatLimit > 0 && repeatsSoFar >= m_directoryRepeatLimit)) {
             SkipItem(m_failureContext, item);
             return SyncOutcome::Skipped;
         }

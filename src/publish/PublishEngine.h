@@ -23,6 +23,11 @@ namespace storemill::publish {
 
 class FtpClient;
 
+// The hint added to a failure in an item's remote path when the login starts
+// in loginDirectory (not the root) and remotePath (server path form) is taken
+// from the root; empty when it does not apply.
+QString HomeFolderHint(const QString& loginDirectory, const QString& remotePath);
+
 // The last lines of a run as the publish window lists them: at most 250, the
 // oldest dropped first.
 class ActivityLines {
@@ -84,6 +89,7 @@ private:
     enum class SyncOutcome { Done, Repeat, Skipped };
     struct DirectoryFailure {
         QString context;
+        bool retry = true; // false: another attempt cannot mend it, the item is skipped
     };
 
     // Processes the item on the open connection.
@@ -94,6 +100,11 @@ private:
     bool WalkRemotePath(const SessionItem& item);
     void SetPermissions(const SessionItem& item);
     [[noreturn]] void Fail(const QString& context);
+    // Fail for a directory of the item's remote path that cannot be created or
+    // entered. When the login starts in a folder other than the root and the
+    // path is taken from the root, the text also names that folder and the path
+    // probably meant below it, and the item is not repeated.
+    [[noreturn]] void FailInPath(const QString& context, const SessionItem& item);
     void AddError(const QString& entry);
     // Gives up the item: the "Skipping ... and trying next session item" entry
     // in the log and the error list, retries reset, error code cleared.

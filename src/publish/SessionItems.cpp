@@ -24,6 +24,31 @@ QString ServerPathForm(const QString& path) {
     return shell::AddBackslash(text);
 }
 
+PublishServer ReadPublishServer(const QString& protocolSetting, const QString& serverText) {
+    PublishServer server;
+    server.host = serverText.trimmed();
+    if (protocolSetting.trimmed().compare(u"SFTP", Qt::CaseInsensitive) == 0)
+        server.protocol = FtpProtocol::Sftp;
+    for (const auto& [prefix, protocol] : {std::pair{QStringLiteral("sftp://"), FtpProtocol::Sftp},
+                                           std::pair{QStringLiteral("ftp://"), FtpProtocol::Ftp}}) {
+        if (server.host.startsWith(prefix, Qt::CaseInsensitive)) {
+            server.protocol = protocol;
+            server.host = server.host.mid(prefix.size());
+            // "sftp://host:2222/" names the server only.
+            while (server.host.endsWith(u'/'))
+                server.host.chop(1);
+            break;
+        }
+    }
+    return server;
+}
+
+PublishServer ReadPublishServer(const store::Preferences& preferences) {
+    return ReadPublishServer(preferences.Has(Pref::PublishProtocol) ? preferences.Text(Pref::PublishProtocol)
+                                                                    : QString(),
+                             Field(preferences, Pref::PublishRemoteServer));
+}
+
 FtpTls TlsModeFromText(const QString& text) {
     const QString mode = text.trimmed();
     if (mode.compare(u"Required", Qt::CaseInsensitive) == 0)
@@ -35,7 +60,13 @@ FtpTls TlsModeFromText(const QString& text) {
 
 std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferences) {
     SessionItem base;
-    base.host = Field(preferences, Pref::PublishRemoteServer).trimmed();
+    // Catalogs written before the protocol setting existed lack the field: FTP then.
+    const PublishServer server = ReadPublishServer(preferences);
+    base.host = server.host;
+    base.protocol = server.protocol;
+    base.port = DefaultPort(server.protocol);
+    if (preferences.Has(Pref::PublishSSHKeyFile))
+        base.privateKeyFile = preferences.Text(Pref::PublishSSHKeyFile).trimmed();
     base.loginName = Field(preferences, Pref::PublishLoginName).trimmed();
     base.password = Field(preferences, Pref::PublishPassword).trimmed();
     base.updateOnlyChanged = preferences.Bool(Pref::PublishUpdateChanged);

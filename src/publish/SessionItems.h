@@ -42,6 +42,9 @@ struct SessionItem {
     SessionItemRole role = SessionItemRole::Pages;
     FtpTls tls = FtpTls::WhenOffered;
     QString caFile; // certificates to trust instead of the system's; empty: the system's
+    FtpProtocol protocol = FtpProtocol::Ftp;
+    QString privateKeyFile; // SFTP: the key to log in with; empty: the agent and ~/.ssh's usual keys
+    QString knownHostsFile; // SFTP: empty: ~/.ssh/known_hosts
 };
 
 // The number of the built-in items.
@@ -50,6 +53,17 @@ inline constexpr int kBuiltInItemCount = 7;
 // A remote directory text in its stored form: trimmed, "/" turned into "\",
 // with a trailing "\"; empty stays empty.
 QString ServerPathForm(const QString& path);
+
+// The protocol a catalog publishes with: "SFTP" in any case from the
+// protocol setting, or an "sftp://" prefix typed in the server field; else
+// FTP. The server text comes back without the prefix (and any "/" after the
+// address), as the items carry it.
+struct PublishServer {
+    FtpProtocol protocol = FtpProtocol::Ftp;
+    QString host;
+};
+PublishServer ReadPublishServer(const QString& protocolSetting, const QString& serverText);
+PublishServer ReadPublishServer(const store::Preferences& preferences);
 
 // "Offered", "Required" or "Off" in any case; anything else (Null included)
 // is the default, TLS when the server offers it.

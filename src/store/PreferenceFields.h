@@ -185,7 +185,11 @@ namespace storemill::store {
     /* "Required" or "Off"; and whether the order scripts' data directories */ \
     /* are made world-writable (Null or false: only as open as the scripts need). */ \
     X(PublishTLSMode, "Publish TLS Mode", Text, NoDefault) \
-    X(PublishWorldWritableDirs, "Publish World Writable Dirs", Boolean, false)
+    X(PublishWorldWritableDirs, "Publish World Writable Dirs", Boolean, false) \
+    /* The publishing protocol: "FTP" (Null) or "SFTP"; and, for SFTP, the */ \
+    /* private key file to log in with (Null: the agent or ~/.ssh's usual keys). */ \
+    X(PublishProtocol, "Publish Protocol", Text, NoDefault) \
+    X(PublishSSHKeyFile, "Publish SSH Key File", Text, NoDefault)
 
 // Fields that catalogs of older versions carry under names this program no
 // longer uses: the upgrade chain (Upgrade.cpp) renames or deletes them. They

@@ -377,14 +377,15 @@ void DropOldPTZO(Database& db) {
 }
 
 void To150(Database& db, const Row&, RowValues& values) {
-    // The publisher's transport and permission choices came after the other
-    // steps were written; a catalog of every earlier version gets them here.
+    // Fields that came after the other steps were written (the publisher's
+    // transport and permission choices, the SFTP login, the order records and
+    // billing settings): a catalog of every earlier version gets them here,
+    // with the defaults a new catalog has.
     const QStringList columns = db.ColumnNames(PrefsTable());
-    const auto missing = [&](Pref field) { return !columns.contains(PrefName(field), Qt::CaseInsensitive); };
-    if (missing(Pref::PublishTLSMode))
-        Add(db, Pref::PublishTLSMode, FT::Text);
-    if (missing(Pref::PublishWorldWritableDirs))
-        Add(db, Pref::PublishWorldWritableDirs, FT::Boolean, false);
+    for (const PrefField& field : PreferenceFieldTable()) {
+        if (!columns.contains(field.name, Qt::CaseInsensitive))
+            db.AddColumn(PrefsTable(), PrefColumn(field.id));
+    }
     values.Set(Pref::ServerForceCGIUpdate, true);
 }
 

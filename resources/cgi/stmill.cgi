@@ -1042,6 +1042,7 @@ sub main {
     # Cart changes and order steps: POST with the cart's token only.
     if ($button && $button->{changes}) {
         if ($method ne 'POST') {
+            undef $CookieState;    # a refusal changes nothing, the cookie included
             respond(status => '405 Method Not Allowed', headers => ['Allow: POST'],
                 body => Stmill::HTML::message_page($cfg, $state, 'Request Refused',
                     'Your cart can only be changed, and an order placed, with the buttons of the store\'s pages. '
@@ -1050,6 +1051,7 @@ sub main {
         }
         if (!$state->{token_ok}) {
             if ($button->{changes} ne 'static' || !from_the_store($cfg)) {
+                undef $CookieState;
                 respond(status => '403 Forbidden',
                     body => Stmill::HTML::message_page($cfg, undef, 'Request Refused',
                         'This request did not come from your shopping cart\'s own pages, so nothing was changed. '

@@ -413,9 +413,11 @@ sub remove_old_carts {
     opendir(my $dh, $carts_dir) or return 0;
     my $removed = 0;
     for my $name (readdir $dh) {
-        next unless $name =~ /\A([0-9a-f]{32})\.(?:cart(?:\.tmp\d+|\.lock)?)\z/;
+        next unless $name =~ /\A([0-9a-f]{32})\.cart(\.tmp\d+|\.lock)?\z/;
+        my ($id, $suffix) = ($1, $2 // '');
         # A lock file goes with its cart: only when the cart is old or gone.
-        my @file = $name =~ /\.lock\z/ && -e "$carts_dir/$1.cart" ? stat "$carts_dir/$1.cart" : stat "$carts_dir/$name";
+        my $cart = "$carts_dir/$id.cart";
+        my @file = $suffix eq '.lock' && -e $cart ? stat $cart : stat "$carts_dir/$name";
         next unless @file;
         if ($now - $file[9] > $days * 86400) {
             $removed++ if unlink("$carts_dir/$name") && $name !~ /\.lock\z/;
@@ -597,6 +599,9 @@ sub order_totals {
 sub ensure_private_dir {
     my ($dir) = @_;
     if (!-d $dir) {
+        # The records directory may lie below folders that are not there yet.
+        my ($parent) = $dir =~ m{\A(.+)[\\/][^\\/]+\z};
+        ensure_parent_dir($parent) if defined $parent;
         mkdir $dir, 0700 or return (0, "cannot create $dir: $!");
         chmod 0700, $dir;
     }
@@ -613,6 +618,15 @@ sub ensure_private_dir {
         if (sysopen(my $fh, $index, O_WRONLY | O_CREAT, 0600)) { close $fh }
     }
     return (1);
+}
+
+sub ensure_parent_dir {
+    my ($dir) = @_;
+    return if -d $dir || !length $dir;
+    my ($parent) = $dir =~ m{\A(.+)[\\/][^\\/]+\z};
+    ensure_parent_dir($parent) if defined $parent;
+    mkdir $dir, 0700 and chmod 0700, $dir;
+    return;
 }
 
 # A new order number: date and time of the order and four random digits,

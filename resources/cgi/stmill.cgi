@@ -469,7 +469,7 @@ sub initial_form_submitted {
     }
     # Billing entries of the initial form never go into the cart: they wait in
     # the records directory, encrypted to the certificate (or masked).
-    my ($customer, $billing) = divide_entries(field_labels($cfg), [], $entries);
+    my ($customer, $billing) = divide_entries($cfg, field_labels($cfg), [], $entries);
     my @given = map { $_->[0] } grep { length $_->[1] } @$billing;
     if (@given) {
         my $labels = field_labels($cfg);
@@ -605,7 +605,7 @@ sub new_order {
     my ($cfg, $state, $lines, $final_entries) = @_;
     my $initial_entries = $state->{cart}{fields} || [];
     my $labels = field_labels($cfg);
-    my ($customer, $billing) = divide_entries($labels, $initial_entries, $final_entries);
+    my ($customer, $billing) = divide_entries($cfg, $labels, $initial_entries, $final_entries);
     my $all_entries = [ @$customer ];
     my $totals = totals_for($cfg, $lines, $all_entries);
     return {
@@ -633,11 +633,18 @@ sub label_of {
 
 # An entry of either order form is a billing detail when its field or value
 # says so (card number, expiry, security code, a field marked "billing");
-# everything else is customer information.
+# everything else is customer information. The field that decides the sales
+# tax is always customer information ("Billing State" is a place, not card data).
 sub divide_entries {
-    my ($labels, $initial_entries, $final_entries) = @_;
+    my ($cfg, $labels, $initial_entries, $final_entries) = @_;
     my (@customer, @billing);
     for my $entry (@$initial_entries, @$final_entries) {
+        if (length $cfg->{tax_field} && $entry->[0] eq $cfg->{tax_field}
+            && !Stmill::Order::looks_like_card_number($entry->[1]))
+        {
+            push @customer, $entry;
+            next;
+        }
         if (Stmill::Order::is_billing_field(label_of($labels, $entry->[0]), $entry->[0], $entry->[1])) {
             push @billing, $entry;
         } else {

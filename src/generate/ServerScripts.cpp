@@ -419,7 +419,8 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
                                                          EscapePerlText(context.compactSearchForm) +
                                                          QStringLiteral("</BlockQuote>")},
         {QStringLiteral("<-- Mailer Path -->"), ForQuoteQ(text(Pref::PreferencesSendmailPath))},
-        {QStringLiteral("<-- Billing Certificate -->"), ForQuoteQ(optionalText(Pref::ServerBillingCertificate))},
+        {QStringLiteral("<-- Billing Certificate -->"),
+         ForQuoteQ(optionalText(Pref::ServerBillingCertificate))},
         {QStringLiteral("<-- Records Dir -->"), ForQuoteQ(optionalText(Pref::ServerOrderRecordsPath))},
         {QStringLiteral("<-- Processor Transaction Key -->"),
          processorOn ? ForQuoteQ(optionalText(Pref::OrderProcessorTransactionKey)) : QString()},

@@ -14,6 +14,7 @@ import re
 import shutil
 import stat
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
@@ -778,3 +779,101 @@ class BrowserSafetyTest(StoreTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PublishRemovesExpiredCartsTest(unittest.TestCase):
+    """Where the scripts cannot list their carts folder, old carts pile up:
+    the publish run removes them over FTP. The store is published to an FTP
+    server whose folder lighttpd serves; carts are made over HTTP, some are
+    aged, and a publish run removes exactly those, never an order record."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="stmill-publish-carts-")
+        servers.watch_directory(cls.work)
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.remote = os.path.join(cls.work, "ftp")
+        cls.remote_store = os.path.join(cls.remote, "shop")
+        os.makedirs(cls.remote_store)
+        cls.ftp = subprocess.Popen(
+            [sys.executable, os.path.join(store_fixture.REPO, "tests", "publish", "ftp_server.py"),
+             "--home", cls.remote], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            start_new_session=True, env=dict(os.environ, FTP_TEST_PASSWORD="s3cret"))
+        servers.watch_process_group(cls.ftp.pid)
+        cls.addClassCleanup(servers.stop_process_group, cls.ftp)
+        cls.ftp_port = int(cls.ftp.stdout.readline().split()[1])
+        cls.server = servers.Lighttpd(cls.remote_store, cls.work).start()
+        cls.addClassCleanup(cls.server.stop)
+        cls.shop = store_fixture.Shop(cls.work, cls.server.base_url, use_cookies=True)
+        cls.shop.set_preferences({
+            "Server True Path To Cat HTML": cls.remote_store + "/",
+            "Publish Remote Server": "127.0.0.1:%d" % cls.ftp_port,
+            "Publish Login Name": "merchant",
+            "Publish Password": "s3cret",
+            "Publish Path To Catalog HTML": "\\shop\\",
+            "Server Path To Catalog CGI": "\\shop\\cgi-bin\\",
+            "Server Path To Secure CGI": "",
+            "Publish TLS Mode": "Off",
+            "Order Carts Days": 10,
+        })
+        cls.run_program("genpub")
+        cls.script = cls.server.base_url + "cgi-bin/stmill.cgi"
+        cls.items = cls.shop.counters()[0]
+
+    @classmethod
+    def run_program(cls, command):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env["STOREMILL_HOME"] = cls.shop.home
+        run = subprocess.run([store_fixture.program_path(), cls.shop.catalog, command], env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180)
+        output = run.stdout.decode("utf-8", "replace")
+        if run.returncode != 0:
+            raise AssertionError("storemill %s exited with %d:\n%s" % (command, run.returncode, output))
+        return output
+
+    def add(self, cookie=None):
+        with open(os.path.join(self.remote_store, "items", "item%d%s" % (self.items["Green Tea Tin"], EXT)),
+                  encoding="utf-8") as f:
+            field = html.unescape(re.search(r'NAME="(item-\d+\|[^"]*)"', f.read()).group(1))
+        headers = {"Cookie": "stmill_cart_id=" + cookie} if cookie else {}
+        status, response_headers, body = servers.http(self.script, data=form((field, "1"), ("add_to_cart_button", "x")),
+                                                      headers=headers)
+        self.assertEqual(status, 200, body)
+        return cookie or COOKIE.search(response_headers["Set-Cookie"]).group(1), body
+
+    def test_publish_removes_expired_carts_and_keeps_records(self):
+        carts = os.path.join(self.remote_store, "carts")
+        self.assertTrue(os.path.isfile(os.path.join(self.remote_store, "cgi-bin", "stmill.cgi")), "published")
+        old, _ = self.add()
+        young, body = self.add()
+        # An order of the young cart leaves a record in admin/.
+        token = TOKEN_FIELD.search(body).group(1)
+        pairs = [("03_name", "Ann"), ("06_state", "MI"), ("08_email", "ann@buyer.example"), ("04_street", "1 Road"),
+                 ("05_city", "Lakeside"), ("07_zip", "49000"), ("13_credit_card_number", CARD),
+                 ("14_expiration_date", "12/29"), ("cart_token", token)]
+        servers.http(self.script, data=form(*pairs[:3], pairs[-1], ("initial_order_form_button", "x")),
+                     headers={"Cookie": "stmill_cart_id=" + young})
+        status, _, body = servers.http(self.script, data=form(*pairs[3:], ("final_order_form_button", "x")),
+                                       headers={"Cookie": "stmill_cart_id=" + young})
+        self.assertIn(store_fixture.THANK_YOU, body)
+        admin = os.path.join(self.remote_store, "admin")
+        records = [n for n in os.listdir(admin) if n.startswith("order-")]
+        self.assertEqual(len(records), 1)
+        # Twenty days pass for the old cart, its lock and the record.
+        aged = [os.path.join(carts, old + ".cart"), os.path.join(carts, old + ".cart.lock"),
+                os.path.join(admin, records[0])]
+        for path in aged:
+            self.assertTrue(os.path.exists(path), path)
+            os.utime(path, (os.path.getmtime(path) - 20 * 86400,) * 2)
+        output = self.run_program("publish")
+        self.assertFalse(os.path.exists(os.path.join(carts, old + ".cart")), output)
+        self.assertFalse(os.path.exists(os.path.join(carts, old + ".cart.lock")), output)
+        self.assertTrue(os.path.exists(os.path.join(carts, young + ".cart")), "a young cart stays")
+        self.assertTrue(os.path.exists(os.path.join(admin, records[0])), "order records are never removed")
+        self.assertIn(".htaccess", os.listdir(carts))
+        # The shopper of the young cart goes on; the old cookie gets a fresh cart.
+        _, body = self.add(young)
+        self.assertNotIn("Order number", body)
+        status, headers, body = servers.http(self.script + "?modify_cart_button=1",
+                                             headers={"Cookie": "stmill_cart_id=" + old})
+        self.assertIn("Your shopping cart is empty.", body)

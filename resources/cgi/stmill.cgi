@@ -989,6 +989,9 @@ sub open_cart {
     $state->{locked} = Stmill::Order::lock_cart($cfg->{carts_dir}, $cart_id);
     $state->{cart} = Stmill::Order::load_cart($cfg->{carts_dir}, $cart_id);
     $state->{exists} = Stmill::Order::cart_exists($cfg->{carts_dir}, $cart_id);
+    # A cart from before carts had tokens gets one, so its shopper can check out.
+    Stmill::Order::save_cart($cfg->{carts_dir}, $cart_id, $state->{cart})
+      if $state->{exists} && $state->{locked} && !Stmill::CGI::valid_cart_id($state->{cart}{token});
     return $state;
 }
 

@@ -18,10 +18,10 @@ TEST(CartExpiryTest, OnlyTheScriptsCartFilesAreCarts) {
     EXPECT_TRUE(IsCartFileName(kOld + QStringLiteral(".cart")));
     EXPECT_TRUE(IsCartFileName(kOld + QStringLiteral(".cart.lock")));
     EXPECT_TRUE(IsCartFileName(kOld + QStringLiteral(".cart.tmp1234")));
-    for (const char* other : {"order-20261201101010-1234-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.txt", ".htaccess",
-                              "index.html", ".last_cleanup", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.cart",
-                              "aaaa.cart", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.cart.bak",
-                              "billing-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.txt"})
+    for (const char* other :
+         {"order-20261201101010-1234-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.txt", ".htaccess", "index.html",
+          ".last_cleanup", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.cart", "aaaa.cart",
+          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.cart.bak", "billing-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.txt"})
         EXPECT_FALSE(IsCartFileName(QString::fromLatin1(other))) << other;
 }
 

@@ -600,20 +600,42 @@ class CertificateStoreTest(StoreTestCase):
             self.assertIn("-----BEGIN CMS-----", f.read())
         self.assert_no_card_data_at_rest()
 
-    def test_an_order_that_cannot_be_encrypted_is_refused(self):
-        # The certificate is configured but cannot be used: fail closed.
+    def break_certificate(self):
+        """The certificate stays configured but cannot be used."""
         broken = os.path.join(self.keys, "broken.pem")
         with open(broken, "w") as f:
             f.write("not a certificate\n")
         setup_path = os.path.join(self.shop.store, "cgi-bin", "stmill.setup")
         with open(setup_path, encoding="utf-8") as f:
             setup = f.read()
+
         def write_setup(text):
             with open(setup_path, "w", encoding="utf-8") as f:
                 f.write(text)
 
         self.addCleanup(write_setup, setup)
         write_setup(setup.replace("q|%s|" % self.cert, "q|%s|" % broken))
+
+    def test_a_final_form_that_cannot_be_encrypted_is_refused(self):
+        client = self.client()
+        self.add_tea(client)
+        status, _, body = client.request(self.initial_entries() + [("initial_order_form_button", "x")])
+        self.assertEqual(status, 200, body)
+        before = self.cart_text(client.cart_id)
+        records = self.shop.admin_files(self.records)
+        self.break_certificate()
+        status, _, body = client.request(self.final_entries() + [("final_order_form_button", "Submit Order")])
+        self.assertEqual(status, 503, body)
+        self.assertIn("We could not take your order securely", body)
+        self.assertEqual(self.shop.mails(), [], "nothing mailed")
+        self.assertEqual(self.shop.admin_files(self.records), records, "nothing recorded")
+        self.assertEqual(self.cart_text(client.cart_id), before, "the cart is kept as it was")
+        self.assert_no_card_data_at_rest()
+
+    def test_an_order_that_cannot_be_encrypted_is_refused(self):
+        # The certificate is configured but cannot be used: fail closed.
+        records = self.shop.admin_files(self.records)
+        self.break_certificate()
         client = self.client()
         self.add_tea(client)
         status, _, body = client.request([("03_name", "Ann"), ("06_state", "MI"), ("08_email", "ann@buyer.example"),
@@ -621,7 +643,7 @@ class CertificateStoreTest(StoreTestCase):
         self.assertEqual(status, 503, body)
         self.assertIn("We could not take your order securely", body)
         self.assertEqual(self.shop.mails(), [])
-        self.assertEqual(self.shop.admin_files(self.records), [])
+        self.assertEqual(self.shop.admin_files(self.records), records)
         self.assertIn("billing encryption failed", self.server.logs(), "logged for the merchant")
         self.assert_no_card_data_at_rest()
 

@@ -509,8 +509,11 @@ void WarnWithoutCertificate(const Preferences& prefs, const ScriptContext& conte
         "Billing Certificate\" to the merchant's certificate on the server to receive card data "
         "encrypted.");
     shell::WriteLog(text, LogLevel::Terse);
-    TellDuringRun(context.observer, text, QStringLiteral("Billing Certificate Missing"),
-                  shell::Icon::Warning);
+    // An unattended run (autorun) only logs it: a message box would stop a
+    // scheduled job on a desktop until somebody clicked it away.
+    if (!shell::App().autoRunActive)
+        TellDuringRun(context.observer, text, QStringLiteral("Billing Certificate Missing"),
+                      shell::Icon::Warning);
 }
 
 void Progress(const ScriptContext& context, int done) {

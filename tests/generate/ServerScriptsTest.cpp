@@ -832,6 +832,15 @@ TEST_F(ServerScriptsTest, TheSafetySettingsGoIntoTheSetupAndAMissingCertificateI
     EXPECT_EQ(values.value(QStringLiteral("stml_processor_transaction_key")),
               QStringLiteral("key|with\\bar"));
 
+    // An unattended run only logs it: no message box stops a scheduled job.
+    shell::App().autoRunActive = true;
+    NewLogLines();
+    const bool prepared = Prepare();
+    shell::App().autoRunActive = false;
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prompter.Messages().size(), shown + 1);
+    EXPECT_TRUE(NewLogLines().join(u'\n').contains(QStringLiteral("No billing certificate is set up")));
+
     // With one: no message, and the path in the setup file.
     Set({{"Server Billing Certificate", "/home/shop/merchant.pem"}, {"Order Use Payment Processor", false}});
     ASSERT_TRUE(Prepare());

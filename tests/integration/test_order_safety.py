@@ -231,12 +231,11 @@ class CookieStoreTest(StoreTestCase):
 
     # 3: told once per generation ------------------------------------------------
     def test_generation_tells_the_merchant_that_no_certificate_is_set(self):
-        # One message per run (the headless prompter prints it and logs it, as
-        # it does every generation warning), and the log line of its own.
-        warning = "Billing Certificate Missing: No billing certificate is set up for the order scripts"
-        self.assertEqual(self.generation_output.count(warning), 1, self.generation_output)
+        # One log line per run; the unattended run shows no message (the
+        # preparation step's unit test sees the message of a run with a window).
         log = self.shop.log_text()
-        self.assertEqual(log.count("- No billing certificate is set up for the order scripts"), 1, log[-3000:])
+        self.assertEqual(log.count("No billing certificate is set up for the order scripts"), 1, log[-3000:])
+        self.assertNotIn("Billing Certificate Missing:", self.generation_output)
         with open(os.path.join(self.shop.store, "cgi-bin", "stmill.setup"), encoding="utf-8") as f:
             setup = f.read()
         self.assertIn("our $stml_records_dir = q|%s|;" % self.records, setup)

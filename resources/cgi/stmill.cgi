@@ -18,6 +18,10 @@ for my $file (qw(stmill_cgilib.pl stmill_maillib.pl stmill_order_lib.pl stmill_s
 
 my $CookieName = 'stmill_cart_id';
 
+# Whatever the server's umask, the files and folders the scripts make are
+# their user's alone (files 0600, folders 0700).
+umask 077;
+
 # A variable of the setup file (package main) by name: the reference in the
 # symbol table's entry for it of the given kind (SCALAR, ARRAY), or undef
 # when the setup file has no such name.
@@ -57,10 +61,13 @@ sub field_pairs {
 sub load_settings {
     my $base = setting('stml_base_dir');
     $base =~ s{[\\/]+\z}{};
+    my $records = setting('stml_records_dir');
+    $records =~ s{\A\s+|\s+\z}{}g;
+    $records =~ s{(?<=.)[\\/]+\z}{};
     my %cfg = (
         base_dir               => $base,
         carts_dir              => "$base/carts",
-        admin_dir              => "$base/admin",
+        admin_dir              => length $records ? $records : "$base/admin",
         item_list              => "$ScriptDir/" . Stmill::Order::item_list_name(),
         script_name            => setting('stml_script_name'),
         order_script_url       => setting('stml_order_script_url'),
@@ -97,6 +104,7 @@ sub load_settings {
         use_processor          => yes('stml_use_payment_processor'),
         processor_url          => setting('stml_processor_url'),
         processor_login        => setting('stml_processor_login'),
+        processor_key          => setting('stml_processor_transaction_key'),
         processor_version      => setting('stml_processor_version'),
         processor_optional     => setting('stml_processor_optional'),
         use_secure_server      => yes('stml_use_secure_server'),
@@ -141,9 +149,21 @@ sub load_settings {
 
 my @ResponseHeaders;
 
+# The request's cart (cookie mode): its id goes into the cookie only when the
+# cart exists, so a visit or a refused request sets no cookie and makes no file.
+my ($CookieConfig, $CookieState);
+
+sub cart_cookie {
+    return () unless $CookieConfig && $CookieConfig->{use_cookies} && $CookieState;
+    my $id = $CookieState->{cart_id};
+    return () unless Stmill::Order::cart_exists($CookieConfig->{carts_dir}, $id);
+    my $https = defined $ENV{HTTPS} && lc($ENV{HTTPS}) ne 'off' && length $ENV{HTTPS};
+    return Stmill::CGI::cart_cookie_header($CookieName, $id, $CookieConfig->{keep_carts_days}, $https);
+}
+
 sub respond {
     my (%args) = @_;
-    Stmill::CGI::print_response(%args, headers => [ @ResponseHeaders, @{ $args{headers} || [] } ]);
+    Stmill::CGI::print_response(%args, headers => [ @ResponseHeaders, cart_cookie(), @{ $args{headers} || [] } ]);
     return;
 }
 
@@ -180,7 +200,7 @@ sub cart_lines {
     if ($dropped) {
         my %kept = map { ($_->{item}{counter} . "\t" . join("\t", map { $_->[1] } @{ $_->{options} })) => 1 } @$lines;
         $cart->{lines} = [ grep { $kept{ $_->{counter} . "\t" . join("\t", @{ $_->{options} }) } } @{ $cart->{lines} } ];
-        Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $cart);
+        Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $cart) if $state->{locked};
         $state->{notice} = 'Some items are no longer offered by the store and were removed from your cart.';
     }
     return $lines;
@@ -196,8 +216,14 @@ sub show_cart {
 
 sub save_or_fail {
     my ($cfg, $state) = @_;
-    my ($ok, $why) = Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $state->{cart});
-    return 1 if $ok;
+    my ($ok, $why) = (0, 'the cart could not be locked');
+    # A cart that did not exist yet is locked before its first write.
+    $state->{locked} ||= Stmill::Order::lock_cart($cfg->{carts_dir}, $state->{cart_id});
+    ($ok, $why) = Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $state->{cart}) if $state->{locked};
+    if ($ok) {
+        Stmill::Order::remove_old_carts($cfg->{carts_dir}, $cfg->{keep_carts_days});
+        return 1;
+    }
     warn "stmill: $why\n";
     fail($cfg, $state, 'Shopping Cart', 'Your shopping cart could not be stored. Please try again later.');
     return 0;
@@ -279,7 +305,8 @@ sub add_to_cart {
         push @additions, [ $item->{counter}, $quantity, $chosen ];
     }
     Stmill::Order::add_to_cart($state->{cart}, @$_) for @additions;
-    return unless save_or_fail($cfg, $state);
+    # Only putting something into the cart makes a cart file.
+    return if @additions && !save_or_fail($cfg, $state);
     show_cart($cfg, $state, $items, 'view', @additions ? undef : 'No item was chosen.');
     return;
 }
@@ -302,7 +329,7 @@ sub change_quantities {
         push @kept, $line;
     }
     $state->{cart}{lines} = \@kept;
-    return unless save_or_fail($cfg, $state);
+    return unless !$state->{exists} || save_or_fail($cfg, $state);
     show_cart($cfg, $state, $items, 'view');
     return;
 }
@@ -311,7 +338,7 @@ sub delete_items {
     my ($cfg, $state, $request, $items) = @_;
     my $index = 0;
     $state->{cart}{lines} = [ grep { $index++; !Stmill::CGI::param($request, "delete_$index") } @{ $state->{cart}{lines} } ];
-    return unless save_or_fail($cfg, $state);
+    return unless !$state->{exists} || save_or_fail($cfg, $state);
     show_cart($cfg, $state, $items, 'view');
     return;
 }
@@ -347,17 +374,29 @@ sub form_entries {
     my @entries;
     for my $field (@$fields) {
         my $value = Stmill::CGI::param($request, $field->[0]);
-        $value = '' unless defined $value;
-        $value =~ s/\A\s+|\s+\z//g;
-        $value = substr($value, 0, 1000);
-        push @entries, [ $field->[0], $value ];
+        push @entries, [ $field->[0], plain_entry($value) ];
     }
     return \@entries;
 }
 
+# What a shopper typed, made data that cannot forge a line of the order mail
+# or record: line breaks (CR, LF, and the Unicode line and paragraph
+# separators and NEL) become " / ", other control characters except the tab
+# are dropped, the ends are trimmed.
+sub plain_entry {
+    my ($value) = @_;
+    $value = '' unless defined $value;
+    $value =~ s/\A\s+|\s+\z//g;
+    $value =~ s/(?:\r\n|[\r\n\x0b\x0c]|\xe2\x80[\xa8\xa9]|\xc2\x85)+/ \/ /g;
+    $value =~ s/[\x00-\x08\x0e-\x1f\x7f]//g;
+    $value =~ s/\A\s+|\s+\z//g;
+    return substr($value, 0, 1000);
+}
+
 sub missing_labels {
-    my ($fields, $required, $entries) = @_;
+    my ($fields, $required, $entries, $given) = @_;
     my %value = map { $_->[0] => $_->[1] } @$entries;
+    $value{$_} = 'given' for @{ $given || [] };
     my %label = map { $_->[0] => $_->[1] } @$fields;
     return [ map { defined $label{$_} ? $label{$_} : $_ }
           grep { !defined $value{$_} || !length $value{$_} } @$required ];
@@ -383,6 +422,12 @@ sub start_order {
     my $lines = cart_lines($cfg, $state, $items);
     if (!@$lines) {
         show_cart($cfg, $state, $items, 'view', 'Your shopping cart is empty.');
+        return;
+    }
+    if (!$state->{token_ok} && !@{ $cfg->{initial_fields} }) {
+        # The next step would take the order: only from the script's own cart
+        # page, which carries the cart's token.
+        show_cart($cfg, $state, $items, 'view');
         return;
     }
     if (@{ $cfg->{initial_fields} }) {
@@ -422,7 +467,30 @@ sub initial_form_submitted {
         respond(body => Stmill::HTML::missing_fields_page($cfg, $state, $missing));
         return;
     }
-    $state->{cart}{fields} = $entries;
+    # Billing entries of the initial form never go into the cart: they wait in
+    # the records directory, encrypted to the certificate (or masked).
+    my ($customer, $billing) = divide_entries($cfg, field_labels($cfg), [], $entries);
+    my @given = map { $_->[0] } grep { length $_->[1] } @$billing;
+    if (@given) {
+        my $labels = field_labels($cfg);
+        my $text;
+        if (length $cfg->{billing_certificate}) {
+            $text = encrypted_billing($cfg, 'initial order form of cart ' . substr($state->{cart_id}, 0, 8),
+                join('', map { entry_line($labels, $_, $_->[1]) } @$billing));
+            return refuse_insecure($cfg, $state) unless $text;
+        } else {
+            $text = join '', map { entry_line($labels, $_, masked_value($labels, $_)) } @$billing;
+        }
+        my ($kept, $why) = Stmill::Order::write_pending_billing($cfg->{admin_dir}, $state->{cart_id}, $text);
+        if (!$kept) {
+            warn "stmill: $why\n";
+            return refuse_insecure($cfg, $state);
+        }
+    } else {
+        Stmill::Order::remove_pending_billing($cfg->{admin_dir}, $state->{cart_id});
+    }
+    $state->{cart}{fields} = [ grep { length $_->[1] } @$customer ];
+    $state->{cart}{billing_codes} = \@given;
     return unless save_or_fail($cfg, $state);
     after_initial_form($cfg, $state, $items, $lines);
     return;
@@ -437,7 +505,8 @@ sub final_form_submitted {
     }
     my $entries = form_entries($request, $cfg->{final_fields});
     my $missing = [
-        @{ missing_labels($cfg->{initial_fields}, $cfg->{initial_required}, $state->{cart}{fields}) },
+        @{ missing_labels($cfg->{initial_fields}, $cfg->{initial_required}, $state->{cart}{fields},
+            $state->{cart}{billing_codes}) },
         @{ missing_labels($cfg->{final_fields}, $cfg->{final_required}, $entries) },
     ];
     if (@$missing) {
@@ -466,23 +535,66 @@ sub customer_email {
 
 # Mails the order, keeps its record in the admin directory, empties the cart
 # and shows the shopper the next step.
+# Runs under the cart's lock, so a cart becomes an order exactly once: the
+# cart is then marked with the order number, and a repeated submission of it
+# gets the confirmation page again instead of a second order.
 sub complete_order {
     my ($cfg, $state, $lines, $final_entries, $mode) = @_;
+    return refuse($cfg, '409 Conflict', 'Order Not Completed',
+        'Your shopping cart could not be locked for the order. Please try again.')
+      unless $state->{locked};
     my $order = new_order($cfg, $state, $lines, $final_entries);
     my $text = order_text($cfg, $order, $mode);
-    my ($mail_billing, $record_billing) = billing_texts($cfg, $order);
-    my $record = keep_order_record($cfg, $order, $text . $record_billing);
-    my $mail_text = $text . $mail_billing;
-    $mail_text .= "\nThe full order record is kept on the server as admin/$record\n"
-      if $record && @{ $order->{billing} };
-    my $sent = mail_order($cfg, $order, $mail_text);
+    my $billing = billing_text($cfg, $state, $order);
+    return refuse_insecure($cfg, $state) unless defined $billing;
+    my $record = keep_order_record($cfg, $order, $text . $billing);
+    my $mail_text = $text . $billing;
+    $mail_text .= "\nThe order record is kept on the server as $record\n" if $record;
+    my $sent = mail_order($cfg, $order, $mail_text, $mode);
     if (!$sent && !$record) {
         fail($cfg, $state, 'Order Not Completed',
             'Your order could not be completed. Your cart has been kept; please try again later.');
         return;
     }
-    Stmill::Order::delete_cart($cfg->{carts_dir}, $state->{cart_id});
+    Stmill::Order::remove_pending_billing($cfg->{admin_dir}, $state->{cart_id});
+    # The cart stays, marked, until it expires: only its order number, items
+    # and the customer entries that price it; never billing data.
+    $state->{cart}{ordered} = $order->{invoice};
+    $state->{cart}{billing_codes} = [];
+    my ($marked, $why) = Stmill::Order::save_cart($cfg->{carts_dir}, $state->{cart_id}, $state->{cart});
+    if (!$marked) {
+        warn "stmill: $why\n";
+        Stmill::Order::delete_cart($cfg->{carts_dir}, $state->{cart_id});
+    }
     show_next_step($cfg, $state, $order, $mode);
+    return;
+}
+
+# A repeated submission of a cart that already became an order: the
+# confirmation (or the hand-off) of that order, and nothing else happens.
+sub show_confirmation_again {
+    my ($cfg, $state, $items) = @_;
+    my ($lines) = Stmill::Order::priced_lines($items, $state->{cart});
+    my $order = {
+        invoice => $state->{cart}{ordered},
+        lines   => $lines,
+        totals  => totals_for($cfg, $lines, $state->{cart}{fields}),
+        customer_email => scalar customer_email(@{ $state->{cart}{fields} }),
+    };
+    my $mode = $cfg->{use_processor} ? 'processor' : $cfg->{use_secure_server} ? 'secure' : 'direct';
+    show_next_step($cfg, $state, $order, $mode);
+    return;
+}
+
+# The order is refused rather than billing data kept or mailed in the clear.
+sub refuse_insecure {
+    my ($cfg, $state) = @_;
+    warn "stmill: an order was refused because its billing details could not be protected "
+      . "(check \$stml_billing_certificate and \$stml_openssl_path)\n";
+    respond(status => '503 Service Unavailable',
+        body => Stmill::HTML::message_page($cfg, $state, 'Order Not Taken',
+            'We could not take your order securely. Nothing was charged or sent; your cart has been kept. '
+              . 'Please try again later or contact the store.'));
     return;
 }
 
@@ -492,10 +604,10 @@ sub complete_order {
 sub new_order {
     my ($cfg, $state, $lines, $final_entries) = @_;
     my $initial_entries = $state->{cart}{fields} || [];
-    my $all_entries = [ @$initial_entries, @$final_entries ];
-    my $totals = totals_for($cfg, $lines, $all_entries);
     my $labels = field_labels($cfg);
-    my ($customer, $billing) = divide_entries($labels, $initial_entries, $final_entries);
+    my ($customer, $billing) = divide_entries($cfg, $labels, $initial_entries, $final_entries);
+    my $all_entries = [ @$customer ];
+    my $totals = totals_for($cfg, $lines, $all_entries);
     return {
         invoice        => Stmill::Order::new_invoice_number(),
         lines          => $lines,
@@ -519,13 +631,20 @@ sub label_of {
     return defined $labels->{$code} ? $labels->{$code} : $code;
 }
 
-# Every entry of the initial order form is customer information; an entry of
-# the final order form is a billing detail when its field or value says so.
+# An entry of either order form is a billing detail when its field or value
+# says so (card number, expiry, security code, a field marked "billing");
+# everything else is customer information. The field that decides the sales
+# tax is always customer information ("Billing State" is a place, not card data).
 sub divide_entries {
-    my ($labels, $initial_entries, $final_entries) = @_;
-    my @customer = @$initial_entries;
-    my @billing;
-    for my $entry (@$final_entries) {
+    my ($cfg, $labels, $initial_entries, $final_entries) = @_;
+    my (@customer, @billing);
+    for my $entry (@$initial_entries, @$final_entries) {
+        if (length $cfg->{tax_field} && $entry->[0] eq $cfg->{tax_field}
+            && !Stmill::Order::looks_like_card_number($entry->[1]))
+        {
+            push @customer, $entry;
+            next;
+        }
         if (Stmill::Order::is_billing_field(label_of($labels, $entry->[0]), $entry->[0], $entry->[1])) {
             push @billing, $entry;
         } else {
@@ -593,8 +712,15 @@ sub totals_text {
 sub payment_note {
     my ($cfg, $order, $mode) = @_;
     if ($mode eq 'processor') {
-        return "\nPayment: the customer was sent to the payment service to pay "
-          . Stmill::Order::plain_amount($order->{totals}{grand}) . " (invoice $order->{invoice}).\n";
+        my $amount = Stmill::Order::plain_amount($order->{totals}{grand});
+        my $note = "\nPayment: NOT YET PAID. The customer was sent to the payment service.\n"
+          . "Amount expected: $amount (invoice $order->{invoice}, login $cfg->{processor_login}).\n"
+          . "Ship only once the payment service reports a payment of exactly this amount for this invoice.\n";
+        $note .= length $cfg->{processor_key}
+          ? "The hand-off was signed with the transaction key (x_fp_hash), so the payment service refuses "
+          . "a changed amount, invoice or login.\n"
+          : "The hand-off is not signed (no transaction key is set up): the customer could change the amount.\n";
+        return $note;
     }
     if ($mode eq 'secure') {
         return length $cfg->{secure_service_url}
@@ -604,23 +730,37 @@ sub payment_note {
     return '';
 }
 
-# The billing details for the mail and for the record: encrypted to the
-# merchant's certificate in both, or only the last four digits of a card
-# number in the mail with the full details in the record, which stays in the
-# private admin directory.
-sub billing_texts {
-    my ($cfg, $order) = @_;
-    my $billing = $order->{billing};
-    return ('', '') unless @$billing;
+# The billing details for the mail and the record alike: encrypted to the
+# merchant's certificate when one is configured, else masked (the last four
+# digits of a card number, nothing of a security code). Undef when a
+# certificate is configured but the encryption failed: the order must then be
+# refused, never sent in the clear. The initial form's details come from
+# where they waited (already encrypted or masked).
+sub billing_text {
+    my ($cfg, $state, $order) = @_;
+    my $billing = [ grep { length $_->[1] } @{ $order->{billing} } ];
     my $labels = $order->{labels};
-    my $billing_text = join '', map { entry_line($labels, $_, $_->[1]) } @$billing;
-    my $pem = encrypted_billing($cfg, $order->{invoice}, $billing_text);
-    if ($pem) {
-        my $encrypted = "\nBilling information (encrypted to the store's certificate)\n$pem";
-        return ($encrypted, $encrypted);
+    my $pending = @{ $state->{cart}{billing_codes} || [] }
+      ? Stmill::Order::read_pending_billing($cfg->{admin_dir}, $state->{cart_id}) : '';
+    my $text = '';
+    if (length $cfg->{billing_certificate}) {
+        if (@$billing) {
+            my $pem = encrypted_billing($cfg, $order->{invoice},
+                join('', map { entry_line($labels, $_, $_->[1]) } @$billing));
+            return unless $pem;
+            $text .= $pem;
+        }
+        return if length $pending && $pending !~ /-----BEGIN CMS-----/;
+        $text .= $pending;
+        return length $text ? "\nBilling information (encrypted to the store's certificate)\n$text" : '';
     }
-    my $masked = join '', map { entry_line($labels, $_, Stmill::Order::masked_billing_value($_->[1])) } @$billing;
-    return ("\nBilling information\n$masked", "\nBilling information\n$billing_text");
+    $text = $pending . join '', map { entry_line($labels, $_, masked_value($labels, $_)) } @$billing;
+    return length $text ? "\nBilling information (masked: no billing certificate is set up)\n$text" : '';
+}
+
+sub masked_value {
+    my ($labels, $entry) = @_;
+    return Stmill::Order::masked_billing_value($entry->[1], label_of($labels, $entry->[0]), $entry->[0]);
 }
 
 # The billing details encrypted to the merchant's certificate (PEM), or undef
@@ -645,8 +785,9 @@ sub keep_order_record {
 
 # Mails the order to the store; true when the mail was handed over.
 sub mail_order {
-    my ($cfg, $order, $mail_text) = @_;
+    my ($cfg, $order, $mail_text, $mode) = @_;
     my $subject = 'Order ' . $order->{invoice} . (length $cfg->{catalog_name} ? " from $cfg->{catalog_name}" : '');
+    $subject .= ' (awaiting payment)' if defined $mode && $mode eq 'processor';
     my ($sent, $mail_error) = Stmill::Mail::send_mail(
         mailer   => $cfg->{mailer_path},
         server   => $cfg->{smtp_server},
@@ -685,13 +826,24 @@ sub show_next_step {
 # with them (version 3 only).
 sub processor_fields {
     my ($cfg, $order) = @_;
+    my $amount = Stmill::Order::plain_amount($order->{totals}{grand});
     my @fields = (
         [ x_Login       => $cfg->{processor_login} ],
-        [ x_Amount      => Stmill::Order::plain_amount($order->{totals}{grand}) ],
+        [ x_Amount      => $amount ],
         [ x_Invoice_Num => $order->{invoice} ],
         [ x_Cust_ID     => substr($order->{customer_email} // $order->{invoice}, 0, 20) ],
         [ x_Show_Form   => 'PAYMENT_FORM' ],
     );
+    # The fingerprint ties login, amount and invoice to the transaction key,
+    # which stays on the server: the processor refuses them changed.
+    if (length $cfg->{processor_key}) {
+        # The invoice number's digits are the sequence, so the invoice is signed too.
+        (my $sequence = $order->{invoice}) =~ s/\D//g;
+        my $timestamp = time;
+        push @fields, [ x_FP_Sequence => $sequence ], [ x_FP_Timestamp => $timestamp ],
+          [ x_FP_Hash => Stmill::Order::handoff_fingerprint($cfg->{processor_key}, $cfg->{processor_login},
+                $sequence, $timestamp, $amount) ];
+    }
     my $extra = '';
     if ($cfg->{processor_version} =~ /\A3/) {
         push @fields, [ x_Version => '3.0' ];
@@ -775,17 +927,24 @@ sub return_to_front_page {
 # of the form's field list). items: the answer needs the item list, which is read before
 # anything is answered when any button the request carries needs it. A
 # request that carries no button gets its page.
+#
+# changes: the button changes the cart or takes the order, so it is accepted
+# only by POST and with the cart's token ("static": an add from the store's
+# static pages, which carry no token, is accepted too, but only into the
+# cookie's cart or a fresh one).
 my @Buttons = (
-    { name => 'add_to_cart_button',            items => 1, answer => \&add_to_cart },
-    { name => 'submit_quantity_change_button', items => 1, answer => \&change_quantities },
-    { name => 'submit_deletion_button',        items => 1, answer => \&delete_items },
+    { name => 'add_to_cart_button',            items => 1, changes => 'static', answer => \&add_to_cart },
+    { name => 'submit_quantity_change_button', items => 1, changes => 1, answer => \&change_quantities },
+    { name => 'submit_deletion_button',        items => 1, changes => 1, answer => \&delete_items },
     { name => 'change_quantity_button',        items => 1, answer => \&choose_quantities },
     { name => 'delete_items_button',           items => 1, answer => \&choose_deletions },
     { name => 'modify_cart_button',            items => 1, answer => \&view_cart },
     { name => 'continue_shopping_button',      items => 0, answer => \&continue_shopping },
     { name => 'return_to_frontpage_button',    items => 0, answer => \&return_to_front_page },
-    { name => 'final_order_form_button',       items => 1, fields => 'final_fields',   answer => \&final_form_submitted },
-    { name => 'initial_order_form_button',     items => 1, fields => 'initial_fields', answer => \&initial_form_submitted },
+    { name => 'final_order_form_button',       items => 1, changes => 1, fields => 'final_fields',
+      answer => \&final_form_submitted },
+    { name => 'initial_order_form_button',     items => 1, changes => 1, fields => 'initial_fields',
+      answer => \&initial_form_submitted },
     { name => 'order_form_button',             items => 1, answer => \&start_order },
     { name => 'search_request_button',         items => 0, answer => \&search },
 );
@@ -802,6 +961,48 @@ sub pressed_buttons {
 # ---------------------------------------------------------------------------
 # The request
 
+# True when a request without the cart's token comes from the store itself:
+# no Origin header (older browsers), or the origin of the store's pages or of
+# this script. A page of another site cannot put things into a cart.
+sub from_the_store {
+    my ($cfg) = @_;
+    my $origin = $ENV{HTTP_ORIGIN};
+    return 1 unless defined $origin && length $origin;
+    $origin = lc $origin;
+    my @allowed;
+    for my $url ($cfg->{catalog_url}, $cfg->{order_script_url}) {
+        push @allowed, lc $1 if defined $url && $url =~ m{\A(https?://[^/?#]+)}i;
+    }
+    if (defined $ENV{HTTP_HOST} && length $ENV{HTTP_HOST}) {
+        my $https = defined $ENV{HTTPS} && lc($ENV{HTTPS}) ne 'off' && length $ENV{HTTPS};
+        push @allowed, lc(($https ? 'https://' : 'http://') . $ENV{HTTP_HOST});
+    }
+    return scalar grep { $_ eq $origin } @allowed;
+}
+
+# Loads the cart under its lock; a cart that became an order is only read
+# back for a repeated order submission, every other request starts afresh.
+sub open_cart {
+    my ($cfg, $cart_id) = @_;
+    my $state = { cart_id => $cart_id, cart => Stmill::Order::empty_cart(), exists => 0 };
+    return $state unless Stmill::Order::cart_exists($cfg->{carts_dir}, $cart_id);
+    $state->{locked} = Stmill::Order::lock_cart($cfg->{carts_dir}, $cart_id);
+    $state->{cart} = Stmill::Order::load_cart($cfg->{carts_dir}, $cart_id);
+    $state->{exists} = Stmill::Order::cart_exists($cfg->{carts_dir}, $cart_id);
+    # A cart from before carts had tokens gets one, so its shopper can check out.
+    Stmill::Order::save_cart($cfg->{carts_dir}, $cart_id, $state->{cart})
+      if $state->{exists} && $state->{locked} && !Stmill::CGI::valid_cart_id($state->{cart}{token});
+    return $state;
+}
+
+sub fresh_state {
+    my ($cfg, $state) = @_;
+    my $page = $state->{page};
+    %$state = (cart_id => Stmill::CGI::new_cart_id(), cart => Stmill::Order::empty_cart(), exists => 0,
+        page => $page);
+    return $state;
+}
+
 sub main {
     my $cfg = load_settings();
     my $request = Stmill::CGI::read_request();
@@ -809,33 +1010,25 @@ sub main {
         refuse($cfg, '413 Payload Too Large', 'Request Refused', 'The request is too large.');
         return;
     }
-    for my $dir ($cfg->{carts_dir}, $cfg->{admin_dir}) {
-        my ($ok, $why) = Stmill::Order::ensure_private_dir($dir);
-        warn "stmill: $why\n" unless $ok;
-    }
-    Stmill::Order::remove_old_carts($cfg->{carts_dir}, $cfg->{keep_carts_days});
+    my $method = uc($ENV{REQUEST_METHOD} || 'GET');
 
-    # The cart: from the cookie (cookie mode) or the cart_id field. A cart id
+    # The cart: from the cookie alone in cookie mode (a cart_id in the query
+    # or body is ignored there), from the cart_id field otherwise. A cart id
     # that is not a well-formed random id is refused; a well-formed one that
-    # names no stored cart starts a new cart under a new id, so nobody can pick
-    # the id of somebody else's cart in advance.
-    my $posted_id = Stmill::CGI::param($request, 'cart_id');
-    $posted_id = '' if !defined $posted_id || $posted_id eq '%%cart_id%%';
-    if (length $posted_id && !Stmill::CGI::valid_cart_id($posted_id)) {
-        refuse($cfg, '400 Bad Request', 'Shopping Cart Not Found', 'The shopping cart identifier is not valid.');
-        return;
-    }
-    my @candidates;
+    # names no stored cart starts a new cart under a new id, so nobody can
+    # pick the id of somebody else's cart in advance.
+    my $cart_id;
     if ($cfg->{use_cookies}) {
         my $cookie = Stmill::CGI::parse_cookies($ENV{HTTP_COOKIE})->{$CookieName};
-        push @candidates, $cookie if Stmill::CGI::valid_cart_id($cookie);
-    }
-    push @candidates, $posted_id if length $posted_id;
-    my ($cart_id) = grep { Stmill::Order::cart_exists($cfg->{carts_dir}, $_) } @candidates;
-    $cart_id = Stmill::CGI::new_cart_id() unless defined $cart_id;
-    if ($cfg->{use_cookies}) {
-        my $https = defined $ENV{HTTPS} && lc($ENV{HTTPS}) ne 'off' && length $ENV{HTTPS};
-        push @ResponseHeaders, Stmill::CGI::cart_cookie_header($CookieName, $cart_id, $cfg->{keep_carts_days}, $https);
+        $cart_id = $cookie if Stmill::CGI::valid_cart_id($cookie);
+    } else {
+        my $posted_id = Stmill::CGI::param($request, 'cart_id');
+        $posted_id = '' if !defined $posted_id || $posted_id eq '%%cart_id%%';
+        if (length $posted_id && !Stmill::CGI::valid_cart_id($posted_id)) {
+            refuse($cfg, '400 Bad Request', 'Shopping Cart Not Found', 'The shopping cart identifier is not valid.');
+            return;
+        }
+        $cart_id = $posted_id if length $posted_id;
     }
 
     my $page = Stmill::CGI::param($request, 'page');
@@ -844,12 +1037,57 @@ sub main {
         refuse($cfg, '400 Bad Request', 'Page Not Found', 'That page is not part of this store.');
         return;
     }
-    my $state = {
-        cart_id => $cart_id,
-        cart    => Stmill::Order::load_cart($cfg->{carts_dir}, $cart_id),
-        page    => length $page ? $page : $cfg->{front_page},
-    };
+    $page = $cfg->{front_page} unless length $page;
+
     my @pressed = pressed_buttons($cfg, $request);
+    my $button = $pressed[0];
+    my $state = defined $cart_id ? open_cart($cfg, $cart_id) : { cart => Stmill::Order::empty_cart(), exists => 0 };
+    $state->{page} = $page;
+    fresh_state($cfg, $state) unless $state->{exists};
+    $state->{token_ok} = $state->{exists}
+      && Stmill::Order::token_matches($state->{cart}, Stmill::CGI::param($request, 'cart_token'))
+      && $method eq 'POST';
+    ($CookieConfig, $CookieState) = ($cfg, $state);
+
+    # Cart changes and order steps: POST with the cart's token only.
+    if ($button && $button->{changes}) {
+        if ($method ne 'POST') {
+            undef $CookieState;    # a refusal changes nothing, the cookie included
+            respond(status => '405 Method Not Allowed', headers => ['Allow: POST'],
+                body => Stmill::HTML::message_page($cfg, $state, 'Request Refused',
+                    'Your cart can only be changed, and an order placed, with the buttons of the store\'s pages. '
+                      . 'Nothing was changed.'));
+            return;
+        }
+        if (!$state->{token_ok}) {
+            if ($button->{changes} ne 'static' || !from_the_store($cfg)) {
+                undef $CookieState;
+                respond(status => '403 Forbidden',
+                    body => Stmill::HTML::message_page($cfg, undef, 'Request Refused',
+                        'This request did not come from your shopping cart\'s own pages, so nothing was changed. '
+                          . 'Please open your cart and try again.'));
+                return;
+            }
+            # An add from a static page: into the cookie's cart, or a fresh one.
+            if (!$cfg->{use_cookies} || $state->{cart}{ordered}) {
+                undef $state->{locked};
+                fresh_state($cfg, $state);
+            }
+        }
+    }
+    # A cart that became an order answers a repeated order submission with
+    # its confirmation; for everything else the shopper starts a new cart.
+    if ($state->{cart}{ordered}) {
+        if ($button && $button->{fields}) {
+            my $items = read_items($cfg) or return fail($cfg, $state, 'Store Unavailable',
+                'The store\'s item list is missing. Please try again later.');
+            show_confirmation_again($cfg, $state, $items);
+            return;
+        }
+        undef $state->{locked};
+        fresh_state($cfg, $state);
+    }
+
     my $items = {};
     if (grep { $_->{items} } @pressed) {
         $items = read_items($cfg);
@@ -859,8 +1097,8 @@ sub main {
         }
     }
 
-    if (@pressed) {
-        $pressed[0]{answer}->($cfg, $state, $request, $items);
+    if ($button) {
+        $button->{answer}->($cfg, $state, $request, $items);
     } else {
         serve_page($cfg, $state, $state->{page});
     }

@@ -68,9 +68,18 @@ sub page_link {
 sub form_start {
     my ($cfg, $state, $action) = @_;
     my $html = '<form method="post" action="' . esc(defined $action ? $action : $cfg->{script_name}) . '">';
-    $html .= hidden('cart_id', $state->{cart_id}) if !$cfg->{use_cookies} || $state->{form_cart_id};
+    $html .= hidden('cart_id', $state->{cart_id}) if !$cfg->{use_cookies};
+    $html .= token_field($state);
     $html .= hidden('page', $state->{page}) if defined $state->{page} && length $state->{page};
     return $html;
+}
+
+# The cart's token in the script's own forms: checkout steps and cart changes
+# are accepted only with it.
+sub token_field {
+    my ($state) = @_;
+    my $token = $state->{cart} ? $state->{cart}{token} : undef;
+    return Stmill::CGI::valid_cart_id($token) ? hidden('cart_token', $token) : '';
 }
 
 sub options_text {
@@ -243,14 +252,18 @@ sub search_page {
 
 # Without cookies the cart id travels in every form that posts to this
 # script: forms of the store's pages that lack the field get it added.
+# Forms that post to this script also get the cart's token (both modes).
 sub fill_forms {
     my ($cfg, $state, $html) = @_;
-    return $html if $cfg->{use_cookies} && !$state->{form_cart_id};
+    my $token = token_field($state);
+    return $html if $cfg->{use_cookies} && !length $token;
     my $script = quotemeta $cfg->{script_name};
-    my $field = hidden('cart_id', $state->{cart_id});
+    my $field = $cfg->{use_cookies} ? '' : hidden('cart_id', $state->{cart_id});
     $html =~ s{(<form\b[^>]*\baction\s*=\s*"[^"]*$script"[^>]*>)((?:(?!</form>).)*)}{
         my ($tag, $inside) = ($1, $2);
-        $inside =~ /name\s*=\s*"cart_id"/i ? "$tag$inside" : "$tag$field$inside"
+        my $added = ($inside =~ /name\s*=\s*"cart_id"/i ? '' : $field)
+          . ($inside =~ /name\s*=\s*"cart_token"/i ? '' : $token);
+        "$tag$added$inside"
     }gseix;
     return $html;
 }

@@ -7,7 +7,7 @@ package Stmill::Order;    ## no critic (Modules::RequireFilenameMatchesPackage)
 
 use strict;
 use warnings;
-use Fcntl qw(:flock O_WRONLY O_CREAT O_EXCL);
+use Fcntl qw(:flock O_RDWR O_WRONLY O_CREAT O_EXCL);
 use File::Spec;
 
 # ---------------------------------------------------------------------------
@@ -185,12 +185,17 @@ sub parse_item_field {
 # catalog number, category, weight or price differs from the list.
 sub match_item_field {
     my ($items, $field) = @_;
-    my $posted = parse_item_field($field) or return (undef, 'not an item field');
-    my $item = $items->{ $posted->{counter} } or return (undef, 'the item is not in the catalog');
-    for my $key (qw(name catalog_number category)) {
-        return (undef, "the item's $key differs from the catalog")
-          unless normalize_text($posted->{$key}) eq $item->{$key};
-    }
+    # The item is identified by its counter; the texts between the counter and
+    # the weight are compared as a whole with the item list's, so a "|" (or a
+    # quote or ampersand the page escaped) inside a name, catalog number or
+    # category neither breaks the field nor blocks the purchase.
+    return (undef, 'not an item field')
+      unless defined $field && $field =~ /\Aitem-(\d+)\|(.*)\|([^|]*)\|([^|]*)\z/s;
+    my ($counter, $texts, $weight_text, $price_text) = ($1, $2, $3, $4);
+    my $item = $items->{ $counter + 0 } or return (undef, 'the item is not in the catalog');
+    return (undef, "the item's name, catalog number or category differs from the catalog")
+      unless field_texts($texts) eq field_texts(join '|', @{$item}{qw(name catalog_number category)});
+    my $posted = { price => $price_text, weight => $weight_text };
     my $price = parse_cents($posted->{price});
     return (undef, "the item's price differs from the catalog")
       unless defined $price && $price == $item->{price_cents};
@@ -198,6 +203,15 @@ sub match_item_field {
     return (undef, "the item's weight differs from the catalog")
       unless defined $weight && abs($weight - $item->{weight}) < 1e-9;
     return ($item, undef);
+}
+
+# Texts of an add-to-cart field compared without regard to runs of blanks and
+# blanks around the separators.
+sub field_texts {
+    my ($text) = @_;
+    $text = normalize_text($text);
+    $text =~ s/ ?\| ?/|/g;
+    return $text;
 }
 
 # Checks the option choices posted for an item (select "option|u|counter",
@@ -274,14 +288,13 @@ sub cart_exists {
     return Stmill::CGI::valid_cart_id($id) && -f cart_path($carts_dir, $id) ? 1 : 0;
 }
 
-sub empty_cart { return { lines => [], fields => [] } }
+sub empty_cart { return { lines => [], fields => [], billing_codes => [], token => '', ordered => '' } }
 
 sub load_cart {
     my ($carts_dir, $id) = @_;
     my $cart = empty_cart();
     my $path = cart_path($carts_dir, $id);
     open(my $fh, '<:raw', $path) or return $cart;
-    flock($fh, LOCK_SH);
     my @lines = <$fh>;
     close $fh;
     my $header = shift @lines;
@@ -297,6 +310,12 @@ sub load_cart {
                     options => [ @fields[2 .. $#fields] ] };
             } elsif ($kind eq 'field' && @fields == 2) {
                 push @{ $cart->{fields} }, [@fields];
+            } elsif ($kind eq 'billing' && @fields == 1) {
+                push @{ $cart->{billing_codes} }, $fields[0];
+            } elsif ($kind eq 'token' && @fields == 1 && Stmill::CGI::valid_cart_id($fields[0])) {
+                $cart->{token} = $fields[0];
+            } elsif ($kind eq 'ordered' && @fields == 1 && $fields[0] =~ /\A[0-9A-Za-z\-]{1,40}\z/) {
+                $cart->{ordered} = $fields[0];
             }
         }
     }
@@ -304,12 +323,17 @@ sub load_cart {
 }
 
 # Writes the cart through a temporary file and a rename, so a reader never
-# sees half a cart.
+# sees half a cart. The caller holds the cart's lock (lock_cart). The file is
+# the script user's alone (0600) whatever the server's umask.
 sub save_cart {
     my ($carts_dir, $id, $cart) = @_;
+    my ($dir_ok, $dir_why) = ensure_private_dir($carts_dir);
+    return (0, $dir_why) unless $dir_ok;
     my $path = cart_path($carts_dir, $id);
     my $temporary = "$path.tmp$$";
-    my $text = "stmill-cart\t1\n";
+    $cart->{token} = new_token() unless Stmill::CGI::valid_cart_id($cart->{token});
+    my $text = "stmill-cart\t1\ntoken\t$cart->{token}\n";
+    $text .= "ordered\t$cart->{ordered}\n" if length $cart->{ordered};
     for my $line (@{ $cart->{lines} }) {
         $text .= join("\t", 'item', $line->{counter}, $line->{quantity},
             map { escape_field($_) } @{ $line->{options} }) . "\n";
@@ -317,7 +341,11 @@ sub save_cart {
     for my $field (@{ $cart->{fields} }) {
         $text .= join("\t", 'field', escape_field($field->[0]), escape_field($field->[1])) . "\n";
     }
-    open(my $fh, '>:raw', $temporary) or return (0, "cannot write the cart: $!");
+    $text .= join("\t", 'billing', escape_field($_)) . "\n" for @{ $cart->{billing_codes} || [] };
+    unlink $temporary;
+    sysopen(my $fh, $temporary, O_WRONLY | O_CREAT | O_EXCL, 0600) or return (0, "cannot write the cart: $!");
+    chmod 0600, $temporary;
+    binmode $fh;
     print {$fh} $text;
     close $fh or return (0, "cannot write the cart: $!");
     rename($temporary, $path) or do { unlink $temporary; return (0, "cannot store the cart: $!") };
@@ -328,6 +356,34 @@ sub delete_cart {
     my ($carts_dir, $id) = @_;
     unlink cart_path($carts_dir, $id);
     return;
+}
+
+# A new per-cart token: the scripts put it in their own forms, and every
+# checkout step and cart change must carry it back.
+sub new_token { return Stmill::CGI::new_cart_id() }
+
+# True when the posted token is the cart's (compared in constant time).
+sub token_matches {
+    my ($cart, $posted) = @_;
+    my $token = $cart->{token};
+    return 0 unless Stmill::CGI::valid_cart_id($token) && defined $posted && length($posted) == length($token);
+    my $difference = 0;
+    $difference |= ord(substr($token, $_, 1)) ^ ord(substr($posted, $_, 1)) for 0 .. length($token) - 1;
+    return $difference == 0 ? 1 : 0;
+}
+
+# Takes the cart's exclusive lock (carts/<id>.lock, 0600) and answers its
+# handle: while it is held, no other request reads, changes or renames that
+# cart. The lock ends when the handle is closed (at the latest when the
+# script ends). Undef when the lock file cannot be made.
+sub lock_cart {
+    my ($carts_dir, $id) = @_;
+    my ($ok) = ensure_private_dir($carts_dir);
+    return unless $ok;
+    my $path = cart_path($carts_dir, $id);
+    sysopen(my $fh, "$path.lock", O_RDWR | O_CREAT, 0600) or return;
+    flock($fh, LOCK_EX) or return;
+    return $fh;
 }
 
 # Adds a quantity of an item with its chosen options; the same item with the
@@ -352,16 +408,19 @@ sub remove_old_carts {
     my $stamp = "$carts_dir/.last_cleanup";
     my @stat = stat $stamp;
     return 0 if @stat && $now - $stat[9] < 3600 && $stat[9] <= $now;
-    if (open my $touch, '>', $stamp) { close $touch }
+    if (sysopen my $touch, $stamp, O_WRONLY | O_CREAT, 0600) { close $touch }
     utime $now, $now, $stamp;
     opendir(my $dh, $carts_dir) or return 0;
     my $removed = 0;
     for my $name (readdir $dh) {
-        next unless $name =~ /\A[0-9a-f]{32}\.cart(?:\.tmp\d+)?\z/;
-        my @file = stat "$carts_dir/$name";
+        next unless $name =~ /\A([0-9a-f]{32})\.cart(\.tmp\d+|\.lock)?\z/;
+        my ($id, $suffix) = ($1, $2 // '');
+        # A lock file goes with its cart: only when the cart is old or gone.
+        my $cart = "$carts_dir/$id.cart";
+        my @file = $suffix eq '.lock' && -e $cart ? stat $cart : stat "$carts_dir/$name";
         next unless @file;
         if ($now - $file[9] > $days * 86400) {
-            $removed++ if unlink "$carts_dir/$name";
+            $removed++ if unlink("$carts_dir/$name") && $name !~ /\.lock\z/;
         }
     }
     closedir $dh;
@@ -457,15 +516,46 @@ sub shipping_cents {
     return 0;
 }
 
+# The states of the United States and the provinces and territories of
+# Canada by their postal abbreviations: a place is the same whether it is
+# written with its abbreviation or its full name.
+our %PlaceNames = (
+    al => 'alabama', ak => 'alaska', az => 'arizona', ar => 'arkansas', ca => 'california', co => 'colorado',
+    ct => 'connecticut', de => 'delaware', dc => 'district of columbia', fl => 'florida', ga => 'georgia',
+    hi => 'hawaii', id => 'idaho', il => 'illinois', in => 'indiana', ia => 'iowa', ks => 'kansas',
+    ky => 'kentucky', la => 'louisiana', me => 'maine', md => 'maryland', ma => 'massachusetts',
+    mi => 'michigan', mn => 'minnesota', ms => 'mississippi', mo => 'missouri', mt => 'montana',
+    ne => 'nebraska', nv => 'nevada', nh => 'new hampshire', nj => 'new jersey', nm => 'new mexico',
+    ny => 'new york', nc => 'north carolina', nd => 'north dakota', oh => 'ohio', ok => 'oklahoma',
+    or => 'oregon', pa => 'pennsylvania', ri => 'rhode island', sc => 'south carolina', sd => 'south dakota',
+    tn => 'tennessee', tx => 'texas', ut => 'utah', vt => 'vermont', va => 'virginia', wa => 'washington',
+    wv => 'west virginia', wi => 'wisconsin', wy => 'wyoming', pr => 'puerto rico', gu => 'guam',
+    vi => 'virgin islands', as => 'american samoa', mp => 'northern mariana islands',
+    ab => 'alberta', bc => 'british columbia', mb => 'manitoba', nb => 'new brunswick',
+    nl => 'newfoundland and labrador', ns => 'nova scotia', nt => 'northwest territories', nu => 'nunavut',
+    on => 'ontario', pe => 'prince edward island', qc => 'quebec', sk => 'saskatchewan', yt => 'yukon',
+);
+
+# A place as it is compared: lower case, blanks collapsed and trimmed, a
+# trailing period dropped, an abbreviation written as the full name.
+sub place_key {
+    my ($text) = @_;
+    my $key = lc normalize_text($text);
+    $key =~ s/\s*\.+\z//;
+    $key =~ s/\A(\w)\.\s?(\w)\z/$1$2/;    # "M.I" after the trailing period went
+    return exists $PlaceNames{$key} ? $PlaceNames{$key} : $key;
+}
+
 # True when the entry of the tax field is one of the tax locations, compared
-# without regard to case or surrounding blanks.
+# without regard to case, surrounding blanks or a trailing period, and with a
+# state's or province's abbreviation and full name taken as the same place.
 sub tax_location_matches {
     my ($entry, $locations) = @_;
     return 0 unless defined $entry;
-    my $wanted = lc normalize_text($entry);
+    my $wanted = place_key($entry);
     return 0 unless length $wanted;
     for my $location (@{ $locations || [] }) {
-        return 1 if lc(normalize_text($location)) eq $wanted;
+        return 1 if place_key($location) eq $wanted;
     }
     return 0;
 }
@@ -509,11 +599,15 @@ sub order_totals {
 sub ensure_private_dir {
     my ($dir) = @_;
     if (!-d $dir) {
+        # The records directory may lie below folders that are not there yet.
+        my ($parent) = $dir =~ m{\A(.+)[\\/][^\\/]+\z};
+        ensure_parent_dir($parent) if defined $parent;
         mkdir $dir, 0700 or return (0, "cannot create $dir: $!");
+        chmod 0700, $dir;
     }
     my $htaccess = "$dir/.htaccess";
     if (!-e $htaccess) {
-        open(my $fh, '>', $htaccess) or return (0, "cannot write $htaccess: $!");
+        sysopen(my $fh, $htaccess, O_WRONLY | O_CREAT, 0600) or return (0, "cannot write $htaccess: $!");
         print {$fh} "# Order scripts' private files: never served to visitors.\n",
           "<IfModule mod_authz_core.c>\n  Require all denied\n</IfModule>\n",
           "<IfModule !mod_authz_core.c>\n  Order deny,allow\n  Deny from all\n</IfModule>\n";
@@ -521,9 +615,18 @@ sub ensure_private_dir {
     }
     my $index = "$dir/index.html";
     if (!-e $index) {
-        if (open(my $fh, '>', $index)) { close $fh }
+        if (sysopen(my $fh, $index, O_WRONLY | O_CREAT, 0600)) { close $fh }
     }
     return (1);
+}
+
+sub ensure_parent_dir {
+    my ($dir) = @_;
+    return if -d $dir || !length $dir;
+    my ($parent) = $dir =~ m{\A(.+)[\\/][^\\/]+\z};
+    ensure_parent_dir($parent) if defined $parent;
+    mkdir $dir, 0700 and chmod 0700, $dir;
+    return;
 }
 
 # A new order number: date and time of the order and four random digits,
@@ -546,10 +649,50 @@ sub write_order_record {
     my $name = "order-$safe_invoice-" . Stmill::CGI::new_cart_id() . '.txt';
     my $path = "$admin_dir/$name";
     sysopen(my $fh, $path, O_WRONLY | O_CREAT | O_EXCL, 0600) or return (undef, "cannot write $path: $!");
+    chmod 0600, $path;
     binmode $fh;
     print {$fh} $text;
     close $fh or return (undef, "cannot write $path: $!");
     return ($name, undef);
+}
+
+# The billing details a shopper gave on the initial order form, kept until
+# the order is complete as billing-<cart id>.txt in the records directory:
+# encrypted to the merchant's certificate, or masked when there is none.
+# Never in the cart file.
+sub pending_billing_path {
+    my ($records_dir, $cart_id) = @_;
+    die "invalid cart id\n" unless Stmill::CGI::valid_cart_id($cart_id);
+    return "$records_dir/billing-$cart_id.txt";
+}
+
+sub write_pending_billing {
+    my ($records_dir, $cart_id, $text) = @_;
+    my ($ok, $why) = ensure_private_dir($records_dir);
+    return (0, $why) unless $ok;
+    my $path = pending_billing_path($records_dir, $cart_id);
+    my $temporary = "$path.tmp$$";
+    unlink $temporary;
+    sysopen(my $fh, $temporary, O_WRONLY | O_CREAT | O_EXCL, 0600) or return (0, "cannot write $temporary: $!");
+    binmode $fh;
+    print {$fh} $text;
+    close $fh or return (0, "cannot write $temporary: $!");
+    rename($temporary, $path) or do { unlink $temporary; return (0, "cannot store $path: $!") };
+    return (1);
+}
+
+sub read_pending_billing {
+    my ($records_dir, $cart_id) = @_;
+    open(my $fh, '<:raw', pending_billing_path($records_dir, $cart_id)) or return '';
+    my $text = do { local $/; <$fh> };
+    close $fh;
+    return defined $text ? $text : '';
+}
+
+sub remove_pending_billing {
+    my ($records_dir, $cart_id) = @_;
+    unlink pending_billing_path($records_dir, $cart_id);
+    return;
 }
 
 # Card numbers: 12 to 19 digits, blanks and dashes aside.
@@ -563,22 +706,54 @@ sub looks_like_card_number {
 # True for an order-form field that belongs to the billing details: its label
 # or code speaks of cards, accounts, expiry or security codes, or its entry is
 # a card number.
+# The merchant marks a field as billing by putting "billing" (or "payment")
+# in its name or label; card, expiry and security-code fields are billing by
+# their words. Both order forms are treated alike.
 sub is_billing_field {
     my ($label, $code, $value) = @_;
     my $words = join ' ', grep { defined } $label, $code;
-    return 1 if $words =~ /card|credit|expir|cvv|cvc|cvn|security.?code|account|routing|bank|iban|check|cheque|billing|payment/i;
+    return 1 if $words =~ /card|credit|expir|cvv|cvc|cvn|cv2|csc|security.?code|verification|account|routing|bank|iban|check|cheque|billing|payment/i;
     return looks_like_card_number($value);
 }
 
-# What the order mail shows of a billing entry when it is not encrypted:
-# the last four digits of a card number, nothing of anything else.
+# True for a card security code field, which is never kept after the order
+# except encrypted to the merchant's certificate.
+sub is_security_code_field {
+    my ($label, $code) = @_;
+    my $words = join ' ', grep { defined } $label, $code;
+    return $words =~ /cvv|cvc|cvn|cv2|csc|security.?code|verification|card.?code/i ? 1 : 0;
+}
+
+# What the order mail and record show of a billing entry when there is no
+# certificate to encrypt it to: the last four digits of a card number, and
+# nothing of anything else (a security code is not kept at all).
 sub masked_billing_value {
-    my ($value) = @_;
+    my ($value, $label, $code) = @_;
+    return '' unless length normalize_text($value);
+    return '(not kept)' if is_security_code_field($label, $code);
     if (looks_like_card_number($value)) {
         (my $digits = $value) =~ s/\D//g;
         return 'ending in ' . substr($digits, -4);
     }
-    return length(normalize_text($value)) ? '(kept in the order record on the server)' : '';
+    return '(not kept: no billing certificate is set up)';
+}
+
+# An HMAC-MD5 (RFC 2104) in hexadecimal, the fingerprint payment processors
+# of the SIM kind expect; from Digest::MD5, which every Perl has.
+sub hmac_md5_hex {
+    my ($key, $data) = @_;
+    require Digest::MD5;
+    $key = Digest::MD5::md5($key) if length($key) > 64;
+    $key .= "\0" x (64 - length $key);
+    my $inner = Digest::MD5::md5(($key ^ ("\x36" x 64)) . $data);
+    return Digest::MD5::md5_hex(($key ^ ("\x5c" x 64)) . $inner);
+}
+
+# The processor's fingerprint of a hand-off: HMAC-MD5 with the transaction
+# key over "login^sequence^timestamp^amount^" (the amount as handed over).
+sub handoff_fingerprint {
+    my ($key, $login, $sequence, $timestamp, $amount) = @_;
+    return hmac_md5_hex($key, join('^', $login, $sequence, $timestamp, $amount) . '^');
 }
 
 # Encrypts a text to the merchant's certificate with the server's openssl

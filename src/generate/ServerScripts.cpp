@@ -289,6 +289,8 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
     auto text = [&p](Pref field) { return p.Text(field); };
     auto flag = [&p](Pref field) { return p.Bool(field); };
     auto escaped = [&](Pref field) { return EscapePerlText(text(field)); };
+    // Fields that catalogs of older versions do not have: empty there.
+    auto optionalText = [&p](Pref field) { return p.Has(field) ? p.Text(field).trimmed() : QString(); };
 
     const QString serverType = text(Pref::ServerType);
     const QString scriptName = text(Pref::ServerScriptName);
@@ -417,6 +419,11 @@ Placeholders SetupValues(store::Database& db, const Preferences& p, const Script
                                                          EscapePerlText(context.compactSearchForm) +
                                                          QStringLiteral("</BlockQuote>")},
         {QStringLiteral("<-- Mailer Path -->"), ForQuoteQ(text(Pref::PreferencesSendmailPath))},
+        {QStringLiteral("<-- Billing Certificate -->"),
+         ForQuoteQ(optionalText(Pref::ServerBillingCertificate))},
+        {QStringLiteral("<-- Records Dir -->"), ForQuoteQ(optionalText(Pref::ServerOrderRecordsPath))},
+        {QStringLiteral("<-- Processor Transaction Key -->"),
+         processorOn ? ForQuoteQ(optionalText(Pref::OrderProcessorTransactionKey)) : QString()},
     };
 }
 
@@ -487,6 +494,26 @@ void WriteMainScript(const QString& source, const QString& target, const Prefere
                                             QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                             QFileDevice::ExeGroup | QFileDevice::ExeOther;
     WriteInOneStep(target, FilledMainScript(source, prefs, serverType), rights);
+}
+
+// Without the merchant's certificate the order scripts cannot keep card
+// data: they mask it to the last four digits. The merchant is told once per
+// generation, in the log and, with a display, in a message.
+void WarnWithoutCertificate(const Preferences& prefs, const ScriptContext& context) {
+    if (prefs.Has(Pref::ServerBillingCertificate) &&
+        !prefs.Text(Pref::ServerBillingCertificate).trimmed().isEmpty())
+        return;
+    const QString text = QStringLiteral(
+        "No billing certificate is set up for the order scripts, so card data cannot be kept safely: "
+        "orders show only the last four digits of a card number and no security code. Set \"Server "
+        "Billing Certificate\" to the merchant's certificate on the server to receive card data "
+        "encrypted.");
+    shell::WriteLog(text, LogLevel::Terse);
+    // An unattended run (autorun) only logs it: a message box would stop a
+    // scheduled job on a desktop until somebody clicked it away.
+    if (!shell::App().autoRunActive)
+        TellDuringRun(context.observer, text, QStringLiteral("Billing Certificate Missing"),
+                      shell::Icon::Warning);
 }
 
 void Progress(const ScriptContext& context, int done) {
@@ -590,6 +617,7 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
                                      "reinstall Storemill."));
         return false;
     }
+    WarnWithoutCertificate(prefs, context);
     const QString setupText = QString::fromUtf8(ReadBytes(setupSource));
     const QString setupTarget = targetDir + kSetupFile;
     WriteInOneStep(

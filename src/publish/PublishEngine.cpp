@@ -1,5 +1,6 @@
 #include "PublishEngine.h"
 
+#include "CartExpiry.h"
 #include "ChangeTest.h"
 #include "FileMask.h"
 #include "FtpClient.h"
@@ -561,6 +562,10 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             }
             // Window events were processed by the line just logged for this file.
         }
+
+        if (item.role == SessionItemRole::Carts)
+            m_filesDeleted +=
+                RemoveExpiredCarts(ftp, remoteFiles, m_settings.keepCartsDays, item.timeZoneOffsetHours);
 
         if (item.deleteUnreferenced && !remoteFiles.empty()) {
             WriteLog(QStringLiteral("Checking for unreferenced remote files..."), LogLevel::Verbose);

@@ -13,6 +13,10 @@ PublishSettings ReadPublishSettings(const store::Preferences& preferences) {
     settings.scriptName = preferences.Text(Pref::ServerScriptName);
     settings.worldWritableDirs =
         preferences.Has(Pref::PublishWorldWritableDirs) && preferences.Bool(Pref::PublishWorldWritableDirs);
+    if (preferences.Bool(Pref::OrderEnabled))
+        settings.keepCartsDays = preferences.Bool(Pref::OrderUseCookies)
+                                     ? static_cast<int>(preferences.Int(Pref::OrderCartsDays))
+                                     : 1;
     return settings;
 }
 

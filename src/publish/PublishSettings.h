@@ -28,6 +28,9 @@ struct PublishSettings {
     QString serverType; // "Server Type": "UNIX" servers get their permissions set
     QString scriptName; // "Server Script Name": the order script made executable
     bool worldWritableDirs = false;
+    // "Order Carts Days" as the order scripts keep carts (1 without cookies;
+    // 0 when ordering is off): older carts are removed from carts/ on publish.
+    int keepCartsDays = 0;
 };
 
 // Reads them from the preferences record; a catalog without the newer fields

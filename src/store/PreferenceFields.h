@@ -168,6 +168,13 @@ namespace storemill::store {
     X(ServerNTPathToCGI, "Server NT Path To CGI", Text, Str("c:\\")) \
     X(PreferencesPerlPath, "Preferences Perl Path", Text, Str("/usr/bin/perl")) \
     X(PreferencesSendmailPath, "Preferences Sendmail Path", Text, Str("/usr/lib/sendmail")) \
+    /* Order scripts' safety settings (written into stmill.setup, never into a page): */ \
+    /* the merchant's certificate on the server, the directory of the order records */ \
+    /* (outside the document root; empty: admin/ of the store), the processor's */ \
+    /* transaction key that signs the payment hand-off. Older catalogs lack them. */ \
+    X(ServerBillingCertificate, "Server Billing Certificate", Text, NoDefault) \
+    X(ServerOrderRecordsPath, "Server Order Records Path", Text, NoDefault) \
+    X(OrderProcessorTransactionKey, "Order Processor Transaction Key", Text, NoDefault) \
     /* Publishing */ \
     X(PublishRemoteServer, "Publish Remote Server", Text, NoDefault) \
     X(PublishLoginName, "Publish Login Name", Text, NoDefault) \

@@ -29,12 +29,12 @@ for my $cookies (0, 1) {
         is($r->{code}, 200, 'served');
         like($r->{body}, qr/A sturdy stoneware mug/, 'the item page');
         my $id = StmillFixture::cart_id_of($r);
-        ok($id, 'a fresh cart id');
+        ok(!-d "$store->{store}/carts" || !glob("$store->{store}/carts/*"), 'a visit makes no file');
         if ($cookies) {
-            like($r->{headers}{'set-cookie'}[0], qr/\Astmill_cart_id=[0-9a-f]{32}; Path=\/; Max-Age=864000; HttpOnly/,
-                'cookie kept for the configured days');
+            ok(!$r->{headers}{'set-cookie'}, 'and sets no cookie before something is in the cart');
             like($r->{body}, qr{<base href="http://shop\.example/store/items/">}, 'relative links still work');
         } else {
+            ok($id, 'a fresh cart id');
             like($r->{body}, qr/NAME="cart_id" VALUE="$id"/, '%%cart_id%% filled');
             like($r->{body}, qr/NAME="page" VALUE="items\/item1\.htm"/, '%%page%% filled');
             ok(!$r->{headers}{'set-cookie'}, 'no cookie');
@@ -51,6 +51,8 @@ for my $cookies (0, 1) {
         is($r->{code}, 200, 'added') or diag $r->{body};
         $cart_id = StmillFixture::cart_id_of($r);
         ok($cart_id && -f $cart_file->($cart_id), 'the cart is stored under its id');
+        like($r->{headers}{'set-cookie'}[0], qr/\Astmill_cart_id=$cart_id; Path=\/; Max-Age=864000; HttpOnly/,
+            'cookie kept for the configured days') if $cookies;
         like($r->{body}, qr/Mug.*Color: Blue \(\$2\.50\), Size: Large \(\$1\.00\).*<td>0\.5<\/td><td>\$8\.45<\/td><td>1<\/td>/s,
             'item, options, weight, unit price with the differences, quantity');
 
@@ -124,14 +126,19 @@ for my $cookies (0, 1) {
 
         for my $forged ('1234', '../../etc/passwd', uc $cart_id, "$cart_id\n") {
             $r = $store->run_cgi(body => StmillFixture::form(cart_id => $forged, modify_cart_button => 'x'));
-            is($r->{code}, 400, 'forged cart id refused: ' . ($forged =~ s/\n/\\n/r));
+            if ($cookies) {
+                is($r->{code}, 200, 'a posted cart id is ignored in cookie mode: ' . ($forged =~ s/\n/\\n/r));
+                ok(!$r->{headers}{'set-cookie'}, 'and never becomes a cookie');
+            } else {
+                is($r->{code}, 400, 'forged cart id refused: ' . ($forged =~ s/\n/\\n/r));
+            }
         }
         my $unknown = 'f' x 32;
         $r = $store->run_cgi(body => StmillFixture::form(cart_id => $unknown, modify_cart_button => 'x'),
             ($cookies ? (cookie => "stmill_cart_id=$unknown") : ()));
         is($r->{code}, 200, 'an unknown well-formed id is not an error');
         my $given = StmillFixture::cart_id_of($r);
-        ok($given && $given ne $unknown && !-e $cart_file->($unknown), 'but gets a new cart of its own');
+        ok(($cookies || ($given && $given ne $unknown)) && !-e $cart_file->($unknown), 'but gets a new cart of its own');
         if ($cookies) {
             $r = $store->run_cgi(query => 'cart_id=&page=index.htm', cookie => 'stmill_cart_id=../../x');
             is($r->{code}, 200, 'a malformed cookie is replaced');
@@ -140,7 +147,7 @@ for my $cookies (0, 1) {
         $r = $post->('search_request_button', 'Search', 'keywords', '<script>alert(1)</script>');
         unlike($r->{body}, qr/<script>alert/, 'search words echoed escaped');
         like($r->{body}, qr/&lt;script&gt;alert\(1\)&lt;\/script&gt;/, 'as text');
-        ok(-e "$store->{store}/carts/.htaccess" && -e "$store->{store}/admin/.htaccess", 'private directories denied');
+        ok(-e "$store->{store}/carts/.htaccess", 'private directories denied');
         like(StmillFixture::read_file("$store->{store}/carts/.htaccess"), qr/Require all denied.*Deny from all/s,
             'for both server dialects');
     };
@@ -168,6 +175,8 @@ subtest 'old carts are removed' => sub {
     utime time - 3 * 86400, time - 3 * 86400, $old;
     utime time - 1 * 86400, time - 1 * 86400, $young;
     $store->run_cgi(query => 'page=index.htm');
+    ok(-e $old, 'a visit removes nothing (it writes nothing)');
+    $store->run_cgi(body => StmillFixture::form($TeaField, '1', 'add_to_cart_button.x', '1'));
     ok(!-e $old, 'a cart older than the configured days is gone');
     ok(-e $young, 'a younger one stays');
 };

@@ -81,11 +81,16 @@ subtest 'cookies off: browse, add, check out, refusals' => sub {
     like($r->{content}, qr/Color: Red, Size: Large.*\$5\.95.*<td>2<\/td><td>\$11\.90/s, 'the cart');
     my ($id) = $r->{content} =~ /name="cart_id" value="([0-9a-f]{32})"/;
     ok($id, 'cart id in the cart page');
-
+    my ($token) = $r->{content} =~ /name="cart_token" value="([0-9a-f]{32})"/;
+    ok($token, 'and the cart\'s token');
     $r = post("$base$script", undef, cart_id => $id, '01_name', 'Ann', '02_email', 'ann@buyer.example', '03_state', 'MI',
         'initial_order_form_button', 'Proceed With Order');
+    is($r->{status}, 403, 'an order step without the token is refused');
+
+    $r = post("$base$script", undef, cart_id => $id, cart_token => $token, '01_name', 'Ann', '02_email',
+        'ann@buyer.example', '03_state', 'MI', 'initial_order_form_button', 'Proceed With Order');
     like($r->{content}, qr/NAME="03_credit_card_number"/, 'final order form');
-    $r = post("$base$script", undef, cart_id => $id, '01_street', '1 Main St', '03_credit_card_number', '4111111111111111',
+    $r = post("$base$script", undef, cart_id => $id, cart_token => $token, '01_street', '1 Main St', '03_credit_card_number', '4111111111111111',
         '04_expiration_date', '12/29', 'final_order_form_button', 'Submit Order');
     is($r->{status}, 200, 'order placed');
     like($r->{content}, qr/Thank you for ordering.*Grand Total.*\$17\.61/s, 'thank-you page with the total');

@@ -210,15 +210,39 @@ subtest 'ShiftText vectors shared with the program' => sub {
 subtest 'billing entries are recognised and masked' => sub {
     my @cases = (
         [ 'Credit Card Number', '03_credit_card_number', '4111 1111 1111 1111', 1, 'ending in 1111' ],
-        [ 'Expiration Date', '04_expiration_date', '12/29', 1, '(kept in the order record on the server)' ],
+        [ 'Expiration Date', '04_expiration_date', '12/29', 1, '(not kept: no billing certificate is set up)' ],
+        [ 'CVV', '06_cvv', '123', 1, '(not kept)' ],
+        [ 'Card Security Code', '07_security', '1234', 1, '(not kept)' ],
+        [ 'Billing Reference', '08_ref', 'abc', 1, '(not kept: no billing certificate is set up)' ],
         [ 'Notes', '05_notes', '4111-1111-1111-1234', 1, 'ending in 1234' ],
         [ 'Street', '01_street', '12 Main St', 0, undef ],
     );
     for my $case (@cases) {
         my ($label, $code, $value, $billing, $masked) = @$case;
         is(Stmill::Order::is_billing_field($label, $code, $value) ? 1 : 0, $billing, "$label is billing: $billing");
-        is(Stmill::Order::masked_billing_value($value), $masked, "$label masked") if $billing;
+        is(Stmill::Order::masked_billing_value($value, $label, $code), $masked, "$label masked") if $billing;
     }
+};
+
+subtest 'tax places match without regard to case, blanks, a trailing period or the full name' => sub {
+    my @cases = (
+        [ 'MI', [ 'MI', 'Michigan' ], 1 ], [ ' mi ', [ 'MI', 'Michigan' ], 1 ], [ 'MI.', [ 'MI' ], 1 ],
+        [ 'Michigan', [ 'MI' ], 1 ], [ 'mi', [ 'Michigan' ], 1 ], [ 'michigan.', [ ' Michigan ' ], 1 ],
+        [ 'M.I.', [ 'MI' ], 1 ], [ 'Ohio', [ 'MI', 'Michigan' ], 0 ], [ 'Minnesota', [ 'MI' ], 0 ],
+        [ '', [ 'MI' ], 0 ], [ 'Mich', [ 'Mich' ], 1 ], [ 'Ontario', [ 'ON' ], 1 ],
+    );
+    for my $case (@cases) {
+        my ($entry, $places, $expected) = @$case;
+        is(Stmill::Order::tax_location_matches($entry, $places) ? 1 : 0, $expected,
+            "'$entry' in (@$places): $expected");
+    }
+};
+
+subtest 'the hand-off fingerprint is HMAC-MD5 over login^sequence^timestamp^amount^' => sub {
+    # RFC 2202 test case 2.
+    is(Stmill::Order::hmac_md5_hex('Jefe', 'what do ya want for nothing?'), '750c783e6ab0b503eaa86e310a5db738');
+    is(Stmill::Order::handoff_fingerprint('key', 'login', 7, 100, '1.00'),
+        Stmill::Order::hmac_md5_hex('key', 'login^7^100^1.00^'));
 };
 
 done_testing();

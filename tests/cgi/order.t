@@ -74,7 +74,11 @@ for my $cookies (0, 1) {
         like($r->{body}, qr/Thank you for ordering from our catalog\./, 'post-order statement');
         # Shipping 10% of 32.45 = 3.245 -> 3.25; tax 6% of 32.45 = 1.947 -> 1.95 (before shipping).
         like($r->{body}, qr/Shipping.*\$3\.25.*Sales Tax.*\$1\.95.*Grand Total.*\$37\.65/s, 'totals on the page');
-        ok(!-e "$store->{store}/carts/$s->{id}.cart", 'the cart is emptied');
+        my $cart = StmillFixture::read_file("$store->{store}/carts/$s->{id}.cart");
+        like($cart, qr/^ordered\t\d{14}-\d{4}$/m, 'the cart is marked as ordered');
+        unlike($cart, qr/4111|12\/29/, 'and holds no card data');
+        my $again = $s->{post}->(@Final, 'final_order_form_button', 'Submit Order');
+        like($again->{body}, qr/Thank you for ordering from our catalog\./, 'a repeat gets the confirmation page');
 
         my @mails = $store->mails;
         is(scalar @mails, 1, 'one mail');
@@ -92,8 +96,10 @@ for my $cookies (0, 1) {
         like($mail, qr/Credit Card Number: ending in 1111/, 'only the last four digits');
         my @records = admin_files($store);
         is(scalar @records, 1, 'one order record');
-        like($records[0], qr/Credit Card Number: \Q$Card\E\nExpiration Date: 12\/29/, 'the record keeps the full billing');
-        like($mail, qr/kept on the server as admin\/order-\d{14}-\d{4}-[0-9a-f]{32}\.txt/, 'and the mail says where');
+        like($records[0], qr/Credit Card Number: ending in 1111\nExpiration Date: \(not kept/,
+            'without a certificate the record is masked too');
+        unlike($records[0], qr/\Q$Card\E|12\/29/, 'no card data in the record');
+        like($mail, qr/kept on the server as order-\d{14}-\d{4}-[0-9a-f]{32}\.txt/, 'and the mail says where');
     };
 }
 
@@ -178,8 +184,9 @@ subtest 'payment processor hand-off' => sub {
             ok(!exists $hidden{x_Version} && $r->{body} !~ /x_Color_Background/, 'version 2.5: no version, no optional fields');
         }
         my ($mail) = $store->mails;
-        like($mail // '', qr/Grand Total: \$37\.65\n\nPayment: the customer was sent to the payment service/, 'order mailed');
-        ok(!-e "$store->{store}/carts/$s->{id}.cart", 'cart emptied');
+        like($mail // '', qr/Grand Total: \$37\.65\n\nPayment: NOT YET PAID.*\nAmount expected: 37\.65 /s, 'order mailed');
+        like($mail // '', qr/^Subject: .*\(awaiting payment\)$/m, 'not reported as paid');
+        like(StmillFixture::read_file("$store->{store}/carts/$s->{id}.cart"), qr/^ordered\t/m, 'cart marked as ordered');
     }
 };
 

@@ -22,6 +22,7 @@ my @Placeholders = (
     'Processor Login', 'Processor Version', 'Processor Optional', 'Use Trivex Secure Server',
     'Trivex Secure Redirect', 'Interrupt Comp', 'Trivex Encrypt', 'Trivex Accept Credit Card',
     'Trivex Accept Checks', 'Catalog URL', 'Catalog Name', 'Keep Carts Days', 'Search Form HTML', 'Mailer Path',
+    'Billing Certificate', 'Records Dir', 'Processor Transaction Key',
 );
 
 my $template = StmillFixture::read_file(cgi_source_dir() . '/stmill.setup');

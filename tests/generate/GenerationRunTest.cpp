@@ -26,6 +26,8 @@ protected:
         GenerateTest::SetUp();
         SetPrefs({{"Order Enabled", true},
                   {"Order Use Cookies", true},
+                  // With a certificate the run has no message of its own to tell.
+                  {"Server Billing Certificate", QStringLiteral("/home/shop/merchant.pem")},
                   {"Server Script Name", QStringLiteral("stmill.cgi")},
                   {"Server Type", QStringLiteral("UNIX")},
                   {"Server URL To Catalog CGI", QStringLiteral("http://shop.example/cgi-bin/")},

@@ -804,4 +804,54 @@ TEST_F(ServerScriptsTest, AScriptNameThatIsNotAFileNameIsRefused) {
     EXPECT_TRUE(QDir(CgiBin()).isEmpty());
 }
 
+TEST_F(ServerScriptsTest, TheSafetySettingsGoIntoTheSetupAndAMissingCertificateIsToldOnce) {
+    // Without a certificate: one message and one log line per run.
+    Set({{"Order Use Payment Processor", true},
+         {"Order Processor To Use", "Authorize.net"},
+         {"authorizenet version", "3"},
+         {"Order Processor Transaction Key", " key|with\\bar "},
+         {"Server Order Records Path", " /home/shop/private/orders "}});
+    const size_t shown = prompter.Messages().size();
+    NewLogLines();
+    ASSERT_TRUE(Prepare());
+    ASSERT_EQ(prompter.Messages().size(), shown + 1);
+    EXPECT_EQ(prompter.Messages().back().title, QStringLiteral("Billing Certificate Missing"));
+    EXPECT_EQ(prompter.Messages().back().icon, shell::Icon::Warning);
+    EXPECT_TRUE(prompter.Messages().back().text.startsWith(
+        QStringLiteral("No billing certificate is set up for the order scripts")));
+    int lines = 0;
+    for (const QString& line : NewLogLines())
+        lines += line.contains(QStringLiteral("No billing certificate is set up")) ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+    const QHash<QString, QString> values =
+        ReadSetup(CgiBin(QStringLiteral("stmill.setup")),
+                  {QStringLiteral("stml_billing_certificate"), QStringLiteral("stml_records_dir"),
+                   QStringLiteral("stml_processor_transaction_key")});
+    EXPECT_EQ(values.value(QStringLiteral("stml_billing_certificate")), QString());
+    EXPECT_EQ(values.value(QStringLiteral("stml_records_dir")), QStringLiteral("/home/shop/private/orders"));
+    EXPECT_EQ(values.value(QStringLiteral("stml_processor_transaction_key")),
+              QStringLiteral("key|with\\bar"));
+
+    // An unattended run only logs it: no message box stops a scheduled job.
+    shell::App().autoRunActive = true;
+    NewLogLines();
+    const bool prepared = Prepare();
+    shell::App().autoRunActive = false;
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prompter.Messages().size(), shown + 1);
+    EXPECT_TRUE(NewLogLines().join(u'\n').contains(QStringLiteral("No billing certificate is set up")));
+
+    // With one: no message, and the path in the setup file.
+    Set({{"Server Billing Certificate", "/home/shop/merchant.pem"}, {"Order Use Payment Processor", false}});
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(prompter.Messages().size(), shown + 1);
+    const QHash<QString, QString> second =
+        ReadSetup(CgiBin(QStringLiteral("stmill.setup")), {QStringLiteral("stml_billing_certificate"),
+                                                           QStringLiteral("stml_processor_transaction_key")});
+    EXPECT_EQ(second.value(QStringLiteral("stml_billing_certificate")),
+              QStringLiteral("/home/shop/merchant.pem"));
+    EXPECT_EQ(second.value(QStringLiteral("stml_processor_transaction_key")), QString())
+        << "the key goes into the setup only while the processor is on";
+}
+
 } // namespace

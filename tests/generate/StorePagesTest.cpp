@@ -49,6 +49,7 @@ protected:
                   {"Server Type", QStringLiteral("UNIX")},
                   {"Order Enabled", true},
                   {"Order Use Cookies", true},
+                  {"Server Billing Certificate", QStringLiteral("/home/shop/merchant.pem")},
                   {"Preferences category display format", QStringLiteral("Table")},
                   {"Preferences number of columns", 3},
                   {"Preferences Subcategory display format", QStringLiteral("Table")},

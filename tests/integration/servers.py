@@ -258,8 +258,9 @@ class Browser:
                      "--disable-default-apps", "--disable-extensions", "--disable-dev-shm-usage", "--no-pings",
                      "--no-proxy-server", "--password-store=basic", "--use-mock-keychain",
                      "--disable-crash-reporter", "--disable-breakpad",
-                     # Nothing but the loopback address resolves.
-                     "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+                     # Nothing but the loopback address resolves ("localhost" is
+                     # the loopback too: a second site for cross-site tests).
+                     "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost",
                      "--user-data-dir=" + profile, "--window-size=1200,900"):
             options.add_argument(flag)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

@@ -85,7 +85,7 @@ def default_dat_path():
 class Shop:
     """A shop below root whose store answers at base_url (http://127.0.0.1:PORT/)."""
 
-    def __init__(self, root, base_url, use_cookies):
+    def __init__(self, root, base_url, use_cookies, customize=None):
         self.root = root
         self.base_url = base_url
         self.home = os.path.join(root, "home")
@@ -96,10 +96,10 @@ class Shop:
         for directory in (self.home, self.store, self.mail_dir):
             os.makedirs(directory, exist_ok=True)
         self._write_sendmail()
-        self._write_catalog(use_cookies)
+        self._write_catalog(use_cookies, customize)
 
     # the catalog --------------------------------------------------------------
-    def _write_catalog(self, use_cookies):
+    def _write_catalog(self, use_cookies, customize=None):
         with catalog_writer.CatalogWriter(default_dat_path(), self.catalog) as catalog:
             catalog.set_preferences({
                 "Preferences Set": True,
@@ -159,6 +159,8 @@ class Shop:
                                            short=description, description=description)
                 catalog.add_option_rows((counter, option, value, difference)
                                         for option, values in options.items() for value, difference in values)
+            if customize is not None:
+                customize(catalog)
 
     def set_preferences(self, values):
         """Changes preference fields (names without regard to case) in the stored catalog."""
@@ -225,9 +227,19 @@ class Shop:
         for name in os.listdir(self.mail_dir):
             os.remove(os.path.join(self.mail_dir, name))
 
-    def admin_files(self):
-        directory = os.path.join(self.store, "admin")
+    def admin_files(self, directory=None):
+        directory = directory or os.path.join(self.store, "admin")
         return sorted(n for n in os.listdir(directory) if n.startswith("order-")) if os.path.isdir(directory) else []
+
+    def log_text(self):
+        """Everything the generation runs wrote into the activity log."""
+        text = ""
+        for folder, _, names in os.walk(self.home):
+            for name in names:
+                if name.lower().endswith((".log", ".txt")):
+                    with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                        text += f.read()
+        return text
 
     def cart_files(self):
         directory = os.path.join(self.store, "carts")

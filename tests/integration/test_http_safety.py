@@ -15,6 +15,7 @@ import servers
 import store_fixture
 
 CART_FIELD = re.compile(r'name="cart_id" value="([0-9a-f]{32})"', re.I)
+TOKEN_FIELD = re.compile(r'name="cart_token" value="([0-9a-f]{32})"')
 
 
 def form(*pairs):
@@ -62,12 +63,14 @@ class HttpSafetyTest(unittest.TestCase):
         return "|".join(parts[k] for k in ("counter", "name", "number", "category", "weight", "price"))
 
     def new_cart(self):
-        """A cart holding one tin of tea, added the honest way; answers its id."""
+        """A cart holding one tin of tea, added the honest way; answers its id
+        (the cart's token, which its pages carry, in self.token)."""
         status, _, body = self.post(("cart_id", ""), ("page", "subcat1" + store_fixture.EXT),
                                     (self.item_field(self.tea), "1"), ("add_to_cart_button.x", "5"),
                                     ("add_to_cart_button.y", "5"))
         self.assertEqual(status, 200, body)
         self.assertIn("Green Tea Tin", body)
+        self.token = TOKEN_FIELD.search(body).group(1)
         return CART_FIELD.search(body).group(1)
 
     def cart_file(self, cart_id):
@@ -164,12 +167,14 @@ class HttpSafetyTest(unittest.TestCase):
         self.shop.clear_mails()
         cart_id = self.new_cart()
         injected = "ann@buyer.example\r\nBcc: victim@elsewhere.example\r\nSubject: free"
-        status, _, body = self.post(("cart_id", cart_id), ("03_name", "Ann\r\nCc: victim@elsewhere.example"),
+        status, _, body = self.post(("cart_id", cart_id), ("cart_token", self.token),
+                                    ("03_name", "Ann\r\nCc: victim@elsewhere.example"),
                                     ("06_state", "MI"), ("08_email", injected),
                                     ("initial_order_form_button", "Proceed With Order"))
         self.assertEqual(status, 200, body)
-        status, _, body = self.post(("cart_id", cart_id), ("04_street", "1 Lake Road"), ("05_city", "Lakeside"),
-                                    ("07_zip", "49000"), ("13_credit_card_number", "4111111111111111"),
+        status, _, body = self.post(("cart_id", cart_id), ("cart_token", self.token), ("04_street", "1 Lake Road"),
+                                    ("05_city", "Lakeside"), ("07_zip", "49000"),
+                                    ("13_credit_card_number", "4111111111111111"),
                                     ("14_expiration_date", "12/29"), ("final_order_form_button", "Submit Order"))
         self.assertEqual(status, 200, body)
         self.assertIn(store_fixture.THANK_YOU, body)
@@ -195,11 +200,13 @@ class HttpSafetyTest(unittest.TestCase):
 
     def test_private_directories_are_not_served(self):
         cart_id = self.new_cart()
+        token = self.token
         # An order record to look for.
-        self.post(("cart_id", cart_id), ("03_name", "Ann"), ("06_state", "MI"), ("08_email", "ann@buyer.example"),
+        self.post(("cart_id", cart_id), ("cart_token", token), ("03_name", "Ann"), ("06_state", "MI"), ("08_email", "ann@buyer.example"),
                   ("initial_order_form_button", "Proceed With Order"))
         other_cart = self.new_cart() + ".cart"
-        self.post(("cart_id", cart_id), ("04_street", "1 Lake Road"), ("05_city", "Lakeside"), ("07_zip", "49000"),
+        self.post(("cart_id", cart_id), ("cart_token", token), ("04_street", "1 Lake Road"), ("05_city", "Lakeside"),
+                  ("07_zip", "49000"),
                   ("13_credit_card_number", "4111111111111111"), ("14_expiration_date", "12/29"),
                   ("final_order_form_button", "Submit Order"))
         records = self.shop.admin_files()

@@ -315,13 +315,19 @@ class ShopperPathTest(unittest.TestCase):
         self.assertNotRegex(mail, r"4111[ -]?1111[ -]?1111", "the card number is not mailed in the clear")
         self.assertNotIn("12/29", mail, "nor its expiry")
 
-        # The full record stays on the server, out of the web's reach; the cart is gone.
+        # The record stays on the server, out of the web's reach, and without a
+        # certificate it is masked like the mail; the cart is marked as ordered.
         records = self.shop.admin_files()
         self.assertEqual(len(records), 1)
         with open(os.path.join(self.shop.store, "admin", records[0]), encoding="utf-8") as f:
-            self.assertIn("Credit Card Number: " + CARD, f.read())
+            record = f.read()
+        self.assertIn("Credit Card Number: ending in 1111", record)
+        self.assertNotRegex(record, r"4111[ -]?1111[ -]?1111")
         self.assertEqual(servers.http(self.server.base_url + "admin/" + records[0])[0], 403)
-        self.assertEqual(self.shop.cart_files(), [], "the ordered cart is removed")
+        for name in self.shop.cart_files():
+            with open(os.path.join(self.shop.store, "carts", name), encoding="utf-8") as f:
+                self.assertRegex(f.read(), r"(?m)^ordered\t\d{14}-\d{4}$", "the ordered cart is marked")
+            os.remove(os.path.join(self.shop.store, "carts", name))
         os.remove(os.path.join(self.shop.store, "admin", records[0]))
 
         # Back in the store the cart is empty (without cookies under a new id).

@@ -357,6 +357,9 @@ sub placeholder_values {
         'Keep Carts Days'              => $self->{use_cookies} ? $s{keep_days} : '1',
         'Search Form HTML'             => '<P><BlockQuote>' . escape_perl_text($self->compact_search_form) . '</BlockQuote>',
         'Mailer Path'                  => "$self->{root}/sendmail",
+        'Billing Certificate'          => $s{certificate} // '',
+        'Records Dir'                  => $s{records_dir} // '',
+        'Processor Transaction Key'    => $s{processor} ? ($s{transaction_key} // '') : '',
     );
     return (\%value, \%s);
 }
@@ -383,6 +386,15 @@ sub run_cgi {
     my ($self, %req) = @_;
     my $method = $req{method} || (defined $req{body} ? 'POST' : 'GET');
     my $body = defined $req{body} ? $req{body} : '';
+    # As a browser posting the script's own forms: the token the script last
+    # handed out for the request's cart goes along (no_token => 1: it does not).
+    my ($request_cart) = (defined $req{cookie} && $req{cookie} =~ /stmill_cart_id=([0-9a-f]{32})/) ? ($1)
+      : ($body =~ /(?:\A|&)cart_id=([0-9a-f]{32})/);
+    if (!$req{no_token} && $method eq 'POST' && defined $request_cart && $self->{tokens}{$request_cart}
+        && $body !~ /(?:\A|&)cart_token=/)
+    {
+        $body .= (length $body ? '&' : '') . "cart_token=$self->{tokens}{$request_cart}";
+    }
     my $in = "$self->{root}/request.txt";
     my $err = "$self->{root}/stderr.txt";
     write_file($in, $body);
@@ -419,6 +431,12 @@ sub run_cgi {
     for my $line (split /\r\n/, $head) {
         my ($name, $value) = split /:\s*/, $line, 2;
         push @{ $headers{ lc $name } }, $value;
+    }
+    if (defined $content && $content =~ /name="cart_token" value="([0-9a-f]{32})"/) {
+        my $token = $1;
+        my $id = cart_id_of({ headers => \%headers, body => $content });
+        $id = $request_cart unless defined $id;
+        $self->{tokens}{$id} = $token if defined $id;
     }
     my $status = $headers{status} ? $headers{status}[0] : '200 OK';
     return { status => $status, code => (split / /, $status)[0], headers => \%headers,

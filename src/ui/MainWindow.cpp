@@ -785,6 +785,11 @@ void MainWindow::ShowItemFields() {
     m_loadingItem = false;
 }
 
+void MainWindow::MarkCurrentItemChanged() {
+    if (m_currentItem)
+        m_itemEdited = true;
+}
+
 void MainWindow::MarkItemEdited() {
     if (!m_loadingItem && m_currentItem)
         m_itemEdited = true;

@@ -77,6 +77,12 @@ public:
     // Runs the reload stages that are set, then a pending autorun.
     void Reactivate();
     BrowserState& State() { return m_state; }
+    // The open catalog (nullptr while none is open) and the current item.
+    store::CatalogDocument* Document() const { return m_document; }
+    const std::optional<store::ItemRow>& CurrentItem() const { return m_currentItem; }
+    // Ticks the current item's hidden "changed" box: it is saved as changed
+    // (its pages are written again) when it is left or saved.
+    void MarkCurrentItemChanged();
     // Saves the current item when it was edited; the fields are checked first.
     void SaveCurrentItem();
     // The Category > Add command (also started for a new catalog).

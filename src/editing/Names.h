@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The rules every name of the catalog follows: categories, sub categories,
+// items and options.
+namespace storemill::editing {
+
+// True when the name holds none of " > < | (examined up to the length of its
+// trimmed form). The store pages and order scripts carry names inside quoted
+// attributes and between angle brackets, where these characters cannot stand.
+bool CheckNameCharacters(const QString& name);
+
+} // namespace storemill::editing

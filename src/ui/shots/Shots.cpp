@@ -5,9 +5,11 @@
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
 #include "ui/BackupWindows.h"
+#include "ui/CatPropertiesDialog.h"
 #include "ui/FormDialog.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
+#include "ui/NameDialogs.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserPreferencesDialog.h"
 
@@ -65,6 +67,21 @@ std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
 
 std::unique_ptr<QWidget> MakeAbout(QWidget* owner) {
     return std::make_unique<ui::SplashWindow>(owner, ui::SplashWindow::Mode::About);
+}
+
+std::unique_ptr<QWidget> MakeAddName(QWidget* owner) {
+    return std::make_unique<ui::AddNameDialog>(owner, ui::NameDialogMode::Category);
+}
+
+std::unique_ptr<QWidget> MakeRename(QWidget* owner) {
+    return std::make_unique<ui::RenameDialog>(owner, ui::RenameMode::Category, QStringLiteral("Mugs & Cups"));
+}
+
+std::unique_ptr<QWidget> MakeCatProperties(QWidget* owner) {
+    const editing::CategoryProperties properties{QStringLiteral("Enamel and stoneware for every day."),
+                                                 QStringLiteral("Welcome to the kitchen!"), false, true};
+    return ui::CatPropertiesDialog::Create<ui::CatPropertiesDialog>(owner, properties, true,
+                                                                    QStringLiteral("Kitchen & Table"));
 }
 
 // A few days of activity in the log directory, for the log windows.
@@ -127,6 +144,9 @@ const Shot kShots[] = {
     {"frmLog", MakeLogWindow},
     {"Form5", ui::BackupConfirmShot},
     {"Form6", ui::BackupProgressShot},
+    {"Form3", MakeAddName},
+    {"frmRename", MakeRename},
+    {"CatProperties", MakeCatProperties},
 };
 
 // The demo catalog where the build makes it.

@@ -1,0 +1,216 @@
+#include "CategoryCommands.h"
+
+#include "CatPropertiesDialog.h"
+#include "MainWindow.h"
+#include "NameDialogs.h"
+
+#include "editing/CategoryOps.h"
+#include "shell/AppState.h"
+#include "shell/Log.h"
+#include "store/CatalogDocument.h"
+
+#include <exception>
+
+namespace storemill::ui {
+
+namespace {
+
+const QString kChangeFailed = QStringLiteral("The catalog could not be changed: ");
+
+shell::Failure ChangeFailed(const std::exception& error) {
+    shell::WriteLog(kChangeFailed + QString::fromLocal8Bit(error.what()), shell::LogLevel::ErrorsOnly);
+    return shell::Failure{kChangeFailed + QString::fromLocal8Bit(error.what()), QString(),
+                          shell::Icon::Warning};
+}
+
+// Runs an operation for a name dialog: its refusal, or a failed write, keeps
+// the dialog open; success remembers the name stored.
+template <typename Operation> NameCheck Checked(QString& stored, Operation operation) {
+    return [&stored, operation](const QString& name) -> std::optional<shell::Failure> {
+        try {
+            if (const shell::Status done = operation(name); !done)
+                return done.Error();
+        } catch (const std::exception& error) {
+            return ChangeFailed(error);
+        }
+        stored = name;
+        return std::nullopt;
+    };
+}
+
+// Runs a change outside any dialog, showing a failed write; true when it was done.
+template <typename Change> bool Write(Change change) {
+    try {
+        change();
+        return true;
+    } catch (const std::exception& error) {
+        shell::ShowFailure(ChangeFailed(error));
+        return false;
+    }
+}
+
+// The open catalog, with the current item's edits saved before a command
+// changes what the window shows; null when no catalog is open.
+store::CatalogDocument* Prepared(MainWindow& window) {
+    store::CatalogDocument* document = window.Document();
+    if (document)
+        window.SaveCurrentItem();
+    return document;
+}
+
+} // namespace
+
+void AddCategoryCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    if (!document)
+        return;
+    QString added;
+    if (!RunAddDialog(&window, NameDialogMode::Category, Checked(added, [document](const QString& name) {
+            return editing::AddCategory(*document, name);
+        })))
+        return;
+    shell::App().newCatalogCreated = false;
+    BrowserState& state = window.State();
+    state.categoryToSelect = added;
+    state.reloadCategories = true;
+    window.Reactivate();
+}
+
+void AddSubCategoryCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    if (!document || window.State().selectedCategory.isEmpty())
+        return;
+    const QString category = window.State().selectedCategory;
+    QString added;
+    if (!RunAddDialog(&window, NameDialogMode::SubCategory,
+                      Checked(added, [document, category](const QString& name) {
+                          return editing::AddSubCategory(*document, category, name);
+                      })))
+        return;
+    BrowserState& state = window.State();
+    state.subCategoryToSelect = added;
+    state.reloadSubCategories = true;
+    window.Reactivate();
+}
+
+void RenameCategoryCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    const QString current = window.State().selectedCategory;
+    if (!document || current.isEmpty())
+        return;
+    QString renamed;
+    if (!RunRenameDialog(&window, RenameMode::Category, current,
+                         Checked(renamed, [document, current](const QString& name) {
+                             return editing::RenameCategory(*document, current, name);
+                         })))
+        return;
+    if (renamed == current)
+        return;
+    BrowserState& state = window.State();
+    state.reloadCategories = true;
+    state.categoryToSelect = renamed;
+    state.subCategoryToSelect = state.selectedSubCategory;
+    window.Reactivate();
+}
+
+void RenameSubCategoryCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    const QString category = window.State().selectedCategory;
+    const QString current = window.State().selectedSubCategory;
+    if (!document || category.isEmpty() || current.isEmpty())
+        return;
+    QString renamed;
+    if (!RunRenameDialog(&window, RenameMode::SubCategory, current,
+                         Checked(renamed, [document, category, current](const QString& name) {
+                             return editing::RenameSubCategory(*document, category, current, name);
+                         })))
+        return;
+    if (renamed == current)
+        return;
+    BrowserState& state = window.State();
+    state.reloadSubCategories = true;
+    state.subCategoryToSelect = renamed;
+    state.itemToSelect = state.selectedItemName;
+    window.Reactivate();
+}
+
+void DeleteCategoryCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    if (!document)
+        return;
+    if (shell::AskQuestion(
+            QStringLiteral("You are about to permanently delete this category and all items in it.  "
+                           "This operation can not be undone. Are you sure you want to do this?"),
+            QStringLiteral("Delete Category?"), shell::Buttons::YesNo, shell::Icon::Stop,
+            shell::Answer::No) != shell::Answer::Yes)
+        return;
+    const QString category = window.State().selectedCategory;
+    if (category.isEmpty())
+        return;
+    Write([&] { editing::DeleteCategory(*document, category); });
+    window.State().reloadCategories = true;
+    window.Reactivate();
+}
+
+void DeleteSubCategoryCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    if (!document)
+        return;
+    if (shell::AskQuestion(
+            QStringLiteral("You are about to permanently delete this sub category and all items in it.  This "
+                           "operation can not be undone. Are you sure you want to do this?"),
+            QStringLiteral("Delete Sub Category?"), shell::Buttons::YesNo, shell::Icon::Stop,
+            shell::Answer::No) != shell::Answer::Yes)
+        return;
+    const QString category = window.State().selectedCategory;
+    const QString subCategory = window.State().selectedSubCategory;
+    // A category without sub categories has no sub category to delete, and
+    // its items stay where they are.
+    if (category.isEmpty() || subCategory.isEmpty())
+        return;
+    Write([&] { editing::DeleteSubCategory(*document, category, subCategory); });
+    window.State().reloadSubCategories = true;
+    window.Reactivate();
+}
+
+void CategoryPropertiesCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    if (!document)
+        return;
+    const BrowserState& shown = window.State();
+    const std::optional<store::CategoryRow> row = editing::FindCategory(*document, shown.selectedCategory);
+    if (!row)
+        return;
+    editing::CategoryProperties properties = editing::PropertiesOf(*row);
+    if (!CatPropertiesDialog::Edit(&window, true, row->name, properties))
+        return;
+    BrowserState& state = window.State();
+    state.reloadCategories = true;
+    state.categoryToSelect = state.selectedCategory;
+    state.subCategoryToSelect = state.selectedSubCategory;
+    Write([&] { editing::SetCategoryProperties(*document, row->name, properties); });
+    window.Reactivate();
+}
+
+void SubCategoryPropertiesCommand(MainWindow& window) {
+    store::CatalogDocument* document = Prepared(window);
+    if (!document)
+        return;
+    const BrowserState& shown = window.State();
+    if (shown.selectedSubCategory.isEmpty())
+        return;
+    const std::optional<store::SubCategoryRow> row =
+        editing::FindSubCategory(*document, shown.selectedCategory, shown.selectedSubCategory);
+    if (!row)
+        return;
+    editing::CategoryProperties properties = editing::PropertiesOf(*row);
+    if (!CatPropertiesDialog::Edit(&window, false, row->name, properties))
+        return;
+    BrowserState& state = window.State();
+    state.reloadSubCategories = true;
+    state.subCategoryToSelect = state.selectedSubCategory;
+    Write([&] { editing::SetSubCategoryProperties(*document, row->category, row->name, properties); });
+    window.Reactivate();
+}
+
+} // namespace storemill::ui

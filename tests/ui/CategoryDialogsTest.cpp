@@ -27,32 +27,6 @@
 using namespace storemill;
 using namespace storemill::test;
 
-namespace {
-
-template <typename T = QWidget> T* Child(const QWidget& root, const char* name) {
-    T* child = root.findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no control %s", name);
-    return child;
-}
-
-QStringList Entries(const QWidget& window, const char* list) {
-    QStringList names;
-    const QAbstractItemModel* model = Child<QTreeView>(window, list)->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        names << model->index(i, 0).data().toString();
-    return names;
-}
-
-// Clicks a list entry as the merchant would.
-void ClickEntry(QWidget& window, const char* list, int row) {
-    auto* view = Child<QTreeView>(window, list);
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-} // namespace
-
 class CategoryDialogsTest : public QObject {
     Q_OBJECT
 

@@ -45,21 +45,6 @@ ui::MainWindow* FindMainWindow() {
     return nullptr;
 }
 
-template <typename T = QWidget> T* Child(const QWidget& root, const char* name) {
-    T* child = root.findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no control %s", name);
-    return child;
-}
-
-QStringList Entries(const QWidget& window, const char* list) {
-    QStringList names;
-    const QAbstractItemModel* model = Child<QTreeView>(window, list)->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        names << model->index(i, 0).data().toString();
-    return names;
-}
-
 bool IsGrey(const QWidget& window, const char* list, int row) {
     const QAbstractItemModel* model = Child<QTreeView>(window, list)->model();
     return model->index(row, 0).data(Qt::ForegroundRole).value<QColor>() == QColor(192, 192, 192);
@@ -67,13 +52,6 @@ bool IsGrey(const QWidget& window, const char* list, int row) {
 
 QString Panel(const QWidget& window, int number) {
     return Child<QLabel>(window, qPrintable(QStringLiteral("staPanel%1").arg(number)))->text();
-}
-
-// Clicks a list entry as the merchant would.
-void ClickEntry(QWidget& window, const char* list, int row) {
-    auto* view = Child<QTreeView>(window, list);
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // Whether hovering over a toolbar button shows its tooltip.

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace storemill::test {
 
@@ -38,6 +39,20 @@ void OnModalDialog(std::function<void(QDialog& dialog)> script) {
     QElapsedTimer waited;
     waited.start();
     QTimer::singleShot(0, [script = std::move(script), waited] { WaitForModal(script, waited); });
+}
+
+QStringList Entries(const QWidget& window, const char* list) {
+    QStringList names;
+    const QAbstractItemModel* model = Child<QTreeView>(window, list)->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        names << model->index(i, 0).data().toString();
+    return names;
+}
+
+void ClickEntry(QWidget& window, const char* list, int row) {
+    auto* view = Child<QTreeView>(window, list);
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 void Click(const QWidget& root, const QString& name) {

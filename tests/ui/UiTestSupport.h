@@ -14,6 +14,19 @@ namespace storemill::test {
 // failed check ends the test instead of hanging it.
 void OnModalDialog(std::function<void(QDialog& dialog)> script);
 
+// The named control of type T inside root; a missing one ends the test program.
+template <typename T = QWidget> T* Child(const QWidget& root, const char* name) {
+    T* child = root.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no control %s", name);
+    return child;
+}
+
+// The first column of every entry of the named list (a tree view) inside window.
+QStringList Entries(const QWidget& window, const char* list);
+// Clicks an entry of the named list with the mouse, as the merchant would.
+void ClickEntry(QWidget& window, const char* list, int row);
+
 // Clicks the named button inside root with the mouse.
 void Click(const QWidget& root, const QString& name);
 // Replaces the text of the named line edit, plain text edit or combo box inside root.

@@ -58,6 +58,15 @@ store::CatalogDocument* Prepared(MainWindow& window) {
     return document;
 }
 
+// Asks before deleting what cannot be brought back; No is the default.
+bool ConfirmDeletion(const QString& what, const QString& title) {
+    return shell::AskQuestion(
+               QStringLiteral("You are about to permanently delete ") + what +
+                   QStringLiteral(" and all items in it.  This operation can not be undone. Are "
+                                  "you sure you want to do this?"),
+               title, shell::Buttons::YesNo, shell::Icon::Stop, shell::Answer::No) == shell::Answer::Yes;
+}
+
 } // namespace
 
 void AddCategoryCommand(MainWindow& window) {
@@ -136,13 +145,7 @@ void RenameSubCategoryCommand(MainWindow& window) {
 
 void DeleteCategoryCommand(MainWindow& window) {
     store::CatalogDocument* document = Prepared(window);
-    if (!document)
-        return;
-    if (shell::AskQuestion(
-            QStringLiteral("You are about to permanently delete this category and all items in it.  "
-                           "This operation can not be undone. Are you sure you want to do this?"),
-            QStringLiteral("Delete Category?"), shell::Buttons::YesNo, shell::Icon::Stop,
-            shell::Answer::No) != shell::Answer::Yes)
+    if (!document || !ConfirmDeletion(QStringLiteral("this category"), QStringLiteral("Delete Category?")))
         return;
     const QString category = window.State().selectedCategory;
     if (category.isEmpty())
@@ -154,13 +157,8 @@ void DeleteCategoryCommand(MainWindow& window) {
 
 void DeleteSubCategoryCommand(MainWindow& window) {
     store::CatalogDocument* document = Prepared(window);
-    if (!document)
-        return;
-    if (shell::AskQuestion(
-            QStringLiteral("You are about to permanently delete this sub category and all items in it.  This "
-                           "operation can not be undone. Are you sure you want to do this?"),
-            QStringLiteral("Delete Sub Category?"), shell::Buttons::YesNo, shell::Icon::Stop,
-            shell::Answer::No) != shell::Answer::Yes)
+    if (!document ||
+        !ConfirmDeletion(QStringLiteral("this sub category"), QStringLiteral("Delete Sub Category?")))
         return;
     const QString category = window.State().selectedCategory;
     const QString subCategory = window.State().selectedSubCategory;

@@ -206,6 +206,10 @@ private Q_SLOTS:
         m_prompter->QueueAnswer(shell::Answer::Yes);
         ui::DeleteSubCategoryCommand(*m_window);
         QCOMPARE(m_prompter->Messages().back().title, QStringLiteral("Delete Sub Category?"));
+        QCOMPARE(
+            m_prompter->Messages().back().text,
+            QStringLiteral("You are about to permanently delete this sub category and all items in it.  This "
+                           "operation can not be undone. Are you sure you want to do this?"));
         QCOMPARE(Entries(*m_window, "lstSubCategories"), QStringList{"Green"});
         QCOMPARE(m_window->State().selectedItemName, QStringLiteral("Bancha"));
         QCOMPARE(m_opened->Document().ItemsOf(QStringLiteral("Tea & Coffee"), QString()).size(), 2u);

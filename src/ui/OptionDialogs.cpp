@@ -103,6 +103,10 @@ ProductOptionsDialog::ProductOptionsDialog(QWidget* owner, store::CatalogDocumen
     m_ui->setupUi(this);
     UseButtons(nullptr, nullptr, m_ui->cmdHelp);
     m_ui->cmdDone->setText(QString::fromLatin1(kDoneCaption));
+    // Enter closes the dialog; the other commands are pressed for themselves.
+    for (QPushButton* button : {m_ui->cmdRename, m_ui->cmdAdd, m_ui->cmdDelete, m_ui->cmdHelp})
+        button->setAutoDefault(false);
+    m_ui->cmdDone->setDefault(true);
     connect(m_ui->cmdDone, &QPushButton::clicked, this, &ProductOptionsDialog::accept);
     connect(m_ui->cmdAdd, &QPushButton::clicked, this, &ProductOptionsDialog::Add);
     connect(m_ui->cmdRename, &QPushButton::clicked, this, &ProductOptionsDialog::Rename);

@@ -10,6 +10,7 @@
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
+#include "ui/OptionDialogs.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserPreferencesDialog.h"
 
@@ -116,6 +117,16 @@ std::unique_ptr<QWidget> MakeLogWindow(QWidget* owner) {
     return std::make_unique<ui::LogWindow>(owner, shell::LogDirectory(), today);
 }
 
+std::unique_ptr<QWidget> MakeItemOptions(QWidget* owner) {
+    return std::make_unique<ui::ItemOptionsDialog>(
+        owner, QStringList{QStringLiteral("Size")},
+        QStringLiteral("Small | 0.00\nLarge | 2.50\nExtra Large | 3.00\n"));
+}
+
+std::unique_ptr<QWidget> MakeProductOptions(QWidget* owner) {
+    return std::make_unique<ui::ProductOptionsDialog>(owner, *g_document);
+}
+
 // The main window on one tab, showing an item of the demo catalog.
 Factory MainWindowAt(const char* category, const char* subCategory, const char* item, int tab) {
     return [=](QWidget*) -> std::unique_ptr<QWidget> {
@@ -147,6 +158,8 @@ const Shot kShots[] = {
     {"Form3", MakeAddName},
     {"frmRename", MakeRename},
     {"CatProperties", MakeCatProperties},
+    {"frmEditOptions", MakeItemOptions},
+    {"frmProductOptions", MakeProductOptions},
 };
 
 // The demo catalog where the build makes it.

@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 
 #include "BackupWindows.h"
+#include "CategoryCommands.h"
 #include "Help.h"
 #include "ItemImageView.h"
 #include "LogWindows.h"
+#include "OptionCommands.h"
 #include "SplashWindow.h"
 #include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
@@ -161,19 +163,25 @@ void MainWindow::SetUpMenus() {
     connect(ui.mnuOpen, &QAction::triggered, this, [this] { SwitchCatalog(store::OpenCatalogCommand); });
     connect(ui.mnuSaveAs, &QAction::triggered, this, [this] { SwitchCatalog(store::SaveCatalogAsCommand); });
     connect(ui.mnuExit, &QAction::triggered, this, &QWidget::close);
-    connect(ui.mnuCategoryAdd, &QAction::triggered, this, &MainWindow::AddCategory);
+    // The editing commands.
+    const std::pair<QAction*, void (*)(MainWindow&)> commands[] = {
+        {ui.mnuCategoryAdd, AddCategoryCommand},
+        {ui.mnuCategoryDelete, DeleteCategoryCommand},
+        {ui.mnuCategoryRename, RenameCategoryCommand},
+        {ui.mnuCategoryProperties, CategoryPropertiesCommand},
+        {ui.mnuSubCategoryAdd, AddSubCategoryCommand},
+        {ui.mnuSubCategoryDelete, DeleteSubCategoryCommand},
+        {ui.mnuSubCategoryRename, RenameSubCategoryCommand},
+        {ui.mnuSubCategoryProperties, SubCategoryPropertiesCommand},
+        {ui.mnuGlobalOptions, MaintainGlobalOptionsCommand},
+    };
+    for (const auto& [action, command] : commands)
+        connect(action, &QAction::triggered, this, [this, command = command] { command(*this); });
 
     // Commands still to come answer with a short note.
     for (QAction* action : {ui.mnuImportServerConfig,
                             ui.mnuExportServerConfig,
                             ui.mnuCatPref,
-                            ui.mnuCategoryDelete,
-                            ui.mnuCategoryRename,
-                            ui.mnuCategoryProperties,
-                            ui.mnuSubCategoryAdd,
-                            ui.mnuSubCategoryDelete,
-                            ui.mnuSubCategoryRename,
-                            ui.mnuSubCategoryProperties,
                             ui.mnuItemAdd,
                             ui.mnuItemDelete,
                             ui.mnuItemFind,
@@ -190,10 +198,7 @@ void MainWindow::SetUpMenus() {
                             ui.Genhtml,
                             ui.mnuPreview,
                             ui.mnuPublish,
-                            ui.mnuCCDecode,
-                            ui.mnuGlobalOptions,
-                            ui.mnuBackup,
-                            ui.mnuRestore})
+                            ui.mnuCCDecode})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {
@@ -247,12 +252,13 @@ void MainWindow::SetUpMenus() {
     connect(ui.cmdAddItem, &QPushButton::clicked, ui.mnuItemAdd, &QAction::trigger);
     connect(ui.cmdDeleteItem, &QPushButton::clicked, ui.mnuItemDelete, &QAction::trigger);
     connect(ui.cmdGlobalOptions, &QPushButton::clicked, ui.mnuGlobalOptions, &QAction::trigger);
-    connect(ui.cmdAddOption, &QPushButton::clicked, this,
-            [this] { NotAvailableYet(m_ui->mnuGlobalOptions); });
-    const QList<QPushButton*> slotButtons =
-        findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^cmd(Edit|Delete)Option[0-5]$")));
-    for (QPushButton* button : slotButtons)
-        connect(button, &QPushButton::clicked, this, [this] { NotAvailableYet(m_ui->mnuGlobalOptions); });
+    connect(ui.cmdAddOption, &QPushButton::clicked, this, [this] { AddItemOptionCommand(*this); });
+    for (int slot = 0; slot < 6; ++slot) {
+        connect(findChild<QPushButton*>(QStringLiteral("cmdEditOption%1").arg(slot)), &QPushButton::clicked,
+                this, [this, slot] { EditItemOptionCommand(*this, slot); });
+        connect(findChild<QPushButton*>(QStringLiteral("cmdDeleteOption%1").arg(slot)), &QPushButton::clicked,
+                this, [this, slot] { DeleteItemOptionCommand(*this, slot); });
+    }
 }
 
 void MainWindow::SetUpToolbar() {
@@ -364,7 +370,7 @@ void MainWindow::NotAvailableYet(const QAction* command) {
 }
 
 void MainWindow::AddCategory() {
-    NotAvailableYet(m_ui->mnuCategoryAdd);
+    AddCategoryCommand(*this);
 }
 
 // --- Opening and closing -----------------------------------------------------

@@ -47,7 +47,7 @@ ChangeEvent ItemEvent(ChangeKind kind, qint64 id, const QString& category, const
     return event;
 }
 
-// The item of place (its own category and sub category rules) named name, if any.
+// Whether an item of place other than except has that name.
 bool PlaceHasItemNamed(store::CatalogDocument& document, const Place& place, const QString& name,
                        qint64 except = 0) {
     for (const store::ItemRow& row : document.ItemListOf(place.category, place.subCategory)) {

@@ -64,6 +64,10 @@ Answer HeadlessPrompter::Ask(const Message& message) {
 
 std::optional<QString> HeadlessPrompter::ChooseFile(const FileDialog&) { return std::nullopt; }
 
+std::optional<QString> HeadlessPrompter::AskText(const QString&, const QString&, const QString&) {
+    return std::nullopt;
+}
+
 Prompter& Prompt() { return Current() ? *Current() : Headless(); }
 
 void SetPrompter(Prompter* prompter) { Current() = prompter; }

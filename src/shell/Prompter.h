@@ -45,14 +45,20 @@ public:
     virtual Answer Ask(const Message& message) = 0;
     // The chosen path, or nothing when the dialog was cancelled.
     virtual std::optional<QString> ChooseFile(const FileDialog& dialog) = 0;
+    // A line of text typed into an input box showing prompt, starting from
+    // defaultText; nothing when it was cancelled.
+    virtual std::optional<QString> AskText(const QString& prompt, const QString& title,
+                                           const QString& defaultText) = 0;
 };
 
 // Writes each message to standard error and the activity log and takes the
-// safe answer; file dialogs are cancelled.
+// safe answer; file dialogs and input boxes are cancelled.
 class HeadlessPrompter final : public Prompter {
 public:
     Answer Ask(const Message& message) override;
     std::optional<QString> ChooseFile(const FileDialog& dialog) override;
+    std::optional<QString> AskText(const QString& prompt, const QString& title,
+                                   const QString& defaultText) override;
 };
 
 // The prompter in force (a HeadlessPrompter until one is installed).

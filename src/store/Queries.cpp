@@ -159,7 +159,9 @@ SqlQuery ItemsNamed(const QString& name) {
 }
 
 SqlQuery AllItemsByName() {
-    return {QStringLiteral("SELECT * FROM [products]") + OrderBy(ItemSortField(1)), {}};
+    return {QStringLiteral("SELECT ") + kItemListColumns + QStringLiteral(" FROM [products]") +
+                OrderBy(ItemSortField(1)),
+            {}};
 }
 
 int MarkAllImagesChanged(Database& db) {

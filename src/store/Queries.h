@@ -48,7 +48,7 @@ SqlQuery AllItemOptions();
 SqlQuery EnabledItems(const QString& sortField);
 // The items with this name, anywhere in the catalog.
 SqlQuery ItemsNamed(const QString& name);
-// Every item, by name.
+// Every item by name, with the columns of ItemListOf (no photos).
 SqlQuery AllItemsByName();
 // Marks every item's image files to be written again (one statement).
 int MarkAllImagesChanged(Database& db);

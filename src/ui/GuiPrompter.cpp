@@ -1,6 +1,7 @@
 #include "GuiPrompter.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace storemill::ui {
@@ -109,6 +110,15 @@ std::optional<QString> GuiPrompter::ChooseFile(const shell::FileDialog& dialog) 
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;
+}
+
+std::optional<QString> GuiPrompter::AskText(const QString& prompt, const QString& title,
+                                            const QString& defaultText) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace storemill::ui

@@ -16,6 +16,8 @@ public:
     void SetParent(QWidget* parent) { m_parent = parent; }
     shell::Answer Ask(const shell::Message& message) override;
     std::optional<QString> ChooseFile(const shell::FileDialog& dialog) override;
+    std::optional<QString> AskText(const QString& prompt, const QString& title,
+                                   const QString& defaultText) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -3,6 +3,7 @@
 #include "BackupWindows.h"
 #include "CategoryCommands.h"
 #include "Help.h"
+#include "ItemCommands.h"
 #include "ItemImageView.h"
 #include "LogWindows.h"
 #include "OptionCommands.h"
@@ -173,32 +174,22 @@ void MainWindow::SetUpMenus() {
         {ui.mnuSubCategoryDelete, DeleteSubCategoryCommand},
         {ui.mnuSubCategoryRename, RenameSubCategoryCommand},
         {ui.mnuSubCategoryProperties, SubCategoryPropertiesCommand},
+        {ui.mnuItemAdd, AddItemCommand},
+        {ui.mnuItemDelete, DeleteItemCommand},
+        {ui.mnuItemFind, FindItemCommand},
+        {ui.mnuItemRename, RenameItemCommand},
+        {ui.mnuItemCopy, CopyItemCommand},
+        {ui.mnuItemMove, MoveItemsCommand},
         {ui.mnuGlobalOptions, MaintainGlobalOptionsCommand},
     };
     for (const auto& [action, command] : commands)
         connect(action, &QAction::triggered, this, [this, command = command] { command(*this); });
 
     // Commands still to come answer with a short note.
-    for (QAction* action : {ui.mnuImportServerConfig,
-                            ui.mnuExportServerConfig,
-                            ui.mnuCatPref,
-                            ui.mnuItemAdd,
-                            ui.mnuItemDelete,
-                            ui.mnuItemFind,
-                            ui.mnuItemRename,
-                            ui.mnuItemCopy,
-                            ui.mnuItemMove,
-                            ui.mnuImportImage,
-                            ui.mnuExportImage,
-                            ui.mnuDeleteImage,
-                            ui.mnuSelectSource,
-                            ui.mnuAcquire,
-                            ui.mnuEditImage,
-                            ui.mnuImageProperties,
-                            ui.Genhtml,
-                            ui.mnuPreview,
-                            ui.mnuPublish,
-                            ui.mnuCCDecode})
+    for (QAction* action :
+         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuCatPref, ui.mnuImportImage,
+          ui.mnuExportImage, ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage,
+          ui.mnuImageProperties, ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {

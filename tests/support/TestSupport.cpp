@@ -37,6 +37,18 @@ std::optional<QString> ScriptedPrompter::ChooseFile(const shell::FileDialog& dia
     return path;
 }
 
+std::optional<QString> ScriptedPrompter::AskText(const QString& prompt, const QString& title,
+                                                 const QString& defaultText) {
+    m_textPrompts.push_back({prompt, title, defaultText});
+    if (m_texts.empty())
+        return std::nullopt;
+    const QString text = m_texts.front();
+    m_texts.pop_front();
+    if (text.isNull())
+        return std::nullopt;
+    return text;
+}
+
 QStringList ScriptedPrompter::Titles() const {
     QStringList titles;
     for (const shell::Message& m : m_messages)

@@ -21,17 +21,29 @@ public:
     void QueueAnswer(shell::Answer answer) { m_answers.push_back(answer); }
     // A null QString cancels the dialog.
     void QueueFile(const QString& path) { m_files.push_back(path); }
+    // The text the next input box answers; a null QString cancels it.
+    void QueueText(const QString& text) { m_texts.push_back(text); }
 
     shell::Answer Ask(const shell::Message& message) override;
     std::optional<QString> ChooseFile(const shell::FileDialog& dialog) override;
+    // Input boxes without a queued text are cancelled.
+    std::optional<QString> AskText(const QString& prompt, const QString& title,
+                                   const QString& defaultText) override;
 
     const std::vector<shell::Message>& Messages() const { return m_messages; }
     const std::vector<shell::FileDialog>& Dialogs() const { return m_dialogs; }
     QStringList Titles() const;
+    // Each input box shown: its prompt, title and default text.
+    struct TextPrompt {
+        QString prompt, title, defaultText;
+    };
+    const std::vector<TextPrompt>& TextPrompts() const { return m_textPrompts; }
 
 private:
     std::deque<shell::Answer> m_answers;
     std::deque<QString> m_files;
+    std::deque<QString> m_texts;
+    std::vector<TextPrompt> m_textPrompts;
     std::vector<shell::Message> m_messages;
     std::vector<shell::FileDialog> m_dialogs;
 };

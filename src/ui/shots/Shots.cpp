@@ -7,6 +7,7 @@
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
 #include "ui/FormDialog.h"
+#include "ui/ItemDialogs.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
@@ -160,6 +161,20 @@ const Shot kShots[] = {
     {"CatProperties", MakeCatProperties},
     {"frmEditOptions", MakeItemOptions},
     {"frmProductOptions", MakeProductOptions},
+    {"Form2",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::AddItemDialog>(owner, ui::NameCheck());
+     }},
+    {"frmMove",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::MoveDialog>(
+             owner, *g_document, false,
+             editing::Place{QStringLiteral("Kitchen"), QStringLiteral("Mugs & Cups")});
+     }},
+    {"frmSearch",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::SearchWindow>(owner, *g_document, ui::SearchWindow::Hooks{});
+     }},
 };
 
 // The demo catalog where the build makes it.

@@ -4,6 +4,7 @@
 
 #include "ui/MainWindow.h"
 
+#include "generate/GenerationRun.h"
 #include "shell/AppState.h"
 #include "shell/Settings.h"
 #include "store/Backup.h"
@@ -254,6 +255,56 @@ private Q_SLOTS:
         ui::MainWindow& again = OpenedWindow();
         ClickEntry(again, "lstSubCategories", 1);
         QCOMPARE(Text(again, "txtPrice"), QStringLiteral("1,234.50"));
+    }
+
+    // From a new, empty catalog to a store: a category, a sub category and
+    // an item with its price, all through the window's own commands, and the
+    // generated pages show them.
+    void buildsAStoreFromAnEmptyCatalog() {
+        ui::MainWindow& window = Open();
+        const auto nameIt = [](const QString& name) {
+            OnModalDialog([name](QDialog& dialog) {
+                SetText(dialog, QStringLiteral("txtName"), name);
+                Click(dialog, QStringLiteral("cmdOK"));
+            });
+        };
+        nameIt(QStringLiteral("Tea & Coffee"));
+        Child<QAction>(window, "mnuCategoryAdd")->trigger();
+        nameIt(QStringLiteral("Green"));
+        Child<QAction>(window, "mnuSubCategoryAdd")->trigger();
+        nameIt(QStringLiteral("Gunpowder \"Temple of Heaven\"'s"));
+        Click(window, QStringLiteral("cmdAddItem"));
+        QCOMPARE(m_prompter->Messages().size(), std::size_t(1)); // the quote is refused
+        QCOMPARE(m_prompter->Messages().back().title, QStringLiteral("Illegal Characters"));
+        nameIt(QStringLiteral("Gunpowder 'Temple of Heaven'"));
+        Click(window, QStringLiteral("cmdAddItem"));
+
+        QCOMPARE(window.State().selectedCategory, QStringLiteral("Tea & Coffee"));
+        QCOMPARE(window.State().selectedSubCategory, QStringLiteral("Green"));
+        QCOMPARE(window.State().selectedItemName, QStringLiteral("Gunpowder 'Temple of Heaven'"));
+        auto* price = Child<QLineEdit>(window, "txtPrice");
+        price->selectAll();
+        QTest::keyClicks(price, QStringLiteral("7.25"));
+        window.SaveCurrentItem();
+
+        const QString storeDir = m_home->Path(QStringLiteral("store/"));
+        store::CatalogDocument& document = m_opened->Document();
+        document.ChangePreferences([&](store::Preferences& prefs) {
+            prefs.Set(store::Pref::PreferencesSet, true);
+            prefs.Set(store::Pref::HTMLFile, storeDir + QStringLiteral("index.htm"));
+        });
+        const generate::RunResult run = generate::GenerateStore(document);
+        QVERIFY(run.completed);
+        QCOMPARE(run.errors, 0);
+        const store::ItemRow item = *document.Item(1);
+        QFile page(storeDir + QStringLiteral("items/item1") + document.PageExtension());
+        if (!page.exists())
+            page.setFileName(storeDir + QStringLiteral("item1") + document.PageExtension());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY(html.contains(QStringLiteral("Temple of Heaven")));
+        QVERIFY(html.contains(QStringLiteral("7.25")));
+        QCOMPARE(item.price, 7.25);
     }
 
     // File > Open closes the catalog and has start-up open the chosen one;

@@ -38,26 +38,16 @@ private Q_SLOTS:
         m_prompter.emplace();
         m_home->Seed();
         m_catalog = m_home->Path(QStringLiteral("store.smc"));
-        store::WriteEmptyCatalog(m_catalog);
-        {
-            store::Database db(m_catalog);
-            const auto run = [&db](const char* sql) { db.Execute(QString::fromUtf8(sql)); };
-            run("INSERT INTO [Categories] ([Category]) VALUES ('Tea & Coffee'), ('Tools')");
-            run("INSERT INTO [Sub Categories] ([Category], [Sub Category]) "
-                "VALUES ('Tea & Coffee', 'Green'), ('Tea & Coffee', 'Black')");
-            run("INSERT INTO [Products] ([Product Name], [Category], [Sub Category]) "
-                "VALUES ('Bancha', 'Tea & Coffee', 'Green'), ('Sencha', 'Tea & Coffee', 'Green'), "
-                "('Assam', 'Tea & Coffee', 'Black')");
-            run("INSERT INTO [Products] ([Product Name], [Category]) VALUES ('Kettle', 'Tools')");
-        }
-        shell::App().catalogPath = m_catalog;
-        shell::Settings() = shell::UserSettings();
+        MakeFixtureCatalog(
+            m_catalog, {"INSERT INTO [Categories] ([Category]) VALUES ('Tea & Coffee'), ('Tools')",
+                        "INSERT INTO [Sub Categories] ([Category], [Sub Category]) "
+                        "VALUES ('Tea & Coffee', 'Green'), ('Tea & Coffee', 'Black')",
+                        "INSERT INTO [Products] ([Product Name], [Category], [Sub Category]) "
+                        "VALUES ('Bancha', 'Tea & Coffee', 'Green'), ('Sencha', 'Tea & Coffee', 'Green'), "
+                        "('Assam', 'Tea & Coffee', 'Black')",
+                        "INSERT INTO [Products] ([Product Name], [Category]) VALUES ('Kettle', 'Tools')"});
         m_opened.emplace().Open(m_catalog);
-        ui::MainWindowContext context;
-        context.document = &m_opened->Document();
-        m_window = std::make_unique<ui::MainWindow>(context);
-        m_window->show();
-        m_window->ShowCatalog();
+        m_window = ShowMainWindow(m_opened->Document());
     }
     void cleanup() {
         m_window.reset();

@@ -44,29 +44,18 @@ private Q_SLOTS:
         m_prompter.emplace();
         m_home->Seed();
         m_catalog = m_home->Path(QStringLiteral("shop.smc"));
-        store::WriteEmptyCatalog(m_catalog);
-        shell::App().catalogPath = m_catalog;
-        shell::Settings() = shell::UserSettings();
         // Tea (Green: Bancha, Matcha, Sencha; Black: Assam) and Tools (Kettle).
-        {
-            store::Database db(m_catalog);
-            const auto run = [&db](const char* sql) { db.Execute(QString::fromUtf8(sql)); };
-            run("INSERT INTO [Categories] ([Category]) VALUES ('Tea'), ('Tools')");
-            run("INSERT INTO [Sub Categories] ([Category], [Sub Category]) VALUES ('Tea', 'Green'), "
-                "('Tea', 'Black')");
-            run("INSERT INTO [Products] ([Product Name], [Category], [Sub Category], [Price], [changed]) "
-                "VALUES "
-                "('Bancha', 'Tea', 'Green', 5, 0), ('Matcha', 'Tea', 'Green', 30, 0), "
-                "('Sencha', 'Tea', 'Green', 12, 0), ('Assam', 'Tea', 'Black', 9, 0)");
-            run("INSERT INTO [Products] ([Product Name], [Category], [Price]) VALUES ('Kettle', 'Tools', "
-                "40)");
-        }
+        MakeFixtureCatalog(
+            m_catalog,
+            {"INSERT INTO [Categories] ([Category]) VALUES ('Tea'), ('Tools')",
+             "INSERT INTO [Sub Categories] ([Category], [Sub Category]) VALUES ('Tea', 'Green'), "
+             "('Tea', 'Black')",
+             "INSERT INTO [Products] ([Product Name], [Category], [Sub Category], [Price], [changed]) "
+             "VALUES ('Bancha', 'Tea', 'Green', 5, 0), ('Matcha', 'Tea', 'Green', 30, 0), "
+             "('Sencha', 'Tea', 'Green', 12, 0), ('Assam', 'Tea', 'Black', 9, 0)",
+             "INSERT INTO [Products] ([Product Name], [Category], [Price]) VALUES ('Kettle', 'Tools', 40)"});
         m_opened.emplace().Open(m_catalog);
-        ui::MainWindowContext context;
-        context.document = &m_opened->Document();
-        m_window = std::make_unique<ui::MainWindow>(context);
-        m_window->show();
-        m_window->ShowCatalog();
+        m_window = ShowMainWindow(m_opened->Document());
         // Tea > Green > Bancha.
         m_window->State().subCategoryToSelect = QStringLiteral("Green");
         m_window->State().reloadCategories = true;

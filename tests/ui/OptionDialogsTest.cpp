@@ -57,26 +57,16 @@ private Q_SLOTS:
         m_prompter.emplace();
         m_home->Seed();
         m_catalog = m_home->Path(QStringLiteral("shop.smc"));
-        store::WriteEmptyCatalog(m_catalog);
-        shell::App().catalogPath = m_catalog;
-        shell::Settings() = shell::UserSettings();
-        {
-            store::Database db(m_catalog);
-            const auto run = [&db](const char* sql) { db.Execute(QString::fromUtf8(sql)); };
-            run("INSERT INTO [Categories] ([Category]) VALUES ('Wear')");
-            run("INSERT INTO [Products] ([Product Name], [Category], [Price], [changed]) VALUES ('Shirt', "
-                "'Wear', 20, 0)");
-            run("INSERT INTO [Options - Available] ([Option]) VALUES ('Size'), ('Colour'), ('Finish')");
-            run("INSERT INTO [Options - Product] ([Product ID], [Option], [Option Value], [Price "
-                "Difference]) "
-                "VALUES (1, 'Size', 'S', 0), (1, 'Size', 'L', 2.5)");
-        }
+        MakeFixtureCatalog(
+            m_catalog,
+            {"INSERT INTO [Categories] ([Category]) VALUES ('Wear')",
+             "INSERT INTO [Products] ([Product Name], [Category], [Price], [changed]) "
+             "VALUES ('Shirt', 'Wear', 20, 0)",
+             "INSERT INTO [Options - Available] ([Option]) VALUES ('Size'), ('Colour'), ('Finish')",
+             "INSERT INTO [Options - Product] ([Product ID], [Option], [Option Value], "
+             "[Price Difference]) VALUES (1, 'Size', 'S', 0), (1, 'Size', 'L', 2.5)"});
         m_opened.emplace().Open(m_catalog);
-        ui::MainWindowContext context;
-        context.document = &m_opened->Document();
-        m_window = std::make_unique<ui::MainWindow>(context);
-        m_window->show();
-        m_window->ShowCatalog();
+        m_window = ShowMainWindow(m_opened->Document());
     }
     void cleanup() {
         m_window.reset();

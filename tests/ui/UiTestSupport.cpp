@@ -1,5 +1,12 @@
 #include "UiTestSupport.h"
 
+#include "ui/MainWindow.h"
+
+#include "shell/AppState.h"
+#include "shell/Settings.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -101,6 +108,26 @@ QStringList ControlsWithoutAccessibleName(const QWidget& root) {
                             : widget->objectName());
     }
     return unnamed;
+}
+
+void MakeFixtureCatalog(const QString& path, std::initializer_list<const char*> statements) {
+    store::WriteEmptyCatalog(path);
+    {
+        store::Database db(path);
+        for (const char* statement : statements)
+            db.Execute(QString::fromUtf8(statement));
+    }
+    shell::App().catalogPath = path;
+    shell::Settings() = shell::UserSettings();
+}
+
+std::unique_ptr<ui::MainWindow> ShowMainWindow(store::CatalogDocument& document) {
+    ui::MainWindowContext context;
+    context.document = &document;
+    auto window = std::make_unique<ui::MainWindow>(context);
+    window->show();
+    window->ShowCatalog();
+    return window;
 }
 
 } // namespace storemill::test

@@ -5,6 +5,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
+
+namespace storemill::store {
+class CatalogDocument;
+}
+namespace storemill::ui {
+class MainWindow;
+}
 
 // Driving real windows by the object names of their controls.
 namespace storemill::test {
@@ -37,5 +46,11 @@ QString Text(const QWidget& root, const QString& name);
 // The object names of the controls inside root that a screen reader could
 // not name: focusable widgets whose accessible name is empty.
 QStringList ControlsWithoutAccessibleName(const QWidget& root);
+
+// Writes a new catalog at path, filled by the statements (one each), and
+// makes it the catalog start-up opens; the user settings start afresh.
+void MakeFixtureCatalog(const QString& path, std::initializer_list<const char*> statements);
+// The main window over an open catalog, shown as start-up shows it.
+std::unique_ptr<ui::MainWindow> ShowMainWindow(store::CatalogDocument& document);
 
 } // namespace storemill::test

@@ -189,6 +189,11 @@ std::vector<ItemRow> CatalogDocument::ItemListOf(const QString& category, const 
     return Rows<ItemRow>(m_database, store::ItemListOf(category, subCategory, m_sortField), ToListedItem);
 }
 
+bool CatalogDocument::HasItems() {
+    return m_database.QueryFirst({QStringLiteral("SELECT [Counter] FROM [products] LIMIT 1"), {}})
+        .has_value();
+}
+
 std::optional<ItemRow> CatalogDocument::Item(qint64 counter) {
     if (const std::optional<Row> row = m_database.QueryFirst(ItemDetails(counter)))
         return ToItem(*row);

@@ -76,6 +76,8 @@ public:
     // filled in: fast for long lists, whatever the size of the photos.
     std::vector<ItemRow> ItemListOf(const QString& category, const QString& subCategory);
     std::optional<ItemRow> Item(qint64 counter);
+    // Whether the catalog holds any item at all.
+    bool HasItems();
     QByteArray PhotoOf(qint64 counter);
     // An item's option values, each option's values in the order they were entered.
     std::vector<OptionRow> OptionsOfItem(qint64 counter);

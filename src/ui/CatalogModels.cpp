@@ -92,6 +92,11 @@ template <typename Row> void CatalogListModel<Row>::SetDocument(store::CatalogDo
 
 template <typename Row>
 void CatalogListModel<Row>::SetScope(const QString& category, const QString& subCategory) {
+    // The same scope again only takes in what changed, so views keep their place.
+    if (category == m_category && subCategory == m_subCategory) {
+        Refresh();
+        return;
+    }
     m_category = category;
     m_subCategory = subCategory;
     Reload();

@@ -42,7 +42,8 @@ public:
 
     // What a sub category or item list shows: the category, and for items
     // the sub category (empty: all of the category's items). The list follows
-    // both through renames. The category list has no scope.
+    // both through renames. The category list has no scope. Setting the scope
+    // shown reads the rows again as Refresh does.
     void SetScope(const QString& category, const QString& subCategory = QString());
     QString Category() const { return m_category; }
     QString SubCategory() const { return m_subCategory; }

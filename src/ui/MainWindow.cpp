@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDoubleValidator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -31,16 +30,15 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
-#include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace storemill::ui {
 
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-// Disabled categories and sub categories, and their items' lists, in grey.
 const char* const kSortEntries[] = {"Name", "Price", "Catalog Number", "Entry Order"};
 const char* const kPlacements[] = {"Top", "Right", "Left"};
 
@@ -52,6 +50,16 @@ QString CommandName(const QAction* action) {
     while (name.endsWith(QLatin1Char('.')))
         name.chop(1);
     return name.trimmed();
+}
+
+// Where the entry of that name (compared trimmed) is listed; the first entry
+// when there is none.
+template <typename Model> int RowNamed(const Model& model, const QString& name) {
+    for (int i = 0; i < model.rowCount(); ++i) {
+        if (model.RowAt(i).name.trimmed() == name.trimmed())
+            return i;
+    }
+    return 0;
 }
 
 } // namespace
@@ -214,9 +222,7 @@ void MainWindow::SetUpMenus() {
             [] { shell::OpenMakerWebPage(QStringLiteral("home")); });
 
     // Display Mode: the four entries tick one another out.
-    const std::pair<QAction*, int> modes[] = {
-        {ui.mnuFitSides, 2}, {ui.mnuAspectFit, 3}, {ui.mnuStretchToFit, 1}, {ui.mnuActualSize, 0}};
-    for (const auto& [action, mode] : modes) {
+    for (const auto& [action, mode] : DisplayModeEntries()) {
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, mode = mode] { SetPaintSizeMode(mode); });
     }
@@ -294,6 +300,9 @@ void MainWindow::SetUpToolbar() {
         QAction* button = buttons[i].first;
         button->setIcon(style()->standardIcon(pictures[i]));
         connect(button, &QAction::triggered, buttons[i].second, &QAction::trigger);
+        // A toolbar button falls back on its text when its tooltip is empty,
+        // so with tooltips turned off its tooltip is held back (eventFilter).
+        m_ui->tbrMain->widgetForAction(button)->installEventFilter(this);
     }
 }
 
@@ -313,12 +322,6 @@ void MainWindow::SetUpStatusBar() {
 void MainWindow::ApplyToolTips() {
     const bool show = shell::Settings().showToolTips;
     const auto tip = [show](const char* text) { return show ? QString::fromLatin1(text) : QString(); };
-    // A toolbar button falls back on its text when its tooltip is empty, so
-    // the buttons' tooltips are held back instead (eventFilter).
-    for (QAction* action : m_ui->tbrMain->actions()) {
-        if (QWidget* button = m_ui->tbrMain->widgetForAction(action))
-            button->installEventFilter(this);
-    }
     m_ui->lstCategories->setToolTip(tip(" Double click for properties, right click for options "));
     m_ui->lstSubCategories->setToolTip(tip(" Double click for properties, right click for options "));
     m_ui->cmdAddItem->setToolTip(tip(" Add a new item "));
@@ -337,12 +340,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+std::array<std::pair<QAction*, int>, 4> MainWindow::DisplayModeEntries() const {
+    return {{{m_ui->mnuFitSides, 2},
+             {m_ui->mnuAspectFit, 3},
+             {m_ui->mnuStretchToFit, 1},
+             {m_ui->mnuActualSize, 0}}};
+}
+
 void MainWindow::SetPaintSizeMode(int mode) {
-    const std::pair<QAction*, int> modes[] = {{m_ui->mnuFitSides, 2},
-                                              {m_ui->mnuAspectFit, 3},
-                                              {m_ui->mnuStretchToFit, 1},
-                                              {m_ui->mnuActualSize, 0}};
-    for (const auto& [action, value] : modes)
+    for (const auto& [action, value] : DisplayModeEntries())
         action->setChecked(value == mode);
     if (mode >= 0 && mode <= 3) {
         m_image->SetPaintSizeMode(static_cast<PaintSizeMode>(mode));
@@ -485,16 +491,7 @@ void MainWindow::ReloadCategoryList() {
     m_state.reloadCategories = false;
     m_state.reloadSubCategories = true;
     m_categories->Refresh();
-    int row = 0;
-    if (!m_state.categoryToSelect.isEmpty()) {
-        for (int i = 0; i < m_categories->rowCount(); ++i) {
-            if (m_categories->RowAt(i).name.trimmed() == m_state.categoryToSelect.trimmed()) {
-                row = i;
-                break;
-            }
-        }
-        m_state.categoryToSelect.clear();
-    }
+    const int row = RowNamed(*m_categories, std::exchange(m_state.categoryToSelect, QString()));
     m_state.suppressListClicks = true;
     if (m_categories->rowCount() == 0) {
         m_state.selectedCategory.clear();
@@ -525,15 +522,7 @@ void MainWindow::ReloadSubCategoryList() {
         m_state.selectedSubCategory.clear();
         m_ui->lstSubCategories->setCurrentIndex(QModelIndex());
     } else {
-        int row = 0;
-        if (!m_state.subCategoryToSelect.isEmpty()) {
-            for (int i = 0; i < m_subCategories->rowCount(); ++i) {
-                if (m_subCategories->RowAt(i).name.trimmed() == m_state.subCategoryToSelect.trimmed()) {
-                    row = i;
-                    break;
-                }
-            }
-        }
+        const int row = RowNamed(*m_subCategories, m_state.subCategoryToSelect);
         m_state.selectedSubCategory = m_subCategories->RowAt(row).name.trimmed();
         m_ui->lstSubCategories->setCurrentIndex(m_subCategories->index(row, 0));
         m_ui->lstSubCategories->scrollTo(m_subCategories->index(row, 0));
@@ -553,11 +542,7 @@ void MainWindow::ReloadItemList() {
     SaveCurrentItem();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_state.suppressListClicks = true;
-    if (m_items->Category() != m_state.selectedCategory ||
-        m_items->SubCategory() != m_state.selectedSubCategory)
-        m_items->SetScope(m_state.selectedCategory, m_state.selectedSubCategory);
-    else
-        m_items->Refresh();
+    m_items->SetScope(m_state.selectedCategory, m_state.selectedSubCategory);
     const int count = m_items->rowCount();
     m_ui->cboImagePlacement->setEnabled(count > 0);
     if (count == 0) {
@@ -570,16 +555,7 @@ void MainWindow::ReloadItemList() {
     } else {
         EnableItemControls(true);
         m_panels[4]->setText(QString::number(count) + QStringLiteral(" item(s)"));
-        int row = 0;
-        if (!m_state.itemToSelect.isEmpty()) {
-            for (int i = 0; i < count; ++i) {
-                if (m_items->RowAt(i).name == m_state.itemToSelect) {
-                    row = i;
-                    break;
-                }
-            }
-            m_state.itemToSelect.clear();
-        }
+        const int row = RowNamed(*m_items, std::exchange(m_state.itemToSelect, QString()));
         m_ui->cboItems->setCurrentIndex(row);
         MakeCurrent(m_document->Item(m_items->RowAt(row).counter));
         m_state.selectedItemName = m_items->RowAt(row).name.trimmed();
@@ -597,9 +573,7 @@ void MainWindow::ReloadItemDetails() {
 
 void MainWindow::EnableItemControls(bool enabled) {
     Ui::MainWindow& ui = *m_ui;
-    const bool anyItem = m_document && m_document->Db().QueryFirst(
-                                           {QStringLiteral("SELECT [Counter] FROM [Products] LIMIT 1"), {}});
-    ui.tbrFind->setEnabled(anyItem);
+    ui.tbrFind->setEnabled(m_document && m_document->HasItems());
 
     for (QWidget* widget : std::initializer_list<QWidget*>{ui.tabItem,
                                                            ui.cboItems,

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,6 +132,8 @@ private:
     void SetUpToolbar();
     void SetUpStatusBar();
     void SetPaintSizeMode(int mode);
+    // The Display Mode entries and the paint mode each stands for.
+    std::array<std::pair<QAction*, int>, 4> DisplayModeEntries() const;
     void ShowContextMenu(QMenu* menu, QWidget* source, const QPoint& position);
     // The File commands: replace the open catalog and re-enter start-up.
     void SwitchCatalog(const std::function<store::CatalogSwitch(const std::function<void()>&)>& command);

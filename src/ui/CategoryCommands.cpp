@@ -1,12 +1,13 @@
 #include "CategoryCommands.h"
 
 #include "CatPropertiesDialog.h"
+#include "CommandSupport.h"
 #include "MainWindow.h"
 #include "NameDialogs.h"
 
 #include "editing/CategoryOps.h"
 #include "shell/AppState.h"
-#include "shell/Log.h"
+#include "shell/Prompter.h"
 #include "store/CatalogDocument.h"
 
 #include <exception>
@@ -14,14 +15,6 @@
 namespace storemill::ui {
 
 namespace {
-
-const QString kChangeFailed = QStringLiteral("The catalog could not be changed: ");
-
-shell::Failure ChangeFailed(const std::exception& error) {
-    shell::WriteLog(kChangeFailed + QString::fromLocal8Bit(error.what()), shell::LogLevel::ErrorsOnly);
-    return shell::Failure{kChangeFailed + QString::fromLocal8Bit(error.what()), QString(),
-                          shell::Icon::Warning};
-}
 
 // Runs an operation for a name dialog: its refusal, or a failed write, keeps
 // the dialog open; success remembers the name stored.
@@ -31,31 +24,11 @@ template <typename Operation> NameCheck Checked(QString& stored, Operation opera
             if (const shell::Status done = operation(name); !done)
                 return done.Error();
         } catch (const std::exception& error) {
-            return ChangeFailed(error);
+            return CatalogWriteFailure(error);
         }
         stored = name;
         return std::nullopt;
     };
-}
-
-// Runs a change outside any dialog, showing a failed write; true when it was done.
-template <typename Change> bool Write(Change change) {
-    try {
-        change();
-        return true;
-    } catch (const std::exception& error) {
-        shell::ShowFailure(ChangeFailed(error));
-        return false;
-    }
-}
-
-// The open catalog, with the current item's edits saved before a command
-// changes what the window shows; null when no catalog is open.
-store::CatalogDocument* Prepared(MainWindow& window) {
-    store::CatalogDocument* document = window.Document();
-    if (document)
-        window.SaveCurrentItem();
-    return document;
 }
 
 // Asks before deleting what cannot be brought back; No is the default.
@@ -70,7 +43,7 @@ bool ConfirmDeletion(const QString& what, const QString& title) {
 } // namespace
 
 void AddCategoryCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     if (!document)
         return;
     QString added;
@@ -86,7 +59,7 @@ void AddCategoryCommand(MainWindow& window) {
 }
 
 void AddSubCategoryCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     if (!document || window.State().selectedCategory.isEmpty())
         return;
     const QString category = window.State().selectedCategory;
@@ -103,7 +76,7 @@ void AddSubCategoryCommand(MainWindow& window) {
 }
 
 void RenameCategoryCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     const QString current = window.State().selectedCategory;
     if (!document || current.isEmpty())
         return;
@@ -123,7 +96,7 @@ void RenameCategoryCommand(MainWindow& window) {
 }
 
 void RenameSubCategoryCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     const QString category = window.State().selectedCategory;
     const QString current = window.State().selectedSubCategory;
     if (!document || category.isEmpty() || current.isEmpty())
@@ -144,19 +117,19 @@ void RenameSubCategoryCommand(MainWindow& window) {
 }
 
 void DeleteCategoryCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     if (!document || !ConfirmDeletion(QStringLiteral("this category"), QStringLiteral("Delete Category?")))
         return;
     const QString category = window.State().selectedCategory;
     if (category.isEmpty())
         return;
-    Write([&] { editing::DeleteCategory(*document, category); });
+    RunGuarded([&] { editing::DeleteCategory(*document, category); });
     window.State().reloadCategories = true;
     window.Reactivate();
 }
 
 void DeleteSubCategoryCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     if (!document ||
         !ConfirmDeletion(QStringLiteral("this sub category"), QStringLiteral("Delete Sub Category?")))
         return;
@@ -166,13 +139,13 @@ void DeleteSubCategoryCommand(MainWindow& window) {
     // its items stay where they are.
     if (category.isEmpty() || subCategory.isEmpty())
         return;
-    Write([&] { editing::DeleteSubCategory(*document, category, subCategory); });
+    RunGuarded([&] { editing::DeleteSubCategory(*document, category, subCategory); });
     window.State().reloadSubCategories = true;
     window.Reactivate();
 }
 
 void CategoryPropertiesCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     if (!document)
         return;
     const BrowserState& shown = window.State();
@@ -186,12 +159,12 @@ void CategoryPropertiesCommand(MainWindow& window) {
     state.reloadCategories = true;
     state.categoryToSelect = state.selectedCategory;
     state.subCategoryToSelect = state.selectedSubCategory;
-    Write([&] { editing::SetCategoryProperties(*document, row->name, properties); });
+    RunGuarded([&] { editing::SetCategoryProperties(*document, row->name, properties); });
     window.Reactivate();
 }
 
 void SubCategoryPropertiesCommand(MainWindow& window) {
-    store::CatalogDocument* document = Prepared(window);
+    store::CatalogDocument* document = PreparedDocument(window);
     if (!document)
         return;
     const BrowserState& shown = window.State();
@@ -207,7 +180,7 @@ void SubCategoryPropertiesCommand(MainWindow& window) {
     BrowserState& state = window.State();
     state.reloadSubCategories = true;
     state.subCategoryToSelect = state.selectedSubCategory;
-    Write([&] { editing::SetSubCategoryProperties(*document, row->category, row->name, properties); });
+    RunGuarded([&] { editing::SetSubCategoryProperties(*document, row->category, row->name, properties); });
     window.Reactivate();
 }
 

@@ -1,5 +1,6 @@
 #include "ItemCommands.h"
 
+#include "CommandSupport.h"
 #include "ItemDialogs.h"
 #include "MainWindow.h"
 #include "NameDialogs.h"
@@ -13,17 +14,6 @@ namespace storemill::ui {
 
 namespace {
 
-// The one catch point of a command: a failing catalog write ends it with a message.
-template <typename Work> void Guarded(Work&& work) {
-    try {
-        work();
-    } catch (const std::exception& error) {
-        shell::ShowMessage(QStringLiteral("The catalog could not be changed: ") +
-                               QString::fromLocal8Bit(error.what()),
-                           QStringLiteral("Unable to change catalog"), shell::Icon::Warning);
-    }
-}
-
 // The check of a name dialog that runs the operation on the name: its
 // refusal keeps the dialog open; where it leads is kept in to. A write that
 // failed was reported already, and the dialog closes.
@@ -31,7 +21,7 @@ template <typename Operation>
 NameCheck NameCheckOf(std::optional<editing::BrowseTo>& to, Operation operation) {
     return [&to, operation](const QString& name) -> std::optional<shell::Failure> {
         std::optional<shell::Failure> refused;
-        Guarded([&] {
+        RunGuarded([&] {
             auto result = operation(name);
             if (result)
                 to = std::move(result).Value();
@@ -62,10 +52,8 @@ void Browse(MainWindow& window, const editing::BrowseTo& to) {
 
 // The document and the current item, once the edits to the item are saved.
 store::CatalogDocument* Prepare(MainWindow& window, bool needsItem) {
-    window.SaveCurrentItem();
-    if (!window.Document() || (needsItem && !window.CurrentItem()))
-        return nullptr;
-    return window.Document();
+    store::CatalogDocument* document = PreparedDocument(window);
+    return needsItem && !window.CurrentItem() ? nullptr : document;
 }
 
 void MoveOrCopy(MainWindow& window, bool copyMode) {
@@ -77,7 +65,7 @@ void MoveOrCopy(MainWindow& window, bool copyMode) {
     if (!choice)
         return;
     const store::ItemRow item = *window.CurrentItem();
-    Guarded([&] {
+    RunGuarded([&] {
         const std::optional<editing::BrowseTo> to =
             copyMode ? editing::CopyItem(*document, item, choice->to)
                      : editing::MoveItems(*document, item, from, choice->to, choice->all);
@@ -107,7 +95,7 @@ void DeleteItemCommand(MainWindow& window) {
     if (!document)
         return;
     const store::ItemRow item = *window.CurrentItem();
-    Guarded([&] {
+    RunGuarded([&] {
         if (!editing::DeleteItem(*document, item))
             return;
         window.State().reloadItems = true;

@@ -1,5 +1,6 @@
 #include "OptionCommands.h"
 
+#include "CommandSupport.h"
 #include "MainWindow.h"
 #include "OptionDialogs.h"
 

@@ -1,5 +1,6 @@
 #include "OptionDialogs.h"
 
+#include "CommandSupport.h"
 #include "NameDialogs.h"
 
 #include "generate/NumberFormat.h"
@@ -31,12 +32,6 @@ std::optional<shell::Failure> Guarded(const std::function<std::optional<shell::F
 }
 
 } // namespace
-
-shell::Failure CatalogWriteFailure(const std::exception& error) {
-    return shell::Failure{QStringLiteral("The catalog could not be changed: ") +
-                              QString::fromLocal8Bit(error.what()),
-                          QStringLiteral("Storemill"), shell::Icon::Warning};
-}
 
 ItemOptionsDialog::ItemOptionsDialog(QWidget* owner, const QStringList& names, const QString& text)
     : Dialog(owner, kItemOptionsHelp), m_ui(std::make_unique<Ui::ItemOptionsDialog>()) {

@@ -23,10 +23,6 @@ class CatalogDocument;
 
 namespace storemill::ui {
 
-// The warning for a change the catalog refused to take (a file that cannot
-// be written, a full disk).
-shell::Failure CatalogWriteFailure(const std::exception& error);
-
 // frmEditOptions: the values of one option of the current item, one
 // "value | price difference" per line. OK is enabled while the text is not
 // blank; a refused text is shown and the dialog stays open.

@@ -18,12 +18,6 @@ QString Field(const store::Preferences& preferences, Pref field) {
 
 } // namespace
 
-QString ServerPathForm(const QString& path) {
-    QString text = path.trimmed();
-    text.replace(u'/', u'\\');
-    return shell::AddBackslash(text);
-}
-
 PublishServer ReadPublishServer(const QString& protocolSetting, const QString& serverText) {
     PublishServer server;
     server.host = serverText.trimmed();
@@ -80,7 +74,7 @@ std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferenc
     const bool deleteUnreferenced = preferences.Bool(Pref::PublishDeleteUnreferenced);
     const QString storeDir =
         shell::AddPathSeparator(shell::GetDirectoryPart(Field(preferences, Pref::HTMLFile)));
-    const QString remoteRoot = ServerPathForm(Field(preferences, Pref::PublishPathToCatalogHTML));
+    const QString remoteRoot = shell::ServerPathForm(Field(preferences, Pref::PublishPathToCatalogHTML));
     const QString local = QString(shell::SeparatorOf(shell::PathForm::Local));
 
     const auto item = [&](const char* name, const QString& localPath, const QString& remotePath,
@@ -109,10 +103,10 @@ std::vector<SessionItem> BuiltInSessionItems(const store::Preferences& preferenc
         item("admin", storeDir + QStringLiteral("admin") + local, below("admin"), "*.*", false,
              SessionItemRole::Admin),
         item("scripts", storeDir + QStringLiteral("cgi-bin") + local,
-             ServerPathForm(Field(preferences, Pref::ServerPathToCatalogCGI)), "", true,
+             shell::ServerPathForm(Field(preferences, Pref::ServerPathToCatalogCGI)), "", true,
              SessionItemRole::Scripts),
         item("secure scripts", storeDir + QStringLiteral("cgi-bin") + local,
-             ServerPathForm(Field(preferences, Pref::ServerPathToSecureCGI)), "", true,
+             shell::ServerPathForm(Field(preferences, Pref::ServerPathToSecureCGI)), "", true,
              SessionItemRole::Scripts),
     };
 }

@@ -50,10 +50,6 @@ struct SessionItem {
 // The number of the built-in items.
 inline constexpr int kBuiltInItemCount = 7;
 
-// A remote directory text in its stored form: trimmed, "/" turned into "\",
-// with a trailing "\"; empty stays empty.
-QString ServerPathForm(const QString& path);
-
 // The protocol a catalog publishes with: "SFTP" in any case from the
 // protocol setting, or an "sftp://" prefix typed in the server field; else
 // FTP. The server text comes back without the prefix (and any "/" after the

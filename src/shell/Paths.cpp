@@ -32,6 +32,18 @@ QString AddBackslash(const QString& text) { return AddTrailing(text, u'\\'); }
 QString AddSlash(const QString& text) { return AddTrailing(text, u'/'); }
 QString AddPathSeparator(const QString& text) { return AddTrailing(text, QDir::separator()); }
 
+QString ServerPathForm(const QString& path) {
+    QString text = path.trimmed();
+    text.replace(u'/', u'\\');
+    return AddBackslash(text);
+}
+
+QString WebAddressForm(const QString& address) {
+    QString text = address.trimmed();
+    text.replace(u'\\', u'/');
+    return AddSlash(text);
+}
+
 QString GetDirectoryPart(const QString& path, PathForm form) {
     const QString trimmed = path.trimmed();
     const qsizetype pos = LastSeparatorFromSecond(trimmed, SeparatorOf(form));

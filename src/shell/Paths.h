@@ -22,6 +22,13 @@ QString AddSlash(const QString& text);
 // The same with the local separator (local directories).
 QString AddPathSeparator(const QString& text);
 
+// A remote directory as the catalog stores it: trimmed, "/" turned into "\",
+// with a trailing "\"; empty stays empty ("/home/shop" gives "\home\shop\").
+QString ServerPathForm(const QString& path);
+// A web address as the catalog stores it: trimmed, "\" turned into "/", with
+// a trailing "/"; empty stays empty.
+QString WebAddressForm(const QString& address);
+
 // The trimmed path up to its last separator found at the second position or
 // later; empty when there is none.
 QString GetDirectoryPart(const QString& path, PathForm form = PathForm::Local);

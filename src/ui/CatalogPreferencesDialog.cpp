@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -131,6 +132,9 @@ CatalogPreferencesDialog::CatalogPreferencesDialog(QWidget* owner, store::Catalo
     tabs->addTab(m_appearance, QStringLiteral("Appearance"));
     tabs->addTab(m_cart, QStringLiteral("&Shopping Cart"));
     tabs->addTab(m_publishing, QStringLiteral("Publishing && Server Config"));
+    // Every tab's caption in view, and room for the long captions of the
+    // server boxes beside their boxes.
+    tabs->setMinimumWidth(std::max(700, tabs->tabBar()->sizeHint().width() + 24));
 
     Ui::PrefAdministrationPage& administration = m_administration->Controls();
     connect(administration.cmdBrowse, &QPushButton::clicked, this,

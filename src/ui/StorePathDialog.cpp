@@ -28,6 +28,8 @@ void StorePathDialog::Load(const config::StorePathForm& form) {
     FormDialog::Load(form);
     const QModelIndex directory = m_directories->index(form.directory);
     if (directory.isValid()) {
+        for (QModelIndex above = directory.parent(); above.isValid(); above = above.parent())
+            m_ui->lstDirectories->expand(above);
         m_ui->lstDirectories->setCurrentIndex(directory);
         m_ui->lstDirectories->scrollTo(directory, QAbstractItemView::PositionAtCenter);
     }

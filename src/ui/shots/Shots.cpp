@@ -198,7 +198,12 @@ const Shot kShots[] = {
          return ui::StorePathDialog::Create<ui::StorePathDialog>(owner,
                                                                  config::StorePathFrom(front, QString()));
      }},
-    {"PrefFTP", FormShot<ui::PublishingAdvancedDialog>(config::PublishingAdvancedForm{})},
+    {"PrefFTP",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         const config::PublishingAdvancedForm form =
+             config::PublishingAdvancedFrom(config::PreferencesDraft::From(g_document->Prefs()));
+         return ui::PublishingAdvancedDialog::Create<ui::PublishingAdvancedDialog>(owner, form);
+     }},
 };
 
 // The demo catalog where the build makes it.

@@ -197,9 +197,9 @@ void MainWindow::SetUpMenus() {
 
     // Commands still to come answer with a short note.
     for (QAction* action :
-         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuImportImage,
-          ui.mnuExportImage, ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage,
-          ui.mnuImageProperties, ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
+         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuImportImage, ui.mnuExportImage,
+          ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage, ui.mnuImageProperties,
+          ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BackupWindows.h"
+#include "CatalogPreferencesDialog.h"
 #include "CategoryCommands.h"
 #include "Help.h"
 #include "ItemCommands.h"
@@ -189,15 +190,16 @@ void MainWindow::SetUpMenus() {
         {ui.mnuItemCopy, CopyItemCommand},
         {ui.mnuItemMove, MoveItemsCommand},
         {ui.mnuGlobalOptions, MaintainGlobalOptionsCommand},
+        {ui.mnuCatPref, CatalogPreferencesCommand},
     };
     for (const auto& [action, command] : commands)
         connect(action, &QAction::triggered, this, [this, command = command] { command(*this); });
 
     // Commands still to come answer with a short note.
     for (QAction* action :
-         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuCatPref, ui.mnuImportImage,
-          ui.mnuExportImage, ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage,
-          ui.mnuImageProperties, ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
+         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuImportImage, ui.mnuExportImage,
+          ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage, ui.mnuImageProperties,
+          ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {

@@ -6,13 +6,16 @@
 
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
+#include "ui/CatalogPreferencesDialog.h"
 #include "ui/FormDialog.h"
 #include "ui/ItemDialogs.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
 #include "ui/OptionDialogs.h"
+#include "ui/PublishingAdvancedDialog.h"
 #include "ui/SplashWindow.h"
+#include "ui/StorePathDialog.h"
 #include "ui/UserPreferencesDialog.h"
 
 #include "shell/AppState.h"
@@ -145,6 +148,15 @@ Factory MainWindowAt(const char* category, const char* subCategory, const char* 
     };
 }
 
+// The catalog preferences on one tab.
+Factory CatalogPreferencesAt(int tab) {
+    return [tab](QWidget* owner) -> std::unique_ptr<QWidget> {
+        auto dialog = std::make_unique<ui::CatalogPreferencesDialog>(owner, *g_document);
+        dialog->findChild<QTabWidget*>()->setCurrentIndex(tab);
+        return dialog;
+    };
+}
+
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
     {"FrmMain", MakeMainWindow},
@@ -174,6 +186,23 @@ const Shot kShots[] = {
     {"frmSearch",
      [](QWidget* owner) -> std::unique_ptr<QWidget> {
          return std::make_unique<ui::SearchWindow>(owner, *g_document, ui::SearchWindow::Hooks{});
+     }},
+    {"frmPref", CatalogPreferencesAt(0)},
+    {"frmPref-preferences", CatalogPreferencesAt(1)},
+    {"frmPref-appearance", CatalogPreferencesAt(2)},
+    {"frmPref-cart", CatalogPreferencesAt(3)},
+    {"frmPref-server", CatalogPreferencesAt(4)},
+    {"frmPath",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         const QString front = QFileInfo(g_document->Path()).dir().filePath(QStringLiteral("index.htm"));
+         return ui::StorePathDialog::Create<ui::StorePathDialog>(owner,
+                                                                 config::StorePathFrom(front, QString()));
+     }},
+    {"PrefFTP",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         const config::PublishingAdvancedForm form =
+             config::PublishingAdvancedFrom(config::PreferencesDraft::From(g_document->Prefs()));
+         return ui::PublishingAdvancedDialog::Create<ui::PublishingAdvancedDialog>(owner, form);
      }},
 };
 

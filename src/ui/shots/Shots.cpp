@@ -7,11 +7,13 @@
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
 #include "ui/FormDialog.h"
+#include "ui/GenerateWindow.h"
 #include "ui/ItemDialogs.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
 #include "ui/OptionDialogs.h"
+#include "ui/PublishWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserPreferencesDialog.h"
 
@@ -156,6 +158,10 @@ const Shot kShots[] = {
     {"frmLog", MakeLogWindow},
     {"Form5", ui::BackupConfirmShot},
     {"Form6", ui::BackupProgressShot},
+    {"frmGenerate", ui::GenerateWindowShot},
+    {"frmPreview", ui::PreviewWindowShot},
+    {"frmPublish", ui::PublishWindowShot},
+    {"PublishComplete", ui::PublishCompleteShot},
     {"Form3", MakeAddName},
     {"frmRename", MakeRename},
     {"CatProperties", MakeCatProperties},

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMovie>
+#include <QUrl>
 
 namespace storemill::ui {
 
@@ -84,8 +85,10 @@ PublishCompleteDialog::PublishCompleteDialog(QWidget* owner, publish::Completion
                                shown + QStringLiteral("</a>"));
     }
     // The address as the report holds it, whatever the label's markup made of it.
-    connect(m_ui->lblLink, &QLabel::linkActivated, this,
-            [this] { shell::ShellOpen(m_report.address, QString()); });
+    connect(m_ui->lblLink, &QLabel::linkActivated, this, [this] {
+        if (const std::optional<QString> address = BrowserAddress(m_report.address))
+            shell::ShellOpen(*address, QString());
+    });
     UseButtons(m_ui->cmdOK, nullptr);
 }
 
@@ -100,6 +103,18 @@ void PublishCompleteDialog::accept() {
     if (m_ui->chkDontShow->isChecked())
         shell::Settings().publishRemind = false;
     Dialog::accept();
+}
+
+std::optional<QString> BrowserAddress(const QString& address) {
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url = QUrl::fromUserInput(
+        trimmed.contains(QStringLiteral("://")) ? trimmed : QStringLiteral("http://") + trimmed);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return url.toString();
 }
 
 bool RunPublishSessionWindow(QWidget* owner, const store::Preferences& preferences) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class PublishWindow;
@@ -69,6 +70,12 @@ private:
     std::unique_ptr<Ui::PublishCompleteDialog> m_ui;
     publish::CompletionReport m_report;
 };
+
+// What the report's link hands to the browser: the address when it is a web
+// address (http or https; one written without a scheme is taken as http),
+// nothing otherwise. The address comes from the catalog, and the desktop
+// would open a local file or program just as readily.
+std::optional<QString> BrowserAddress(const QString& address);
 
 // The publish window's part of the Remote Publish command: one session over
 // the catalog's session items in the window, then the completion report when

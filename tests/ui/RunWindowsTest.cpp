@@ -221,6 +221,25 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->Titles(), QStringList{QStringLiteral("Error")});
     }
 
+    // A catalog whose preferences were never confirmed is refused before any
+    // run window opens, and nothing is written.
+    void unconfirmedPreferencesAreRefusedBeforeTheWindowOpens_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("generate") << QStringLiteral("Genhtml");
+        QTest::newRow("preview") << QStringLiteral("mnuPreview");
+    }
+    void unconfirmedPreferencesAreRefusedBeforeTheWindowOpens() {
+        QFETCH(QString, command);
+        SetPreferences({{QStringLiteral("Preferences Set"), false}});
+        ui::MainWindow& window = Open();
+        DialogWatch watch;
+        m_prompter->Script().QueueAnswer(shell::Answer::No);
+        Child<QAction>(window, command.toLatin1().constData())->trigger();
+        QCOMPARE(m_prompter->Titles(), QStringList{QStringLiteral("Preferences Setup Required")});
+        QCOMPARE(watch.Shown(), QStringList());
+        QVERIFY(!QFileInfo::exists(StoreDir()));
+    }
+
     // Preview HTML: the preview opens in the browser while frmPreview is up,
     // and Done puts the real store front page back and removes the preview's pages.
     void previewOpensTheBrowserAndDoneCleansUp() {
@@ -381,6 +400,34 @@ private Q_SLOTS:
         for (const char* sent : {"shop/index.htm", "shop/images/stmill.gif", "shop/cgi-bin/stmill.cgi"})
             QVERIFY2(QFileInfo::exists(server.Root(QString::fromLatin1(sent))), sent);
         QCOMPARE(FilesBelow(server.Root(QStringLiteral("shop/items"))), FilesBelow(StoreDir() + "/items"));
+    }
+
+    // The report's link opens web addresses only: the address comes from the
+    // catalog, and the desktop would open a file or start a program as readily.
+    void theReportLinkOpensWebAddressesOnly_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("http") << QStringLiteral("http://shop.example.com/cgi-bin/stmill.cgi")
+                              << QStringLiteral("http://shop.example.com/cgi-bin/stmill.cgi");
+        QTest::newRow("https") << QStringLiteral("https://shop.example.com/index.html")
+                               << QStringLiteral("https://shop.example.com/index.html");
+        QTest::newRow("without scheme") << QStringLiteral("www.example.com/shop/index.html")
+                                        << QStringLiteral("http://www.example.com/shop/index.html");
+        QTest::newRow("local file") << QStringLiteral("file:///home/merchant/run.desktop") << QString();
+        QTest::newRow("other scheme") << QStringLiteral("smb://server/share") << QString();
+    }
+    void theReportLinkOpensWebAddressesOnly() {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        publish::CompletionReport report;
+        report.message = QStringLiteral("Remote publishing to the web server is complete.");
+        report.address = address;
+        ui::PublishCompleteDialog dialog(nullptr, report);
+        dialog.show();
+        auto* link = Child<QLabel>(dialog, "lblLink");
+        QVERIFY(link->isVisible());
+        Q_EMIT link->linkActivated(address);
+        QCOMPARE(m_opened, opened.isEmpty() ? QStringList() : QStringList{opened + u'|'});
     }
 
 private:

@@ -91,6 +91,8 @@ public:
     void On(const QString& form, std::function<void(QDialog&)> script) {
         m_scripts[form] = std::move(script);
     }
+    // Runs hook as the dialog shows, before anything else happens in it.
+    void AsShown(const QString& form, std::function<void(QDialog&)> hook) { m_hooks[form] = std::move(hook); }
     const QStringList& Shown() const { return m_shown; }
 
 protected:
@@ -99,6 +101,8 @@ protected:
         if (event->type() != QEvent::Show || !dialog || !dialog->isWindow())
             return false;
         m_shown << dialog->objectName();
+        if (const auto hook = m_hooks.find(dialog->objectName()); hook != m_hooks.end())
+            hook->second(*dialog);
         const auto script = m_scripts.find(dialog->objectName());
         if (script == m_scripts.end()) {
             if (dialog->objectName() == QStringLiteral("PublishComplete"))
@@ -112,6 +116,7 @@ protected:
 private:
     QStringList m_shown;
     std::map<QString, std::function<void(QDialog&)>> m_scripts;
+    std::map<QString, std::function<void(QDialog&)>> m_hooks;
 };
 
 QWidget* ModalWindow() {
@@ -357,6 +362,16 @@ private Q_SLOTS:
         shell::Settings().publishRemind = mode != QStringLiteral("no reminder");
 
         DialogWatch watch;
+        // Every line the activity list takes in.
+        QStringList listed;
+        watch.AsShown(QStringLiteral("frmPublish"), [&](QDialog& publishWindow) {
+            auto* list = Child<QListWidget>(publishWindow, "lstActivity");
+            connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                    [&listed, list](const QModelIndex&, int first, int last) {
+                        for (int row = first; row <= last; ++row)
+                            listed << list->item(row)->text();
+                    });
+        });
         bool reported = false;
         watch.On(QStringLiteral("PublishComplete"), [&](QDialog& report) {
             reported = true;
@@ -397,6 +412,12 @@ private Q_SLOTS:
         QCOMPARE(reported, reportShown);
         if (reportShown)
             QVERIFY(!shell::Settings().publishRemind);
+        // The list mirrors the session's lines whatever their level, up to the summary.
+        QVERIFY(listed.contains(QStringLiteral("Starting transfer of catalog Harbour Lane Goods")));
+        QVERIFY(listed.contains(QStringLiteral("Connecting to: ") + server.Address()));
+        QVERIFY(listed.contains(QStringLiteral("Sending ") + StoreDir().toLower() +
+                                QStringLiteral("/index.htm as index.htm")));
+        QVERIFY(!listed.contains(QStringLiteral("Remote publish of Harbour Lane Goods complete")));
         for (const char* sent : {"shop/index.htm", "shop/images/stmill.gif", "shop/cgi-bin/stmill.cgi"})
             QVERIFY2(QFileInfo::exists(server.Root(QString::fromLatin1(sent))), sent);
         QCOMPARE(FilesBelow(server.Root(QStringLiteral("shop/items"))), FilesBelow(StoreDir() + "/items"));

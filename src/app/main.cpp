@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     start.hooks = catalog.Hooks();
     start.document = [&catalog] { return catalog.Document(); };
     start.closeCatalog = [&catalog] { catalog.Close(); };
-    start.commands = [&catalog] { return app::AutorunCommandSet(catalog); };
+    // With a display the autorun shows its runs in the main window's own
+    // run windows (no commands given here).
     return ui::RunWithWindows(argc, argv, options.commandLine, start);
 }

@@ -5,16 +5,19 @@
 #include "Prompter.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace storemill::shell {
@@ -24,6 +27,13 @@ namespace {
 std::function<void(const QString&)>& Mirror() {
     static std::function<void(const QString&)> mirror;
     return mirror;
+}
+
+// Runs on worker threads write lines too: the mirror, the cached timestamp
+// and the file are taken one line at a time.
+std::mutex& LogMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 // The timestamp of the current minute: a publish or generation run writes
@@ -89,6 +99,10 @@ void ReportUnwritableLog(const QString& path, int error) {
 // Lets the window repaint and its Cancel button work; more often than every
 // few milliseconds would cost more than it brings.
 void PumpEventsNowAndThen() {
+    // Only the interface thread has window events to process.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
     static QElapsedTimer sinceLastPump;
     if (!sinceLastPump.isValid() || sinceLastPump.elapsed() >= 10) {
         PumpEvents();
@@ -137,16 +151,27 @@ bool IsLogFileName(const QString& fileName) {
 
 bool WriteLog(const QString& message, LogLevel level) {
     PumpEventsNowAndThen();
-    if (Mirror())
-        Mirror()(message);
+    std::function<void(const QString&)> mirror;
+    {
+        const std::lock_guard lock(LogMutex());
+        mirror = Mirror();
+    }
+    if (mirror)
+        mirror(message);
     if (!LevelPasses(level, Settings().loggingLevel))
         return true;
 
     const QString& path = App().logFilePath;
     if (path.isEmpty())
         return false;
-    const QString line = CurrentTimestamp() + QStringLiteral(" - ") + message + QStringLiteral("\r\n");
-    if (const int error = AppendToFile(path, line.toUtf8()); error != 0) {
+    int error = 0;
+    {
+        const std::lock_guard lock(LogMutex());
+        const QString line = CurrentTimestamp() + QStringLiteral(" - ") + message + QStringLiteral("\r\n");
+        error = AppendToFile(path, line.toUtf8());
+    }
+    // Reported outside the lock: the message may wait for another thread that logs.
+    if (error != 0) {
         ReportUnwritableLog(path, error);
         return false;
     }
@@ -154,6 +179,7 @@ bool WriteLog(const QString& message, LogLevel level) {
 }
 
 void SetLogMirror(std::function<void(const QString&)> mirror) {
+    const std::lock_guard lock(LogMutex());
     Mirror() = std::move(mirror);
 }
 

@@ -1,8 +1,10 @@
 #include "GuiPrompter.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QThread>
 
 namespace storemill::ui {
 
@@ -74,6 +76,13 @@ std::optional<Answer> EnterAnswer(const shell::Message& message) {
 }
 
 shell::Answer GuiPrompter::Ask(const shell::Message& message) {
+    // A run working on a thread of its own asks on the interface thread and waits.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        Answer answer = Answer::Cancel;
+        QMetaObject::invokeMethod(qApp, [&] { answer = Ask(message); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     // Messages are plain text (a name quoted in one may hold "<" or "&"), and
     // their line breaks are written CR LF.
     QString text = message.text;

@@ -9,6 +9,7 @@
 #include "LogWindows.h"
 #include "OptionCommands.h"
 #include "SplashWindow.h"
+#include "StoreRunCommands.h"
 #include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
 
@@ -199,8 +200,12 @@ void MainWindow::SetUpMenus() {
     for (QAction* action :
          {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuImportImage, ui.mnuExportImage,
           ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage, ui.mnuImageProperties,
-          ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
+          ui.mnuCCDecode})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
+
+    connect(ui.Genhtml, &QAction::triggered, this, [this] { GenerateHtmlCommand(*this); });
+    connect(ui.mnuPreview, &QAction::triggered, this, [this] { PreviewHtmlCommand(*this); });
+    connect(ui.mnuPublish, &QAction::triggered, this, [this] { RemotePublishCommand(*this); });
 
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {
         RememberWindow();
@@ -468,6 +473,9 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::Reactivate() {
+    // A run works on the catalog: the window catches up when it has ended.
+    if (m_runActive)
+        return;
     if (m_inReload || !m_document) {
         RunPendingAutorun();
         return;
@@ -856,7 +864,12 @@ void MainWindow::RunPendingAutorun() {
     m_dispatchScheduled = true;
     // Let the window paint before the work starts.
     QTimer::singleShot(0, this, [this] {
-        m_autorunStatus = shell::RunAutorunDispatch(m_context.commands);
+        // Without other work given, the autorun runs the window's own commands
+        // in their windows.
+        const shell::AutorunCommands commands = m_context.commands.generate || m_context.commands.publish
+                                                    ? m_context.commands
+                                                    : WindowAutorunCommands(*this);
+        m_autorunStatus = shell::RunAutorunDispatch(commands);
         close();
         QCoreApplication::exit(*m_autorunStatus);
     });

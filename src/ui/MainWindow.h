@@ -91,6 +91,11 @@ public:
     // Applies or clears every tooltip by the user setting ShowToolTips.
     void ApplyToolTips();
 
+    // While a generation or publish run works on the catalog the window
+    // reloads nothing; it catches up when it is next activated.
+    void SetRunActive(bool active) { m_runActive = active; }
+    bool RunActive() const { return m_runActive; }
+
     // The exit status of the autorun this window ran, if any.
     std::optional<int> AutorunStatus() const { return m_autorunStatus; }
 
@@ -159,6 +164,7 @@ private:
     bool m_imageChanged = false;
     bool m_unloaded = false;
     bool m_inReload = false;
+    bool m_runActive = false;
 
     bool m_dispatchScheduled = false;
     std::optional<int> m_autorunStatus;

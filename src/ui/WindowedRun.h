@@ -19,7 +19,8 @@ struct WindowedStart {
     // The catalog loadCatalog opened, and closing it.
     std::function<store::CatalogDocument*()> document;
     std::function<void()> closeCatalog;
-    // The commands an autorun dispatches to, once the catalog is open.
+    // The commands an autorun dispatches to, once the catalog is open; when
+    // none are given the main window runs its own commands in their windows.
     std::function<shell::AutorunCommands()> commands;
 };
 

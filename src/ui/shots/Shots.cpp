@@ -8,12 +8,14 @@
 #include "ui/CatPropertiesDialog.h"
 #include "ui/CatalogPreferencesDialog.h"
 #include "ui/FormDialog.h"
+#include "ui/GenerateWindow.h"
 #include "ui/ItemDialogs.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
 #include "ui/OptionDialogs.h"
 #include "ui/PublishingAdvancedDialog.h"
+#include "ui/PublishWindow.h"
 #include "ui/SplashWindow.h"
 #include "ui/StorePathDialog.h"
 #include "ui/UserPreferencesDialog.h"
@@ -168,6 +170,10 @@ const Shot kShots[] = {
     {"frmLog", MakeLogWindow},
     {"Form5", ui::BackupConfirmShot},
     {"Form6", ui::BackupProgressShot},
+    {"frmGenerate", ui::GenerateWindowShot},
+    {"frmPreview", ui::PreviewWindowShot},
+    {"frmPublish", ui::PublishWindowShot},
+    {"PublishComplete", ui::PublishCompleteShot},
     {"Form3", MakeAddName},
     {"frmRename", MakeRename},
     {"CatProperties", MakeCatProperties},

@@ -474,7 +474,10 @@ void Generator::CopyTemplateGraphics() {
             shell::WriteLog(QStringLiteral("Unable to locate template graphic file ") + graphic +
                                 QStringLiteral(" please check catalog preferences"),
                             shell::LogLevel::ErrorsOnly);
-        } else if (!IsStoreGraphic(graphic)) {
+        } else if (QDir::cleanPath(graphic).startsWith(QDir::cleanPath(m_themeDirectory) + u'/') &&
+                   !IsStoreGraphic(graphic)) {
+            // A file of the template set itself (a graphic in one of its
+            // folders); the merchant's own pictures are theirs to choose.
             continue;
         } else if (!copyInfo.isFile()) {
             shell::WriteLog(QStringLiteral("Graphics does not exists, copying graphic file ") + graphic +

@@ -9,8 +9,7 @@ namespace storemill::shell {
 
 namespace {
 
-QString Replace(const QString& text, const QString& find, const QString& replacement,
-                Qt::CaseSensitivity cs) {
+QString Replace(const QString& text, const QString& find, const QString& replacement, Qt::CaseSensitivity cs) {
     if (find.isEmpty())
         return text;
     QString result;
@@ -75,9 +74,7 @@ double LeadingNumber(const QString& text) {
     return std::isfinite(value) ? value : 0.0;
 }
 
-long long RoundHalfEven(double value) {
-    return static_cast<long long>(std::nearbyint(value));
-}
+long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
 bool CheckSpecialCharacters(const QString& text) {
     for (const QChar c : text) {
@@ -98,12 +95,8 @@ bool TextToBool(const QString& text, bool fallback) {
     return ok ? number != 0.0 : fallback;
 }
 
-QString BoolToText(bool value) {
-    return value ? QStringLiteral("True") : QStringLiteral("False");
-}
+QString BoolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-bool EqualsNoCase(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool EqualsNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace storemill::shell

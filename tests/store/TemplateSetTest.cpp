@@ -357,10 +357,9 @@ TEST_F(TemplateSetTest, ABrokenDefaultSetIsAFailureThatEndsTheProgram) {
         const shell::Result<QString> chosen = ChooseThemeDirectory(preference);
         ASSERT_FALSE(chosen.Ok());
         const shell::Failure& m = chosen.Error();
-        EXPECT_EQ(
-            m.message,
-            QStringLiteral("The default template has been deleted, corrupted or is no longer available, "
-                           "please re-install Storemill to correct this error.  The program will now end."));
+        EXPECT_EQ(m.message, QStringLiteral(
+                                 "The default template has been deleted, corrupted or is no longer available, "
+                                 "please re-install Storemill to correct this error.  The program will now end."));
         EXPECT_EQ(m.title, QStringLiteral("Invalid Template Directory"));
         EXPECT_EQ(m.icon, shell::Icon::Warning);
     }

@@ -4,6 +4,7 @@
 // does, in a program directory of its own so that nothing of the user's is
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
+#include "ui/AppearancePage.h"
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
 #include "ui/FormDialog.h"
@@ -12,6 +13,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
 #include "ui/OptionDialogs.h"
+#include "ui/PagePreferenceForms.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserPreferencesDialog.h"
 
@@ -20,6 +22,7 @@
 #include "shell/LogView.h"
 #include "shell/Startup.h"
 #include "store/CatalogDocument.h"
+#include "store/Preferences.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +33,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <functional>
@@ -145,6 +149,28 @@ Factory MainWindowAt(const char* category, const char* subCategory, const char* 
     };
 }
 
+// A sub-dialog of the catalog preferences over the catalog's own preferences.
+template <typename D, typename Form, typename... Args>
+Factory PreferenceShot(Form (*from)(const config::PreferencesDraft&), Args... args) {
+    return [=](QWidget* owner) -> std::unique_ptr<QWidget> {
+        return D::template Create<D>(owner, from(config::PreferencesDraft::From(g_document->Prefs())),
+                                     args...);
+    };
+}
+
+// The "Appearance" tab in a dialog of its own, as the preferences dialog holds it.
+std::unique_ptr<QWidget> MakeAppearance(QWidget* owner) {
+    static config::PreferencesDraft draft;
+    draft = config::PreferencesDraft::From(g_document->Prefs());
+    static ui::PreferencesSession session{owner, draft, *g_document};
+    auto host = std::make_unique<QDialog>(owner);
+    host->setWindowTitle(QStringLiteral("Appearance"));
+    auto* page = new ui::AppearancePage(session, host.get());
+    (new QVBoxLayout(host.get()))->addWidget(page);
+    page->Load();
+    return host;
+}
+
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
     {"FrmMain", MakeMainWindow},
@@ -175,6 +201,13 @@ const Shot kShots[] = {
      [](QWidget* owner) -> std::unique_ptr<QWidget> {
          return std::make_unique<ui::SearchWindow>(owner, *g_document, ui::SearchWindow::Hooks{});
      }},
+    {"prefMETA", PreferenceShot<ui::MetaTagsDialog>(config::MetaTagsFrom)},
+    {"prefInitialPage", PreferenceShot<ui::InitialPageDialog>(config::InitialPageFrom, true)},
+    {"prefCategory", PreferenceShot<ui::CategoryPagesDialog>(config::CategoryPagesFrom)},
+    {"prefItem", PreferenceShot<ui::ItemPagesDialog>(config::ItemPagesFrom)},
+    {"prefImage", PreferenceShot<ui::ImageSettingsDialog>(config::ImageSettingsFrom, QString())},
+    {"PrefInternational", PreferenceShot<ui::InternationalDialog>(config::InternationalFrom)},
+    {"Appearance", MakeAppearance},
 };
 
 // The demo catalog where the build makes it.

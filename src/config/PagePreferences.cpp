@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace storemill::config {
 
@@ -41,13 +43,75 @@ QString DisplayFormat(const PreferencesDraft& draft, Pref field, const char* fal
     return QString::fromLatin1(fallback);
 }
 
+shell::Failure PixelFailure(const char* message, const char* control) {
+    return shell::Failure{QString::fromLatin1(message), kInvalidPixels, shell::Icon::Information, -1,
+                          QString::fromLatin1(control)};
+}
+
 QString NumberText(const PreferencesDraft& draft, Pref field) {
     return QString::number(draft.Int(field));
 }
 
-shell::Failure PixelFailure(const char* message, const char* control) {
-    return shell::Failure{QString::fromLatin1(message), kInvalidPixels, shell::Icon::Information, -1,
-                          QString::fromLatin1(control)};
+// The check boxes and number boxes of a form and the fields they edit, so
+// that reading and writing a form follow one list.
+template <typename Form> struct FormFields {
+    std::vector<std::pair<bool Form::*, Pref>> flags;
+    std::vector<std::pair<QString Form::*, Pref>> numbers; // 16-bit whole numbers
+};
+
+template <typename Form>
+void ReadFields(const FormFields<Form>& fields, const PreferencesDraft& draft, Form& form) {
+    for (const auto& [member, field] : fields.flags)
+        form.*member = draft.Bool(field);
+    for (const auto& [member, field] : fields.numbers)
+        form.*member = NumberText(draft, field);
+}
+
+template <typename Form>
+void WriteFields(const FormFields<Form>& fields, const Form& form, PreferencesDraft& draft) {
+    for (const auto& [member, field] : fields.flags)
+        draft.Set(field, form.*member);
+    for (const auto& [member, field] : fields.numbers)
+        draft.Set(field, SmallWholeNumber(form.*member));
+}
+
+const FormFields<InitialPageForm>& InitialPageFields() {
+    using F = InitialPageForm;
+    static const FormFields<F> fields{{{&F::categoryDescription, Pref::PreferencesStorefrontCatDescription},
+                                       {&F::subcategoryNames, Pref::PreferencesSubcatnamesOnStorefront},
+                                       {&F::sortAlphabetically, Pref::PreferencesSortCatsAlphabetically},
+                                       {&F::displaySearch, Pref::PreferencesDisplaySearchForm},
+                                       {&F::searchVertical, Pref::PreferencesSearchFormOrientationVertical}},
+                                      {{&F::columns, Pref::PreferencesNumberOfColumns}}};
+    return fields;
+}
+
+const FormFields<CategoryPagesForm>& CategoryPagesFields() {
+    using F = CategoryPagesForm;
+    static const FormFields<F> fields{
+        {{&F::subcategoryDescription, Pref::PreferencesCatpageSubcatDescription},
+         {&F::autoLabelNew, Pref::PreferencesAutoLabelAsNew},
+         {&F::sortAlphabetically, Pref::PreferencesSortSubCatsAlphabetically},
+         {&F::itemNames, Pref::PreferencesItemNamesOnSubcatPage},
+         {&F::displaySku, Pref::PreferencesDisplaySKUOnCategoryPages},
+         {&F::displayWeight, Pref::PreferencesDisplayWeightOnCategoryPages},
+         {&F::displayThumbnail, Pref::PreferencesDisplayThumbnail}},
+        {{&F::columns, Pref::PreferencesNumberOfSubcatColumns},
+         {&F::thumbnailHeight, Pref::PreferencesItemThumbnailMaxHeight},
+         {&F::thumbnailWidth, Pref::PreferencesItemThumbnailMaxWidth}}};
+    return fields;
+}
+
+const FormFields<ItemPagesForm>& ItemPagesFields() {
+    using F = ItemPagesForm;
+    static const FormFields<F> fields{{{&F::displaySku, Pref::PreferencesDisplaySku},
+                                       {&F::displayWeight, Pref::PreferencesDisplayWeight},
+                                       {&F::forceUpdate, Pref::PreferencesForceItemPageUpdate},
+                                       {&F::resample, Pref::PreferencesResampleItemImages},
+                                       {&F::autoLabelNew, Pref::PreferencesAutoLabelAsNew}},
+                                      {{&F::imageHeight, Pref::PreferencesItemImageMaxHeight},
+                                       {&F::imageWidth, Pref::PreferencesItemImageMaxWidth}}};
+    return fields;
 }
 
 } // namespace
@@ -89,14 +153,10 @@ InitialPageForm InitialPageFrom(const PreferencesDraft& draft) {
     if (form.welcome.trimmed().isEmpty())
         form.welcome = QStringLiteral("Welcome to my catalog!");
     form.displayFormat = DisplayFormat(draft, Pref::PreferencesCategoryDisplayFormat, kTableFormat);
-    const qint64 columns = draft.Int(Pref::PreferencesNumberOfColumns);
-    form.columns = QString::number(columns == 0 ? 2 : columns);
-    form.categoryDescription = draft.Bool(Pref::PreferencesStorefrontCatDescription);
-    form.subcategoryNames = draft.Bool(Pref::PreferencesSubcatnamesOnStorefront);
-    form.sortAlphabetically = draft.Bool(Pref::PreferencesSortCatsAlphabetically);
-    form.displaySearch = draft.Bool(Pref::PreferencesDisplaySearchForm);
+    ReadFields(InitialPageFields(), draft, form);
+    if (draft.Int(Pref::PreferencesNumberOfColumns) == 0)
+        form.columns = QStringLiteral("2");
     form.searchStatement = draft.Text(Pref::PreferencesSearchFormStatement);
-    form.searchVertical = draft.Bool(Pref::PreferencesSearchFormOrientationVertical);
     return form;
 }
 
@@ -114,13 +174,8 @@ void ApplyInitialPage(const InitialPageForm& form, PreferencesDraft& draft) {
         draft.restartNeeded = true;
     draft.Set(Pref::PreferencesWelcomeMessage, form.welcome.trimmed());
     draft.Set(Pref::PreferencesCategoryDisplayFormat, form.displayFormat);
-    draft.Set(Pref::PreferencesNumberOfColumns, SmallWholeNumber(form.columns));
-    draft.Set(Pref::PreferencesStorefrontCatDescription, form.categoryDescription);
-    draft.Set(Pref::PreferencesSubcatnamesOnStorefront, form.subcategoryNames);
-    draft.Set(Pref::PreferencesSortCatsAlphabetically, form.sortAlphabetically);
-    draft.Set(Pref::PreferencesDisplaySearchForm, form.displaySearch);
     draft.Set(Pref::PreferencesSearchFormStatement, form.searchStatement.trimmed());
-    draft.Set(Pref::PreferencesSearchFormOrientationVertical, form.searchVertical);
+    WriteFields(InitialPageFields(), form, draft);
 }
 
 // ---------------------------------------------------------------------------
@@ -129,16 +184,7 @@ void ApplyInitialPage(const InitialPageForm& form, PreferencesDraft& draft) {
 CategoryPagesForm CategoryPagesFrom(const PreferencesDraft& draft) {
     CategoryPagesForm form;
     form.displayFormat = DisplayFormat(draft, Pref::PreferencesSubcategoryDisplayFormat, kListFormat);
-    form.columns = NumberText(draft, Pref::PreferencesNumberOfSubcatColumns);
-    form.subcategoryDescription = draft.Bool(Pref::PreferencesCatpageSubcatDescription);
-    form.autoLabelNew = draft.Bool(Pref::PreferencesAutoLabelAsNew);
-    form.sortAlphabetically = draft.Bool(Pref::PreferencesSortSubCatsAlphabetically);
-    form.itemNames = draft.Bool(Pref::PreferencesItemNamesOnSubcatPage);
-    form.displaySku = draft.Bool(Pref::PreferencesDisplaySKUOnCategoryPages);
-    form.displayWeight = draft.Bool(Pref::PreferencesDisplayWeightOnCategoryPages);
-    form.displayThumbnail = draft.Bool(Pref::PreferencesDisplayThumbnail);
-    form.thumbnailHeight = NumberText(draft, Pref::PreferencesItemThumbnailMaxHeight);
-    form.thumbnailWidth = NumberText(draft, Pref::PreferencesItemThumbnailMaxWidth);
+    ReadFields(CategoryPagesFields(), draft, form);
     return form;
 }
 
@@ -160,16 +206,7 @@ std::optional<shell::Failure> Validate(const CategoryPagesForm& form) {
 
 void ApplyCategoryPages(const CategoryPagesForm& form, PreferencesDraft& draft) {
     draft.Set(Pref::PreferencesSubcategoryDisplayFormat, form.displayFormat);
-    draft.Set(Pref::PreferencesNumberOfSubcatColumns, SmallWholeNumber(form.columns));
-    draft.Set(Pref::PreferencesCatpageSubcatDescription, form.subcategoryDescription);
-    draft.Set(Pref::PreferencesAutoLabelAsNew, form.autoLabelNew);
-    draft.Set(Pref::PreferencesSortSubCatsAlphabetically, form.sortAlphabetically);
-    draft.Set(Pref::PreferencesItemNamesOnSubcatPage, form.itemNames);
-    draft.Set(Pref::PreferencesDisplaySKUOnCategoryPages, form.displaySku);
-    draft.Set(Pref::PreferencesDisplayWeightOnCategoryPages, form.displayWeight);
-    draft.Set(Pref::PreferencesDisplayThumbnail, form.displayThumbnail);
-    draft.Set(Pref::PreferencesItemThumbnailMaxHeight, SmallWholeNumber(form.thumbnailHeight));
-    draft.Set(Pref::PreferencesItemThumbnailMaxWidth, SmallWholeNumber(form.thumbnailWidth));
+    WriteFields(CategoryPagesFields(), form, draft);
 }
 
 // ---------------------------------------------------------------------------
@@ -177,13 +214,7 @@ void ApplyCategoryPages(const CategoryPagesForm& form, PreferencesDraft& draft) 
 
 ItemPagesForm ItemPagesFrom(const PreferencesDraft& draft) {
     ItemPagesForm form;
-    form.displaySku = draft.Bool(Pref::PreferencesDisplaySku);
-    form.displayWeight = draft.Bool(Pref::PreferencesDisplayWeight);
-    form.forceUpdate = draft.Bool(Pref::PreferencesForceItemPageUpdate);
-    form.resample = draft.Bool(Pref::PreferencesResampleItemImages);
-    form.imageHeight = NumberText(draft, Pref::PreferencesItemImageMaxHeight);
-    form.imageWidth = NumberText(draft, Pref::PreferencesItemImageMaxWidth);
-    form.autoLabelNew = draft.Bool(Pref::PreferencesAutoLabelAsNew);
+    ReadFields(ItemPagesFields(), draft, form);
     return form;
 }
 
@@ -199,13 +230,7 @@ std::optional<shell::Failure> Validate(const ItemPagesForm& form) {
 }
 
 void ApplyItemPages(const ItemPagesForm& form, PreferencesDraft& draft) {
-    draft.Set(Pref::PreferencesDisplaySku, form.displaySku);
-    draft.Set(Pref::PreferencesDisplayWeight, form.displayWeight);
-    draft.Set(Pref::PreferencesForceItemPageUpdate, form.forceUpdate);
-    draft.Set(Pref::PreferencesResampleItemImages, form.resample);
-    draft.Set(Pref::PreferencesItemImageMaxHeight, SmallWholeNumber(form.imageHeight));
-    draft.Set(Pref::PreferencesItemImageMaxWidth, SmallWholeNumber(form.imageWidth));
-    draft.Set(Pref::PreferencesAutoLabelAsNew, form.autoLabelNew);
+    WriteFields(ItemPagesFields(), form, draft);
 }
 
 // ---------------------------------------------------------------------------

@@ -69,14 +69,6 @@ QStringList ColumnsExcept(store::Database& db, const QString& table, const QStri
 
 } // namespace
 
-bool CheckSpecialCharacters(const QString& text) {
-    for (const QChar c : text) {
-        if (QStringView(u"'\\/\"><|").contains(c))
-            return false;
-    }
-    return true;
-}
-
 shell::Result<BrowseTo> AddItem(store::CatalogDocument& document, const Place& place,
                                 const QString& typedName) {
     const QString name = typedName.trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Result.h"
+#include "shell/Text.h"
 #include "store/CatalogDocument.h"
 
 #include <QString>
@@ -14,9 +15,8 @@
 // asks questions itself, through the Prompter).
 namespace storemill::editing {
 
-// True when the text holds none of ' \ / " > < |: the characters a copied
-// item's name may not carry.
-bool CheckSpecialCharacters(const QString& text);
+// The characters a copied item's name may not carry.
+using shell::CheckSpecialCharacters;
 
 // Where the main window goes after a command: the names it selects and the
 // stage it reloads from.

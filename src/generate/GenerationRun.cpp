@@ -10,6 +10,7 @@
 #include "ServerScripts.h"
 #include "TextConvert.h"
 
+#include "imaging/Imaging.h"
 #include "shell/AppState.h"
 #include "shell/Desktop.h"
 #include "shell/Events.h"
@@ -47,6 +48,18 @@ bool OlderOrOtherSize(const QFileInfo& copy, const QFileInfo& original) {
 QString ButtonFile(const store::Preferences& prefs, store::Pref field, const char* standard) {
     const QString file = shell::GetFilePart(prefs.Text(field).trimmed());
     return file.isEmpty() ? QString::fromLatin1(standard) : file;
+}
+
+// Only pictures a browser shows go into images/: a template set comes from
+// elsewhere and must not carry any other file of the merchant's into the
+// published store.
+bool IsStoreGraphic(const QString& path) {
+    if (imaging::IsWebImage(path))
+        return true;
+    shell::WriteLog(QStringLiteral("The template file ") + path +
+                        QStringLiteral(" is not a GIF, JPEG or PNG image and is not copied to the store"),
+                    shell::LogLevel::ErrorsOnly);
+    return false;
 }
 
 std::optional<QString> TextOrNull(const store::Preferences& prefs, store::Pref field) {
@@ -400,6 +413,8 @@ void Generator::CopyTemplateFiles() {
         if (extension == u"dat" || extension == u"ini")
             continue;
         const QString source = m_themeDirectory + name;
+        if (!IsStoreGraphic(source))
+            continue;
         const QString copy = m_imagesDirectory + name;
         const QFileInfo copyInfo(copy);
         if (!copyInfo.isFile()) {
@@ -459,6 +474,11 @@ void Generator::CopyTemplateGraphics() {
             shell::WriteLog(QStringLiteral("Unable to locate template graphic file ") + graphic +
                                 QStringLiteral(" please check catalog preferences"),
                             shell::LogLevel::ErrorsOnly);
+        } else if (QDir::cleanPath(graphic).startsWith(QDir::cleanPath(m_themeDirectory) + u'/') &&
+                   !IsStoreGraphic(graphic)) {
+            // A file of the template set itself (a graphic in one of its
+            // folders); the merchant's own pictures are theirs to choose.
+            continue;
         } else if (!copyInfo.isFile()) {
             shell::WriteLog(QStringLiteral("Graphics does not exists, copying graphic file ") + graphic +
                                 QStringLiteral(" to ") + copy,

@@ -268,6 +268,18 @@ Result<Bitmap> LoadFile(const QString& path) {
     return Decode(bytes);
 }
 
+bool IsWebImage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    // Judged by the file's own signature, not its name, before decoding: libvips
+    // would also read formats no browser shows.
+    const bool webKind = bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a") ||
+                         bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n");
+    return webKind && Decode(bytes).Ok();
+}
+
 Result<Bitmap> FromPixels(int width, int height, int bands, const QByteArray& pixels) {
     if (!EnsureStarted())
         return NotStarted();

@@ -79,6 +79,10 @@ Result<Bitmap> Decode(const QByteArray& bytes);
 // Reads and decodes a local file.
 Result<Bitmap> LoadFile(const QString& path);
 
+// True when the file is a GIF, JPEG or PNG image that decodes: the kinds of
+// graphic a web page shows. Files of any other kind, or damaged, answer false.
+bool IsWebImage(const QString& path);
+
 // A bitmap from 8-bit pixels, row after row, bands (1 grey, 2 grey + alpha,
 // 3 RGB, 4 RGB + alpha) interleaved; pixels must hold width x height x bands bytes.
 Result<Bitmap> FromPixels(int width, int height, int bands, const QByteArray& pixels);

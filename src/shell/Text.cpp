@@ -76,6 +76,14 @@ double LeadingNumber(const QString& text) {
 
 long long RoundHalfEven(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
+bool CheckSpecialCharacters(const QString& text) {
+    for (const QChar c : text) {
+        if (QStringView(u"'\\/\"><|").contains(c))
+            return false;
+    }
+    return true;
+}
+
 bool TextToBool(const QString& text, bool fallback) {
     const QString t = text.trimmed();
     if (t.compare(u"true", Qt::CaseInsensitive) == 0)

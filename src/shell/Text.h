@@ -28,6 +28,10 @@ bool TextToBool(const QString& text, bool fallback = false);
 // "True" or "False", as the settings and profile files store them.
 QString BoolToText(bool value);
 
+// True when the text holds none of ' \ / " > < |: the characters that may
+// not reach the pages' tags and the order scripts' texts.
+bool CheckSpecialCharacters(const QString& text);
+
 // Compares two texts without regard to letter case.
 bool EqualsNoCase(const QString& a, const QString& b);
 

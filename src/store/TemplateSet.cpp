@@ -120,6 +120,29 @@ QString FilePartOfAnyForm(const QString& path) {
     return shell::GetFilePart(shell::GetFilePart(path, shell::PathForm::Local), shell::PathForm::Server);
 }
 
+// A set is data from elsewhere: its graphics must lie inside its own folder.
+// True for a value that is absolute (a root, a drive or a network share) or
+// that climbs out through "..".
+bool LeavesTemplateFolder(const QString& value) {
+    const QString path = value.trimmed();
+    if (path.startsWith(u'/') || path.startsWith(u'\\'))
+        return true;
+    if (path.size() >= 2 && path[1] == u':' && path[0].isLetter())
+        return true;
+    const QStringList parts = QString(path).replace(u'\\', u'/').split(u'/');
+    return parts.contains(QStringLiteral(".."));
+}
+
+void RefuseOutsideGraphic(const QString& templateDirectory, const TemplateKey& key, const QString& value) {
+    const QString message = QStringLiteral("The template set ") + TemplateNameOf(templateDirectory) +
+                            QStringLiteral(" names the graphic ") + value + QStringLiteral(" for its key ") +
+                            key.key +
+                            QStringLiteral(", which lies outside the template set's folder.  The default "
+                                           "graphic is used instead.");
+    shell::WriteLog(message, shell::LogLevel::ErrorsOnly);
+    shell::ShowMessage(message, QStringLiteral("Invalid Template Graphic"), shell::Icon::Warning);
+}
+
 } // namespace
 
 const QStringList& RequiredTemplateFiles() {
@@ -257,7 +280,11 @@ TemplateSettings ReadTemplateSettings(const QString& templateDirectory) {
                                  QString::fromLatin1(kTemplateIniName));
     TemplateSettings settings;
     for (const KeyBinding& b : Bindings()) {
-        const QString text = ini.Value(b.key.section, b.key.key, b.key.fallback);
+        QString text = ini.Value(b.key.section, b.key.key, b.key.fallback);
+        if (b.key.section == u"Graphics" && LeavesTemplateFolder(text)) {
+            RefuseOutsideGraphic(templateDirectory, b.key, text);
+            text = b.key.fallback;
+        }
         switch (b.key.kind) {
         case TemplateValueKind::Boolean:
             settings.*std::get<bool TemplateSettings::*>(b.member) =

@@ -106,7 +106,10 @@ struct TemplateKey {
 // texts, graphics).
 const std::vector<TemplateKey>& TemplateKeys();
 
-// Reads directory + "template.ini" (a missing file gives every default).
+// Reads directory + "template.ini" (a missing file gives every default). A
+// graphic that lies outside the set's own folder (an absolute path, or one
+// leading out through "..") is refused with a message naming the set and the
+// key, and takes its default.
 TemplateSettings ReadTemplateSettings(const QString& templateDirectory);
 
 // The settings as catalog preference values, in the order of TemplateKeys():

@@ -6,9 +6,7 @@
 
 namespace storemill::ui {
 
-namespace {
-
-QImage DecodePhoto(const QByteArray& photo) {
+QImage DecodeImage(const QByteArray& photo) {
     if (photo.isEmpty())
         return {};
     const imaging::Result<imaging::Bitmap> bitmap = imaging::Decode(photo);
@@ -28,8 +26,6 @@ QImage DecodePhoto(const QByteArray& photo) {
         .copy();
 }
 
-} // namespace
-
 ItemImageView::ItemImageView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("imgItem"));
     setAccessibleName(QStringLiteral("Item image"));
@@ -38,7 +34,7 @@ ItemImageView::ItemImageView(QWidget* parent) : QWidget(parent) {
 }
 
 bool ItemImageView::ShowPhoto(const QByteArray& photo) {
-    m_image = DecodePhoto(photo);
+    m_image = DecodeImage(photo);
     update();
     return !m_image.isNull();
 }

@@ -6,6 +6,10 @@
 
 namespace storemill::ui {
 
+// Encoded image bytes (any format the imaging component reads; a GIF's first
+// frame) as a picture to display; null when they do not decode.
+QImage DecodeImage(const QByteArray& bytes);
+
 // How a picture is fitted into its display (the user setting PaintSizeMode).
 enum class PaintSizeMode { ActualSize = 0, StretchToFit = 1, FitSides = 2, AspectFit = 3 };
 

@@ -826,3 +826,28 @@ TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
 }
 
 } // namespace
+
+// A template set comes from elsewhere: only its GIF, JPEG and PNG pictures go
+// into the store, whatever the other files are called or point to.
+TEST_F(SmallStore, OnlyPicturesOfTheTemplateSetReachTheStore) {
+    const QString secret = home.Path(QStringLiteral("private/notes.txt"));
+    test::WriteFileText(secret, "the merchant's own notes");
+    test::WriteFileText(themeDir + QStringLiteral("readme.txt"), "about this set");
+    test::WriteFileText(themeDir + QStringLiteral("fake.gif"), "not a picture at all");
+    QDir().mkpath(themeDir + QStringLiteral("buttons"));
+    ASSERT_TRUE(QFile::link(secret, themeDir + QStringLiteral("logo.gif")));
+    ASSERT_TRUE(QFile::link(secret, themeDir + QStringLiteral("buttons/pay.gif")));
+    QFile::copy(themeDir + QStringLiteral("checkout.gif"), themeDir + QStringLiteral("buttons/go.gif"));
+    SetPrefs({{"Images Check Out", themeDir + QStringLiteral("buttons/pay.gif")},
+              {"Images View Cart", themeDir + QStringLiteral("buttons/go.gif")}});
+    ASSERT_TRUE(Generate().completed);
+    for (const char* refused : {"readme.txt", "fake.gif", "logo.gif", "pay.gif"})
+        EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("images/") + QString::fromLatin1(refused))))
+            << refused;
+    for (const char* copied : {"go.gif", "checkout.gif", "new.gif"})
+        EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("images/") + QString::fromLatin1(copied))))
+            << copied;
+    EXPECT_TRUE(test::ReadFileText(shell::App().logFilePath)
+                    .contains(QStringLiteral("The template file ") + themeDir +
+                              QStringLiteral("fake.gif is not a GIF, JPEG or PNG image")));
+}

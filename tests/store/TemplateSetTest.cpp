@@ -389,3 +389,46 @@ TEST(TemplatePages, PageExtensionComesFromTheHtmlFile) {
 }
 
 } // namespace
+
+// A set comes from elsewhere: its template.ini may name only graphics inside
+// its own folder. A value that is absolute or climbs out is refused with a
+// message naming the set and the key, and the key's default is used.
+TEST_F(TemplateSetTest, TemplateIniGraphicsOutsideTheSetAreRefused) {
+    struct Case {
+        const char* value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/home/merchant/.ssh/id_rsa", true},
+        {"\\\\server\\share\\logo.gif", true},
+        {"C:\\Windows\\win.ini", true},
+        {"../../../stmill.ini", true},
+        {"..\\other\\viewcart.gif", true},
+        {"buttons/../../secret.gif", true},
+        {"Buttons/ViewCart.GIF", false},
+        {"..viewcart.gif", false},
+        {"viewcart.gif", false},
+    };
+    const QString dir = MakeSet(TemplateDirectoryOf(QStringLiteral("Bought Set")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteFileText(dir + QStringLiteral("template.ini"),
+                      QByteArray("[Graphics]\r\nviewcart=") + c.value + "\r\nindexghead=" + c.value + "\r\n");
+        const size_t before = m_prompter.Messages().size();
+        const TemplateSettings s = ReadTemplateSettings(dir);
+        if (!c.refused) {
+            EXPECT_EQ(s.imagesViewCart, QString::fromUtf8(c.value));
+            EXPECT_EQ(m_prompter.Messages().size(), before);
+            continue;
+        }
+        EXPECT_EQ(s.imagesViewCart, QStringLiteral("viewcart.gif"));
+        EXPECT_EQ(s.imagesStoreFrontHeader, QString());
+        ASSERT_EQ(m_prompter.Messages().size(), before + 2);
+        const shell::Message& message = m_prompter.Messages()[before + 1];
+        EXPECT_EQ(message.title, QStringLiteral("Invalid Template Graphic"));
+        EXPECT_EQ(message.icon, shell::Icon::Warning);
+        EXPECT_TRUE(message.text.contains(QStringLiteral("Bought Set"))) << message.text.toStdString();
+        EXPECT_TRUE(message.text.contains(QStringLiteral("viewcart"))) << message.text.toStdString();
+        EXPECT_TRUE(m_prompter.Messages()[before].text.contains(QStringLiteral("indexghead")));
+    }
+}

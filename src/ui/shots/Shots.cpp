@@ -4,6 +4,7 @@
 // does, in a program directory of its own so that nothing of the user's is
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
+#include "ui/AppearancePage.h"
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
 #include "ui/CatalogPreferencesDialog.h"
@@ -16,6 +17,7 @@
 #include "ui/OptionDialogs.h"
 #include "ui/PublishingAdvancedDialog.h"
 #include "ui/PublishWindow.h"
+#include "ui/PagePreferenceForms.h"
 #include "ui/SplashWindow.h"
 #include "ui/StorePathDialog.h"
 #include "ui/UserPreferencesDialog.h"
@@ -25,6 +27,7 @@
 #include "shell/LogView.h"
 #include "shell/Startup.h"
 #include "store/CatalogDocument.h"
+#include "store/Preferences.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,6 +38,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <functional>
@@ -159,6 +163,28 @@ Factory CatalogPreferencesAt(int tab) {
     };
 }
 
+// A sub-dialog of the catalog preferences over the catalog's own preferences.
+template <typename D, typename Form, typename... Args>
+Factory PreferenceShot(Form (*from)(const config::PreferencesDraft&), Args... args) {
+    return [=](QWidget* owner) -> std::unique_ptr<QWidget> {
+        return D::template Create<D>(owner, from(config::PreferencesDraft::From(g_document->Prefs())),
+                                     args...);
+    };
+}
+
+// The "Appearance" tab in a dialog of its own, as the preferences dialog holds it.
+std::unique_ptr<QWidget> MakeAppearance(QWidget* owner) {
+    static config::PreferencesDraft draft;
+    draft = config::PreferencesDraft::From(g_document->Prefs());
+    static ui::PreferencesSession session{owner, draft, *g_document};
+    auto host = std::make_unique<QDialog>(owner);
+    host->setWindowTitle(QStringLiteral("Appearance"));
+    auto* page = new ui::AppearancePage(session, host.get());
+    (new QVBoxLayout(host.get()))->addWidget(page);
+    page->Load();
+    return host;
+}
+
 // Every window and dialog of the program: one line each.
 const Shot kShots[] = {
     {"FrmMain", MakeMainWindow},
@@ -210,6 +236,13 @@ const Shot kShots[] = {
              config::PublishingAdvancedFrom(config::PreferencesDraft::From(g_document->Prefs()));
          return ui::PublishingAdvancedDialog::Create<ui::PublishingAdvancedDialog>(owner, form);
      }},
+    {"prefMETA", PreferenceShot<ui::MetaTagsDialog>(config::MetaTagsFrom)},
+    {"prefInitialPage", PreferenceShot<ui::InitialPageDialog>(config::InitialPageFrom, true)},
+    {"prefCategory", PreferenceShot<ui::CategoryPagesDialog>(config::CategoryPagesFrom)},
+    {"prefItem", PreferenceShot<ui::ItemPagesDialog>(config::ItemPagesFrom)},
+    {"prefImage", PreferenceShot<ui::ImageSettingsDialog>(config::ImageSettingsFrom, QString())},
+    {"PrefInternational", PreferenceShot<ui::InternationalDialog>(config::InternationalFrom)},
+    {"Appearance", MakeAppearance},
 };
 
 // The demo catalog where the build makes it.

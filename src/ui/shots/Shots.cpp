@@ -7,11 +7,14 @@
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
 #include "ui/FormDialog.h"
+#include "ui/ImageEditorDialog.h"
+#include "ui/ImagePropertiesWindow.h"
 #include "ui/ItemDialogs.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
 #include "ui/OptionDialogs.h"
+#include "ui/ScanDialogs.h"
 #include "ui/SplashWindow.h"
 #include "ui/UserPreferencesDialog.h"
 
@@ -175,6 +178,13 @@ const Shot kShots[] = {
      [](QWidget* owner) -> std::unique_ptr<QWidget> {
          return std::make_unique<ui::SearchWindow>(owner, *g_document, ui::SearchWindow::Hooks{});
      }},
+    {"frmImageEdit",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::ImageEditorDialog>(owner, *g_document);
+     }},
+    {"frmImageProperties", ui::ImagePropertiesShot},
+    {"frmSelectSource", ui::ScanSourceShot},
+    {"frmScan", ui::ScanShot},
 };
 
 // The demo catalog where the build makes it.

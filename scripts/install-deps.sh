@@ -20,6 +20,7 @@ PACKAGES=(
 # The tests and the real servers, browser and display they start.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
+  libsane1
   perl openssl libperl-critic-perl
   python3-pyftpdlib python3-openssl python3-selenium
   python3-asyncssh openssh-client

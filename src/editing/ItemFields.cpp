@@ -32,6 +32,17 @@ QString WithCrLf(const QString& text) {
     return lines;
 }
 
+store::ChangeEvent ItemChangedEvent(const store::ItemRow& item) {
+    store::ChangeEvent event;
+    event.entity = store::Entity::Item;
+    event.kind = store::ChangeKind::Changed;
+    event.category = item.category;
+    event.subCategory = item.subCategory;
+    event.id = item.counter;
+    event.name = item.name;
+    return event;
+}
+
 void SaveItemFields(store::CatalogDocument& document, const store::ItemRow& item, const ItemFields& fields,
                     bool imageChanged) {
     const bool qualityMoved = fields.imageQuality != item.imageQuality;
@@ -47,13 +58,6 @@ void SaveItemFields(store::CatalogDocument& document, const store::ItemRow& item
                               item.imageChanged || imageChanged || qualityMoved,
                               true,
                               item.counter};
-    store::ChangeEvent event;
-    event.entity = store::Entity::Item;
-    event.kind = store::ChangeKind::Changed;
-    event.category = item.category;
-    event.subCategory = item.subCategory;
-    event.id = item.counter;
-    event.name = item.name;
     document.Change(
         [&](store::Database& db) {
             db.Execute(
@@ -63,7 +67,7 @@ void SaveItemFields(store::CatalogDocument& document, const store::ItemRow& item
                                "[Image Changed] = ?, [changed] = ? WHERE [Counter] = ?"),
                 values);
         },
-        {event});
+        {ItemChangedEvent(item)});
 }
 
 } // namespace storemill::editing

@@ -29,6 +29,9 @@ QString NormalisedImagePlacement(const QString& text);
 // Every line break (LF, CR or CR LF) as the CR LF the catalog stores.
 QString WithCrLf(const QString& text);
 
+// The announcement that item's stored fields changed.
+store::ChangeEvent ItemChangedEvent(const store::ItemRow& item);
+
 // Writes the edited fields of item counter back in one change and marks the
 // item changed (and its image changed when the quality moved or the shown
 // bitmap was replaced), so the next generation writes its pages again.

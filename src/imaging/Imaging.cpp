@@ -1,6 +1,7 @@
 #include "Imaging.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -420,6 +421,57 @@ Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& li
     if (!written)
         return Error{written.ErrorText()};
     return target;
+}
+
+Size FitInsideBox(Size image, Size box) {
+    if (image.width <= box.width && image.height <= box.height)
+        return image;
+    if (box.width <= 0 || box.height <= 0)
+        return image;
+    const double ratio = std::min(static_cast<double>(box.width) / image.width,
+                                  static_cast<double>(box.height) / image.height);
+    const auto scaled = [ratio](int side) {
+        return std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(side) * ratio)));
+    };
+    return Size{std::min(box.width, scaled(image.width)), std::min(box.height, scaled(image.height))};
+}
+
+Result<Bitmap> LoadForImport(const QString& path, const std::function<Size(Size upright)>& target) {
+    if (!EnsureStarted())
+        return NotStarted();
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return Error{QStringLiteral("The file ") + path + QStringLiteral(" could not be found.")};
+    try {
+        const QByteArray name = QFile::encodeName(path);
+        // Only the header is read here.
+        const VImage header = VImage::new_from_file(
+            name.constData(),
+            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        // Orientations 5 to 8 turn the picture a quarter.
+        const int orientation = vips_image_get_typeof(header.get_image(), VIPS_META_ORIENTATION) != 0
+                                    ? header.get_int(VIPS_META_ORIENTATION)
+                                    : 1;
+        const bool quarterTurn = orientation >= 5 && orientation <= 8;
+        const Size upright =
+            quarterTurn ? Size{header.height(), header.width()} : Size{header.width(), header.height()};
+        Size wanted = target ? target(upright) : upright;
+        wanted = FitInsideBox(wanted, Size{kMaxImportSide, kMaxImportSide});
+        wanted.width = std::max(1, wanted.width);
+        wanted.height = std::max(1, wanted.height);
+        // thumbnail turns the picture upright, shrinks while decoding where
+        // the loader can (JPEG, for one) and streams the rest, so a huge file
+        // never lies in memory at its full size.
+        VImage image = VImage::thumbnail(name.constData(), wanted.width,
+                                         VImage::option()
+                                             ->set("height", wanted.height)
+                                             ->set("size", VIPS_SIZE_FORCE)
+                                             // thumbnail's own fail_on does not reach the loader
+                                             ->set("option_string", "fail_on=truncated"));
+        return Wrap(ExactSize(image, wanted).copy_memory());
+    } catch (const std::exception& e) {
+        return ReadError(e);
+    }
 }
 
 } // namespace storemill::imaging

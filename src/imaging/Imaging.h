@@ -5,6 +5,7 @@
 
 #include "shell/Result.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -113,5 +114,24 @@ Result<QByteArray> EncodeForStore(const Bitmap& bitmap);
 // Answers the size written.
 Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& limit, int qualityFactor,
                           const QString& path);
+
+// --- Importing pictures into items -------------------------------------------
+
+// The longest side an imported picture keeps whatever its file holds: a
+// 20000 x 20000 file is reduced while it is read, so memory stays bounded.
+inline constexpr int kMaxImportSide = 6000;
+
+// The size that fits inside box with the proportions kept: a picture that
+// fits keeps its size; a larger one is scaled by the ratio of the side that
+// exceeds the box by more, the other side rounded and at least 1 pixel.
+Size FitInsideBox(Size image, Size box);
+
+// Reads the first frame or page of an image file (JPEG, PNG, GIF, BMP, PCX,
+// TIFF, ...) turned upright by its EXIF orientation. target, when given, is
+// asked for the size wanted from the upright size; the result never exceeds
+// kMaxImportSide on either side. The picture is reduced while it is decoded
+// where the format allows. Missing, damaged, cut-short and unknown files give
+// an Error and nothing else.
+Result<Bitmap> LoadForImport(const QString& path, const std::function<Size(Size upright)>& target = {});
 
 } // namespace storemill::imaging

@@ -5,7 +5,16 @@
 #include "shell/Log.h"
 #include "shell/Prompter.h"
 
+#include <QGuiApplication>
+
 namespace storemill::ui {
+
+WaitCursor::WaitCursor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+WaitCursor::~WaitCursor() {
+    QGuiApplication::restoreOverrideCursor();
+}
 
 shell::Failure CatalogWriteFailure(const std::exception& error) {
     const QString message =

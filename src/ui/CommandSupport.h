@@ -14,6 +14,15 @@ namespace storemill::ui {
 
 class MainWindow;
 
+// Shows the hourglass while it lives.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // What the merchant is told when the catalog could not take a change; the
 // failure is written to the log as well.
 shell::Failure CatalogWriteFailure(const std::exception& error);

@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "FloatingImageProperties.h"
 #include "Help.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,10 @@ void Dialog::ShowHelp() {
 }
 
 void Dialog::setVisible(bool visible) {
+    // The floating Image Properties window would stand over the dialog; it
+    // returns when the main window is active again.
+    if (visible && !isVisible())
+        SuspendImageProperties(true);
     if (visible && !isVisible() && parentWidget()) {
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();

@@ -1,5 +1,7 @@
 #include "LogWindows.h"
 
+#include "CommandSupport.h"
+
 #include "ui_LogSelectionWindow.h"
 #include "ui_LogWindow.h"
 
@@ -7,7 +9,6 @@
 #include "shell/LogView.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 namespace storemill::ui {
 
@@ -15,15 +16,6 @@ namespace {
 
 const QString kChooserHelpTopic = QStringLiteral("view-logs");
 const QString kLogHelpTopic = QStringLiteral("log-window");
-
-// Shows the hourglass while it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

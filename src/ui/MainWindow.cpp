@@ -3,7 +3,10 @@
 #include "BackupWindows.h"
 #include "CatalogPreferencesDialog.h"
 #include "CategoryCommands.h"
+#include "FloatingImageProperties.h"
 #include "Help.h"
+#include "ImageCommands.h"
+#include "ImagePropertiesWindow.h"
 #include "ItemCommands.h"
 #include "ItemImageView.h"
 #include "LogWindows.h"
@@ -13,6 +16,7 @@
 #include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
 
+#include "editing/ImageOps.h"
 #include "editing/ItemFields.h"
 #include "generate/NumberFormat.h"
 #include "shell/AppState.h"
@@ -24,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -192,15 +197,18 @@ void MainWindow::SetUpMenus() {
         {ui.mnuItemMove, MoveItemsCommand},
         {ui.mnuGlobalOptions, MaintainGlobalOptionsCommand},
         {ui.mnuCatPref, CatalogPreferencesCommand},
+        {ui.mnuImportImage, ImportImageCommand},
+        {ui.mnuExportImage, ExportImageCommand},
+        {ui.mnuDeleteImage, DeleteImageCommand},
+        {ui.mnuSelectSource, SelectScanSourceCommand},
+        {ui.mnuAcquire, AcquireImageCommand},
+        {ui.mnuEditImage, EditImageCommand},
     };
     for (const auto& [action, command] : commands)
         connect(action, &QAction::triggered, this, [this, command = command] { command(*this); });
 
     // Commands still to come answer with a short note.
-    for (QAction* action :
-         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuImportImage, ui.mnuExportImage,
-          ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage, ui.mnuImageProperties,
-          ui.mnuCCDecode})
+    for (QAction* action : {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuCCDecode})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
     connect(ui.Genhtml, &QAction::triggered, this, [this] { GenerateHtmlCommand(*this); });
@@ -234,6 +242,8 @@ void MainWindow::SetUpMenus() {
         connect(action, &QAction::triggered, this, [this, mode = mode] { SetPaintSizeMode(mode); });
     }
     ui.mnuImageProperties->setCheckable(true);
+    connect(ui.mnuImageProperties, &QAction::triggered, this, &MainWindow::ToggleImageProperties);
+    SetImagePropertiesCommand(ui.mnuImageProperties);
     SetPaintSizeMode(shell::Settings().paintSizeMode);
 
     // Right-click menus and double-clicks.
@@ -373,6 +383,10 @@ void MainWindow::NotAvailableYet(const QAction* command) {
                        shell::Icon::Information);
 }
 
+QSize MainWindow::DisplayedImageSize() const {
+    return m_image->ImageSize();
+}
+
 void MainWindow::AddCategory() {
     AddCategoryCommand(*this);
 }
@@ -403,6 +417,8 @@ void MainWindow::ShowCatalog() {
 
     m_state.reloadCategories = true;
     Reactivate();
+    if (shell::Settings().displayImageProperties && !ImagePropertiesOpen())
+        ToggleImageProperties();
 }
 
 void MainWindow::PlaceWindow() {
@@ -428,6 +444,9 @@ void MainWindow::RememberWindow() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     SaveCurrentItem();
     if (!m_unloaded) {
+        shell::Settings().displayImageProperties = ImagePropertiesOpen();
+        if (ImagePropertiesOpen())
+            ToggleImageProperties();
         RememberWindow();
         shell::UnloadMainWindow();
         m_unloaded = true;
@@ -467,6 +486,9 @@ bool MainWindow::event(QEvent* event) {
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
         Reactivate();
+    else if (event->type() == QEvent::WindowStateChange && m_imageProperties && ImagePropertiesOpen())
+        // The floating window goes and comes back with the main window.
+        m_imageProperties->setVisible(!isMinimized());
     else if (event->type() == QEvent::Show)
         RunPendingAutorun();
     return result;
@@ -493,6 +515,8 @@ void MainWindow::Reactivate() {
         ReloadItemList();
     if (m_state.reloadItemDetails)
         ReloadItemDetails();
+    if (std::exchange(ReopenImageProperties(), false) && !ImagePropertiesOpen())
+        ToggleImageProperties();
     m_inReload = false;
     RunPendingAutorun();
 }
@@ -764,6 +788,7 @@ void MainWindow::ShowItemFields() {
     else
         m_image->Clear();
     m_loadingItem = false;
+    RefreshImageProperties();
 }
 
 void MainWindow::MarkCurrentItemChanged() {
@@ -854,6 +879,65 @@ void MainWindow::SetStatusPanels() {
 QString MainWindow::PageFile(const char* prefix, qint64 counter) const {
     return QString::fromLatin1(prefix) + QString::number(counter) +
            (m_document ? m_document->PageExtension() : QStringLiteral(".htm"));
+}
+
+// --- The Image Properties window -------------------------------------------------
+
+bool MainWindow::ImagePropertiesOpen() const {
+    return m_ui->mnuImageProperties->isChecked() && m_imageProperties;
+}
+
+void MainWindow::ToggleImageProperties() {
+    shell::UserSettings& settings = shell::Settings();
+    if (m_imageProperties && m_imageProperties->isVisible()) {
+        settings.imagePropertiesX = m_imageProperties->pos().x() * kTwipsPerPixel;
+        settings.imagePropertiesY = m_imageProperties->pos().y() * kTwipsPerPixel;
+        m_imageProperties->hide();
+        m_ui->mnuImageProperties->setChecked(false);
+        return;
+    }
+    if (!m_imageProperties) {
+        m_imageProperties = new ImagePropertiesWindow(this);
+        connect(m_imageProperties, &ImagePropertiesWindow::Closed, this, [this] {
+            shell::Settings().imagePropertiesX = m_imageProperties->pos().x() * kTwipsPerPixel;
+            shell::Settings().imagePropertiesY = m_imageProperties->pos().y() * kTwipsPerPixel;
+            m_ui->mnuImageProperties->setChecked(false);
+        });
+    }
+    m_ui->mnuImageProperties->setChecked(true);
+    RefreshImageProperties();
+    m_imageProperties->adjustSize();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (settings.imagePropertiesX == 0 && settings.imagePropertiesY == 0 && screen) {
+        const QRect area = screen->availableGeometry();
+        m_imageProperties->move(area.x() + (area.width() - m_imageProperties->width()) / 2,
+                                area.y() + (area.height() - m_imageProperties->height()) / 2);
+    } else {
+        m_imageProperties->move(std::max(0, settings.imagePropertiesX) / kTwipsPerPixel,
+                                std::max(0, settings.imagePropertiesY) / kTwipsPerPixel);
+    }
+    m_imageProperties->show();
+    m_imageProperties->raise();
+}
+
+void MainWindow::RefreshImageProperties() {
+    if (!m_imageProperties || !ImagePropertiesOpen())
+        return;
+    ImageProperties properties;
+    properties.itemCurrent = m_currentItem.has_value();
+    if (m_currentItem && m_document) {
+        properties.storedBytes = m_currentItem->photoSize;
+        properties.displayed = m_image->ImageSize();
+        const editing::StoreImageFiles files =
+            editing::StoreImageFilesOf(m_document->Prefs(), shell::App().appDir, m_currentItem->counter);
+        const QFileInfo image(files.image);
+        const QFileInfo thumbnail(files.thumbnail);
+        if (image.isFile())
+            properties.savedImageBytes = image.size();
+        if (thumbnail.isFile())
+            properties.savedThumbnailBytes = thumbnail.size();
+    }
+    m_imageProperties->Fill(properties);
 }
 
 // --- Autorun -------------------------------------------------------------------

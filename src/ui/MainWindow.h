@@ -28,6 +28,7 @@ class CatalogDocument;
 
 namespace storemill::ui {
 
+class ImagePropertiesWindow;
 class ItemImageView;
 
 // What the program hands the main window: the open catalog and the way to
@@ -90,6 +91,12 @@ public:
     void AddCategory();
     // Applies or clears every tooltip by the user setting ShowToolTips.
     void ApplyToolTips();
+    // The size in pixels of the picture the item display shows (empty when none).
+    QSize DisplayedImageSize() const;
+    // "Image Properties...": closes the floating window when it is open, else
+    // shows it at its remembered place, filled for the current item.
+    void ToggleImageProperties();
+    bool ImagePropertiesOpen() const;
 
     // While a generation or publish run works on the catalog the window
     // reloads nothing; it catches up when it is next activated.
@@ -131,6 +138,7 @@ private:
     void ShowItemFields();
     void MarkItemEdited();
     void SetStatusPanels();
+    void RefreshImageProperties();
     QString PageFile(const char* prefix, qint64 counter) const;
 
     void SetUpMenus();
@@ -156,6 +164,7 @@ private:
     SubCategoryListModel* m_subCategories = nullptr;
     ItemListModel* m_items = nullptr;
     ItemImageView* m_image = nullptr;
+    QPointer<ImagePropertiesWindow> m_imageProperties;
     QLabel* m_panels[5] = {};
 
     std::optional<store::ItemRow> m_currentItem;

@@ -10,6 +10,8 @@
 #include "ui/CatalogPreferencesDialog.h"
 #include "ui/FormDialog.h"
 #include "ui/GenerateWindow.h"
+#include "ui/ImageEditorDialog.h"
+#include "ui/ImagePropertiesWindow.h"
 #include "ui/ItemDialogs.h"
 #include "ui/LogWindows.h"
 #include "ui/MainWindow.h"
@@ -18,6 +20,7 @@
 #include "ui/PublishingAdvancedDialog.h"
 #include "ui/PublishWindow.h"
 #include "ui/PagePreferenceForms.h"
+#include "ui/ScanDialogs.h"
 #include "ui/SplashWindow.h"
 #include "ui/StorePathDialog.h"
 #include "ui/UserPreferencesDialog.h"
@@ -243,6 +246,13 @@ const Shot kShots[] = {
     {"prefImage", PreferenceShot<ui::ImageSettingsDialog>(config::ImageSettingsFrom, QString())},
     {"PrefInternational", PreferenceShot<ui::InternationalDialog>(config::InternationalFrom)},
     {"Appearance", MakeAppearance},
+    {"frmImageEdit",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::ImageEditorDialog>(owner, *g_document);
+     }},
+    {"frmImageProperties", ui::ImagePropertiesShot},
+    {"frmSelectSource", ui::ScanSourceShot},
+    {"frmScan", ui::ScanShot},
 };
 
 // The demo catalog where the build makes it.

@@ -2,6 +2,7 @@
 
 #include "BackupWindows.h"
 #include "CategoryCommands.h"
+#include "DecryptDialog.h"
 #include "Help.h"
 #include "ItemCommands.h"
 #include "ItemImageView.h"
@@ -11,6 +12,7 @@
 #include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
 
+#include "config/ServerConfigFile.h"
 #include "editing/ItemFields.h"
 #include "generate/NumberFormat.h"
 #include "shell/AppState.h"
@@ -195,11 +197,25 @@ void MainWindow::SetUpMenus() {
 
     // Commands still to come answer with a short note.
     for (QAction* action :
-         {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuCatPref, ui.mnuImportImage,
-          ui.mnuExportImage, ui.mnuDeleteImage, ui.mnuSelectSource, ui.mnuAcquire, ui.mnuEditImage,
-          ui.mnuImageProperties, ui.Genhtml, ui.mnuPreview, ui.mnuPublish, ui.mnuCCDecode})
+         {ui.mnuCatPref, ui.mnuImportImage, ui.mnuExportImage, ui.mnuDeleteImage, ui.mnuSelectSource,
+          ui.mnuAcquire, ui.mnuEditImage, ui.mnuImageProperties, ui.Genhtml, ui.mnuPreview, ui.mnuPublish})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
 
+    connect(ui.mnuExportServerConfig, &QAction::triggered, this, [this] {
+        if (m_document)
+            config::ExportServerConfiguration(*m_document);
+    });
+    connect(ui.mnuImportServerConfig, &QAction::triggered, this, [this] {
+        if (!m_document)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        config::ImportServerConfiguration(*m_document);
+        // The item pages carry server addresses, so they are written anew.
+        m_document->ChangePreferences(
+            [](store::Preferences& p) { p.Set(store::Pref::PreferencesForceItemPageUpdate, true); });
+        QApplication::restoreOverrideCursor();
+    });
+    connect(ui.mnuCCDecode, &QAction::triggered, this, [this] { DecryptBillingInformation(this); });
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {
         RememberWindow();
         if (EditUserPreferences(this))

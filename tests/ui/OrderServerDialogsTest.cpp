@@ -118,7 +118,7 @@ private Q_SLOTS:
                 SetText(field, "txtName", QStringLiteral("email"));
                 Click(field, "Command1");
                 QVERIFY(field.isVisible()); // the name is taken
-                Click(field, "optGroup");
+                Child<QRadioButton>(field, "optGroup")->click();
                 QVERIFY(!Child(field, "txtSize")->isEnabled());
                 SetText(field, "txtName", QStringLiteral("Billing Information"));
                 Click(field, "Command1");
@@ -226,7 +226,7 @@ private Q_SLOTS:
             m_prompter->QueueAnswer(shell::Answer::No); // keep stmill.cgi
             Click(dialog, "Command1");
             QVERIFY(dialog.isVisible());
-            QCOMPARE(QApplication::focusWidget(), Child(dialog, "txtWinCgi"));
+            QCOMPARE(dialog.focusWidget(), Child(dialog, "txtWinCgi"));
             SetText(dialog, "txtWinCgi", QStringLiteral("d:\\cgi-bin"));
             m_prompter->QueueAnswer(shell::Answer::No);
             Click(dialog, "Command1");

@@ -43,6 +43,14 @@ void SetColumns(QTreeWidget* list, const QStringList& headings, const std::vecto
     list->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
+// Sizes a dialog whose long notes wrap so that every line of them shows: the
+// plain size hint would measure them as single lines.
+void FitWrappedNotes(QDialog* dialog) {
+    const int width = std::max(dialog->minimumWidth(), dialog->sizeHint().width());
+    if (const int height = dialog->heightForWidth(width); height > 0)
+        dialog->resize(width, height);
+}
+
 void EnableAll(std::initializer_list<QWidget*> widgets, bool enabled) {
     for (QWidget* widget : widgets)
         widget->setEnabled(enabled);
@@ -554,6 +562,7 @@ ServerCgiDialog::ServerCgiDialog(QWidget* owner, const config::ServerCgiForm& fo
     ui.txtRecordsPath->setText(form.recordsPath);
     connect(ui.cboServerType, &QComboBox::currentIndexChanged, this, &ServerCgiDialog::ApplyFrameRule);
     ApplyFrameRule();
+    FitWrappedNotes(this);
 }
 
 ServerCgiDialog::~ServerCgiDialog() = default;
@@ -691,6 +700,7 @@ MerchantDialog::MerchantDialog(QWidget* owner)
     m_ui->cboVersion->addItems({QStringLiteral("2.5"), QStringLiteral("3")});
     m_ui->lblLink->setAccessibleName(QStringLiteral("Merchant service web site"));
     m_ui->lblLink->setTextFormat(Qt::RichText);
+    m_ui->lblLink->setWordWrap(false);
     m_ui->lblLink->setCursor(Qt::PointingHandCursor);
     connect(m_ui->lblLink, &QLabel::linkActivated, this,
             [](const QString& link) { shell::ShellOpen(link, QString()); });

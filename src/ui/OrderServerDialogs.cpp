@@ -51,6 +51,18 @@ void FitWrappedNotes(QDialog* dialog) {
         dialog->resize(width, height);
 }
 
+// A multi-line box that takes no more than limit characters, as a line box
+// with a maximum length does.
+void LimitLength(QPlainTextEdit* box, int limit) {
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
+        if (box->toPlainText().size() <= limit)
+            return;
+        const QSignalBlocker blocker(box);
+        box->setPlainText(box->toPlainText().left(limit));
+        box->moveCursor(QTextCursor::End);
+    });
+}
+
 void EnableAll(std::initializer_list<QWidget*> widgets, bool enabled) {
     for (QWidget* widget : widgets)
         widget->setEnabled(enabled);
@@ -298,15 +310,7 @@ PostOrderDialog::PostOrderDialog(QWidget* owner)
     m_ui->setupUi(this);
     UseButtons(m_ui->Command1, m_ui->Command2, m_ui->SSCommand13);
     Bind(m_ui->txtStatement, &config::StatementForm::statement);
-    // The box takes no more than the statement may hold.
-    connect(m_ui->txtStatement, &QPlainTextEdit::textChanged, this, [this] {
-        QPlainTextEdit* box = m_ui->txtStatement;
-        if (box->toPlainText().size() > config::kPostOrderStatementLimit) {
-            const QSignalBlocker blocker(box);
-            box->setPlainText(box->toPlainText().left(config::kPostOrderStatementLimit));
-            box->moveCursor(QTextCursor::End);
-        }
-    });
+    LimitLength(m_ui->txtStatement, config::kPostOrderStatementLimit);
 }
 
 PostOrderDialog::~PostOrderDialog() = default;
@@ -711,14 +715,7 @@ MerchantDialog::MerchantDialog(QWidget* owner)
     Bind(m_ui->txtTransactionKey, &config::MerchantForm::transactionKey);
     connect(m_ui->cboProcessor, &QComboBox::currentIndexChanged, this, &MerchantDialog::ShowService);
     connect(m_ui->cboVersion, &QComboBox::currentIndexChanged, this, &MerchantDialog::ApplyVersionRule);
-    connect(m_ui->txtOptional, &QPlainTextEdit::textChanged, this, [this] {
-        QPlainTextEdit* box = m_ui->txtOptional;
-        if (box->toPlainText().size() > config::kMerchantOptionalLimit) {
-            const QSignalBlocker blocker(box);
-            box->setPlainText(box->toPlainText().left(config::kMerchantOptionalLimit));
-            box->moveCursor(QTextCursor::End);
-        }
-    });
+    LimitLength(m_ui->txtOptional, config::kMerchantOptionalLimit);
 }
 
 MerchantDialog::~MerchantDialog() = default;

@@ -153,6 +153,7 @@ std::optional<shell::Failure> CheckServerCgi(ServerCgiForm& form) {
         form.forceUpdate = true;
     form.truePathToCatHtml = shell::ServerPathForm(form.truePathToCatHtml);
     form.recordsPath = form.recordsPath.trimmed();
+    form.certificatePath = form.certificatePath.trimmed();
     return std::nullopt;
 }
 

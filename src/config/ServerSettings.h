@@ -27,6 +27,7 @@ struct ServerCgiForm {
     QString sendmailPath;      // txtSendmail
     QString truePathToCatHtml; // txtTruePath
     QString recordsPath;       // txtRecordsPath: order records, outside the web root
+    QString certificatePath;   // txtCertificate: the billing certificate on the server
     QString storedServerType, storedScriptName, storedPerlPath, storedSendmailPath;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui_DecryptDialog.h"
 
+#include "config/BillingKeys.h"
 #include "config/BillingText.h"
 
 #include <QClipboard>
@@ -9,8 +10,9 @@
 
 namespace storemill::ui {
 
-DecryptDialog::DecryptDialog(QWidget* owner)
-    : Dialog(owner, QStringLiteral("decrypt-information")), m_ui(std::make_unique<Ui::DecryptDialog>()) {
+DecryptDialog::DecryptDialog(QWidget* owner, QString keyPath)
+    : Dialog(owner, QStringLiteral("decrypt-information")), m_ui(std::make_unique<Ui::DecryptDialog>()),
+      m_keyPath(std::move(keyPath)) {
     m_ui->setupUi(this);
     UseButtons(nullptr, m_ui->cmdDone);
     m_ui->cmdDone->setText(QString::fromLatin1(kDoneCaption));
@@ -36,7 +38,18 @@ void DecryptDialog::ApplyEnabling() {
 }
 
 void DecryptDialog::DecryptNow() {
-    const shell::Result<QString> plain = config::UnscrambleBillingText(m_ui->txtEncrypted->toPlainText());
+    const QString pasted = m_ui->txtEncrypted->toPlainText();
+    // Encrypted billing text and order records need the catalog's key;
+    // anything else is taken for the secure service's scrambled text.
+    const shell::Result<QString> plain = [&]() -> shell::Result<QString> {
+        if (!config::IsEncryptedBillingText(pasted))
+            return config::UnscrambleBillingText(pasted);
+        const shell::Result<QByteArray> decrypted =
+            config::DecryptBillingText(pasted.toUtf8(), m_keyPath, m_ui->txtPassphrase->text().toUtf8());
+        if (!decrypted)
+            return decrypted.Error();
+        return QString::fromUtf8(decrypted.Value());
+    }();
     if (!plain) {
         m_ui->txtDecrypted->clear();
         ShowFailure(plain.Error());
@@ -45,8 +58,8 @@ void DecryptDialog::DecryptNow() {
     m_ui->txtDecrypted->setPlainText(plain.Value());
 }
 
-void DecryptBillingInformation(QWidget* owner) {
-    DecryptDialog dialog(owner);
+void DecryptBillingInformation(QWidget* owner, const QString& keyPath) {
+    DecryptDialog dialog(owner, keyPath);
     dialog.exec();
 }
 

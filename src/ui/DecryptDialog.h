@@ -14,7 +14,8 @@ namespace storemill::ui {
 class DecryptDialog final : public Dialog {
     Q_OBJECT
 public:
-    explicit DecryptDialog(QWidget* owner);
+    // keyPath: the open catalog's billing key, for encrypted text (empty: none).
+    explicit DecryptDialog(QWidget* owner, QString keyPath = QString());
     ~DecryptDialog() override;
 
 private:
@@ -22,9 +23,10 @@ private:
     void ApplyEnabling();
 
     std::unique_ptr<Ui::DecryptDialog> m_ui;
+    QString m_keyPath;
 };
 
 // Shows the decryption dialog over owner.
-void DecryptBillingInformation(QWidget* owner);
+void DecryptBillingInformation(QWidget* owner, const QString& keyPath = QString());
 
 } // namespace storemill::ui

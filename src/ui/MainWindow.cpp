@@ -12,6 +12,7 @@
 #include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
 
+#include "config/BillingKeys.h"
 #include "config/ServerConfigFile.h"
 #include "editing/ItemFields.h"
 #include "generate/NumberFormat.h"
@@ -215,7 +216,9 @@ void MainWindow::SetUpMenus() {
             [](store::Preferences& p) { p.Set(store::Pref::PreferencesForceItemPageUpdate, true); });
         QApplication::restoreOverrideCursor();
     });
-    connect(ui.mnuCCDecode, &QAction::triggered, this, [this] { DecryptBillingInformation(this); });
+    connect(ui.mnuCCDecode, &QAction::triggered, this, [this] {
+        DecryptBillingInformation(this, m_document ? config::BillingKeyPath(m_document->Path()) : QString());
+    });
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {
         RememberWindow();
         if (EditUserPreferences(this))

@@ -13,11 +13,14 @@
 #include "ui_ShippingDialog.h"
 #include "ui_ShippingValueDialog.h"
 
+#include "config/BillingKeys.h"
 #include "config/OrderTables.h"
 #include "shell/Desktop.h"
 #include "shell/Paths.h"
 #include "shell/Text.h"
+#include "store/CatalogDocument.h"
 
+#include <QDir>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -547,9 +550,10 @@ void ShippingValueDialog::ApplyLabelRule() {
 // ---------------------------------------------------------------------------
 // Server and CGI
 
-ServerCgiDialog::ServerCgiDialog(QWidget* owner, const config::ServerCgiForm& form)
+ServerCgiDialog::ServerCgiDialog(QWidget* owner, const config::ServerCgiForm& form, QString keyPath,
+                                 QString storeName)
     : Dialog(owner, QStringLiteral("server-preferences")), m_ui(std::make_unique<Ui::ServerCgiDialog>()),
-      m_form(form) {
+      m_form(form), m_keyPath(std::move(keyPath)), m_storeName(std::move(storeName)) {
     m_ui->setupUi(this);
     UseButtons(m_ui->Command1, m_ui->Command2, m_ui->SSCommand13);
     Ui::ServerCgiDialog& ui = *m_ui;
@@ -564,6 +568,9 @@ ServerCgiDialog::ServerCgiDialog(QWidget* owner, const config::ServerCgiForm& fo
     ui.txtSendmail->setText(form.sendmailPath);
     ui.txtTruePath->setText(form.truePathToCatHtml);
     ui.txtRecordsPath->setText(form.recordsPath);
+    ui.txtCertificate->setText(form.certificatePath);
+    ui.cmdCreateKey->setEnabled(!m_keyPath.isEmpty());
+    connect(ui.cmdCreateKey, &QPushButton::clicked, this, &ServerCgiDialog::CreateBillingKey);
     connect(ui.cboServerType, &QComboBox::currentIndexChanged, this, &ServerCgiDialog::ApplyFrameRule);
     ApplyFrameRule();
     FitWrappedNotes(this);
@@ -575,6 +582,25 @@ void ServerCgiDialog::ApplyFrameRule() {
     const bool unix = m_ui->cboServerType->currentText() == config::kUnixServer;
     m_ui->fraUnix->setEnabled(unix);
     m_ui->fraWindows->setEnabled(!unix);
+}
+
+void ServerCgiDialog::CreateBillingKey() {
+    const shell::Result<QByteArray> created =
+        config::CreateBillingKeyPair(m_keyPath, m_storeName, m_ui->txtKeyPassphrase->text().toUtf8());
+    m_ui->txtKeyPassphrase->clear();
+    if (!created) {
+        ShowFailure(created.Error());
+        return;
+    }
+    shell::ShowMessage(
+        QStringLiteral(
+            "The billing key pair was created. The private key stays on this computer at %1, readable "
+            "by you only; keep a copy of it in a safe place, since orders encrypted to it cannot be read "
+            "without it.\n\nPublish the certificate %2 to the server, outside the web site, and enter "
+            "its full path on the server in \"Full path to the billing certificate on the server\".")
+            .arg(QDir::toNativeSeparators(m_keyPath),
+                 QDir::toNativeSeparators(config::BillingCertificatePath(m_keyPath))),
+        QStringLiteral("Billing Key"), shell::Icon::Information);
 }
 
 bool ServerCgiDialog::Confirm() {
@@ -589,6 +615,7 @@ bool ServerCgiDialog::Confirm() {
     form.sendmailPath = ui.txtSendmail->text();
     form.truePathToCatHtml = ui.txtTruePath->text();
     form.recordsPath = ui.txtRecordsPath->text();
+    form.certificatePath = ui.txtCertificate->text();
     const std::optional<shell::Failure> failure = config::CheckServerCgi(form);
     // What the checks settled shows in the dialog, answered or not.
     ui.cboScriptName->setCurrentText(form.scriptName);
@@ -620,6 +647,7 @@ config::ServerCgiForm ServerCgiFrom(const config::PreferencesDraft& draft) {
     form.sendmailPath = draft.Text(Pref::PreferencesSendmailPath);
     form.truePathToCatHtml = draft.Text(Pref::ServerTruePathToCatHTML);
     form.recordsPath = draft.Text(Pref::ServerOrderRecordsPath);
+    form.certificatePath = draft.Text(Pref::ServerBillingCertificate);
     form.storedServerType = form.serverType;
     form.storedScriptName = form.scriptName;
     form.storedPerlPath = form.perlPath;
@@ -628,7 +656,9 @@ config::ServerCgiForm ServerCgiFrom(const config::PreferencesDraft& draft) {
 }
 
 bool EditServerAndCgi(PreferencesSession& session) {
-    ServerCgiDialog dialog(session.owner, ServerCgiFrom(session.draft));
+    ServerCgiDialog dialog(session.owner, ServerCgiFrom(session.draft),
+                           config::BillingKeyPath(session.document.Path()),
+                           session.draft.Text(Pref::StoreName));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const config::ServerCgiForm& form = dialog.Form();
@@ -642,6 +672,7 @@ bool EditServerAndCgi(PreferencesSession& session) {
     draft.Set(Pref::ServerScriptName, form.scriptName);
     draft.Set(Pref::ServerTruePathToCatHTML, form.truePathToCatHtml);
     draft.Set(Pref::ServerOrderRecordsPath, form.recordsPath);
+    draft.Set(Pref::ServerBillingCertificate, form.certificatePath);
     if (form.serverType == config::kWindowsServer) {
         draft.Set(Pref::ServerNTPathToCatalog, form.winPathToCatalog);
         draft.Set(Pref::ServerNTPathToCGI, form.winPathToCgi);

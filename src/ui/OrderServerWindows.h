@@ -157,7 +157,9 @@ private:
 class ServerCgiDialog final : public Dialog {
     Q_OBJECT
 public:
-    ServerCgiDialog(QWidget* owner, const config::ServerCgiForm& form);
+    // keyPath and storeName are where and for whom Create Billing Key makes a key pair.
+    ServerCgiDialog(QWidget* owner, const config::ServerCgiForm& form, QString keyPath = QString(),
+                    QString storeName = QString());
     ~ServerCgiDialog() override;
 
     // The checked form, after OK.
@@ -168,9 +170,12 @@ protected:
 
 private:
     void ApplyFrameRule();
+    void CreateBillingKey();
 
     std::unique_ptr<Ui::ServerCgiDialog> m_ui;
     config::ServerCgiForm m_form;
+    QString m_keyPath;
+    QString m_storeName;
 };
 
 // PrefSecServer.

@@ -6,6 +6,7 @@
 #include "ui/OrderServerDialogs.h"
 #include "ui/OrderServerWindows.h"
 
+#include "config/BillingKeys.h"
 #include "config/BillingText.h"
 #include "config/OrderTables.h"
 #include "store/CatalogDocument.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -223,6 +225,11 @@ private Q_SLOTS:
             SetText(dialog, "txtWinCatalog", QStringLiteral("d:\\shop"));
             SetText(dialog, "txtWinCgi", QStringLiteral("d:"));
             SetText(dialog, "txtRecordsPath", QStringLiteral(" /home/shop/orders "));
+            SetText(dialog, "txtCertificate", QStringLiteral(" /home/shop/billing.crt "));
+            SetText(dialog, "txtKeyPassphrase", QStringLiteral("pass phrase"));
+            Click(dialog, "cmdCreateKey");
+            QCOMPARE(m_prompter->Titles().last(), QStringLiteral("Billing Key"));
+            QCOMPARE(Text(dialog, "txtKeyPassphrase"), QString());
             m_prompter->QueueAnswer(shell::Answer::No); // keep stmill.cgi
             Click(dialog, "Command1");
             QVERIFY(dialog.isVisible());
@@ -236,6 +243,10 @@ private Q_SLOTS:
         QCOMPARE(m_draft.Text(Pref::ServerScriptName), QStringLiteral("stmill.cgi"));
         QCOMPARE(m_draft.Text(Pref::ServerNTPathToCGI), QStringLiteral("d:\\cgi-bin\\"));
         QCOMPARE(m_draft.Text(Pref::ServerOrderRecordsPath), QStringLiteral("/home/shop/orders"));
+        QCOMPARE(m_draft.Text(Pref::ServerBillingCertificate), QStringLiteral("/home/shop/billing.crt"));
+        const QString key = config::BillingKeyPath(Doc().Path());
+        QVERIFY(QFile::exists(key));
+        QVERIFY(QFile::exists(config::BillingCertificatePath(key)));
         QVERIFY(m_draft.Bool(Pref::ServerForceCGIUpdate));
     }
 

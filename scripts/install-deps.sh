@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
+  libssl-dev
   libvips-dev
   libsane-dev
   python3 python3-pil

@@ -50,3 +50,18 @@ std::optional<QString> ShiftText(bool scramble, const QString& text) {
 }
 
 } // namespace storemill::config
+
+namespace storemill::config {
+
+shell::Result<QString> UnscrambleBillingText(const QString& pasted) {
+    const std::optional<QString> plain = ShiftText(false, pasted.trimmed());
+    if (!plain)
+        return shell::Failure{
+            QStringLiteral("This text cannot be decrypted: it is not scrambled billing "
+                           "information. Copy the scrambled part of the order e-mail exactly as "
+                           "it arrived, and paste it again."),
+            QStringLiteral("Decrypt Information"), shell::Icon::Warning, -1, QStringLiteral("txtEncrypted")};
+    return *plain;
+}
+
+} // namespace storemill::config

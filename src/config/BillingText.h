@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,5 +26,13 @@ std::optional<QByteArray> ShiftText(bool scramble, const QByteArray& text);
 // as pasted scrambled text arrives; nothing also when a character lies
 // outside that range.
 std::optional<QString> ShiftText(bool scramble, const QString& text);
+
+} // namespace storemill::config
+
+namespace storemill::config {
+
+// What the decryption dialog shows for pasted billing text: the unscrambled
+// trimmed text, or why it cannot be unscrambled.
+shell::Result<QString> UnscrambleBillingText(const QString& pasted);
 
 } // namespace storemill::config

@@ -3,6 +3,8 @@
 #include "BackupWindows.h"
 #include "CatalogPreferencesDialog.h"
 #include "CategoryCommands.h"
+#include "CommandSupport.h"
+#include "DecryptDialog.h"
 #include "FloatingImageProperties.h"
 #include "Help.h"
 #include "ImageCommands.h"
@@ -16,6 +18,8 @@
 #include "UserPreferencesDialog.h"
 #include "ui_MainWindow.h"
 
+#include "config/BillingKeys.h"
+#include "config/ServerConfigFile.h"
 #include "editing/ImageOps.h"
 #include "editing/ItemFields.h"
 #include "generate/NumberFormat.h"
@@ -207,14 +211,28 @@ void MainWindow::SetUpMenus() {
     for (const auto& [action, command] : commands)
         connect(action, &QAction::triggered, this, [this, command = command] { command(*this); });
 
-    // Commands still to come answer with a short note.
-    for (QAction* action : {ui.mnuImportServerConfig, ui.mnuExportServerConfig, ui.mnuCCDecode})
-        connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action); });
-
     connect(ui.Genhtml, &QAction::triggered, this, [this] { GenerateHtmlCommand(*this); });
     connect(ui.mnuPreview, &QAction::triggered, this, [this] { PreviewHtmlCommand(*this); });
     connect(ui.mnuPublish, &QAction::triggered, this, [this] { RemotePublishCommand(*this); });
 
+    connect(ui.mnuExportServerConfig, &QAction::triggered, this, [this] {
+        if (m_document)
+            config::ExportServerConfiguration(*m_document);
+    });
+    connect(ui.mnuImportServerConfig, &QAction::triggered, this, [this] {
+        if (!m_document)
+            return;
+        RunGuarded([this] {
+            const WaitCursor wait;
+            config::ImportServerConfiguration(*m_document);
+            // The item pages carry server addresses, so they are written anew.
+            m_document->ChangePreferences(
+                [](store::Preferences& p) { p.Set(store::Pref::PreferencesForceItemPageUpdate, true); });
+        });
+    });
+    connect(ui.mnuCCDecode, &QAction::triggered, this, [this] {
+        DecryptBillingInformation(this, m_document ? config::BillingKeyPath(m_document->Path()) : QString());
+    });
     connect(ui.mnuUserPref, &QAction::triggered, this, [this] {
         RememberWindow();
         if (EditUserPreferences(this))
@@ -376,11 +394,6 @@ void MainWindow::SetPaintSizeMode(int mode) {
 void MainWindow::ShowContextMenu(QMenu* menu, QWidget* source, const QPoint& position) {
     if (menu->isEnabled())
         menu->exec(source->mapToGlobal(position));
-}
-
-void MainWindow::NotAvailableYet(const QAction* command) {
-    shell::ShowMessage(QStringLiteral("This command is not available yet."), CommandName(command),
-                       shell::Icon::Information);
 }
 
 QSize MainWindow::DisplayedImageSize() const {

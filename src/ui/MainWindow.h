@@ -150,7 +150,6 @@ private:
     void ShowContextMenu(QMenu* menu, QWidget* source, const QPoint& position);
     // The File commands: replace the open catalog and re-enter start-up.
     void SwitchCatalog(const std::function<store::CatalogSwitch(const std::function<void()>&)>& command);
-    void NotAvailableYet(const QAction* command);
     void PlaceWindow();
     void RememberWindow();
     void RunPendingAutorun();

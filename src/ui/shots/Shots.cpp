@@ -4,10 +4,12 @@
 // does, in a program directory of its own so that nothing of the user's is
 // touched, and renders each window and dialog to OUTDIR/<form name>.png.
 
+#include "config/OrderTables.h"
 #include "ui/AppearancePage.h"
 #include "ui/BackupWindows.h"
 #include "ui/CatPropertiesDialog.h"
 #include "ui/CatalogPreferencesDialog.h"
+#include "ui/DecryptDialog.h"
 #include "ui/FormDialog.h"
 #include "ui/GenerateWindow.h"
 #include "ui/ImageEditorDialog.h"
@@ -17,9 +19,10 @@
 #include "ui/MainWindow.h"
 #include "ui/NameDialogs.h"
 #include "ui/OptionDialogs.h"
-#include "ui/PublishingAdvancedDialog.h"
-#include "ui/PublishWindow.h"
+#include "ui/OrderServerWindows.h"
 #include "ui/PagePreferenceForms.h"
+#include "ui/PublishWindow.h"
+#include "ui/PublishingAdvancedDialog.h"
 #include "ui/ScanDialogs.h"
 #include "ui/SplashWindow.h"
 #include "ui/StorePathDialog.h"
@@ -77,6 +80,19 @@ std::unique_ptr<QWidget> MakeMainWindow(QWidget*) {
     auto window = std::make_unique<ui::MainWindow>(ShotContext());
     window->ShowCatalog();
     return window;
+}
+
+// The ordering and server dialogs over the demo catalog's working copy of
+// its preferences, as the catalog preferences dialog opens them.
+ui::PreferencesSession& ShotSession(QWidget* owner) {
+    static config::PreferencesDraft draft = config::PreferencesDraft::From(g_document->Prefs());
+    static ui::PreferencesSession session{owner, draft, *g_document};
+    return session;
+}
+template <typename D, typename Form> Factory DraftShot(Form (*from)(const config::PreferencesDraft&)) {
+    return [from](QWidget* owner) -> std::unique_ptr<QWidget> {
+        return D::template Create<D>(owner, from(ShotSession(owner).draft));
+    };
 }
 
 std::unique_ptr<QWidget> MakeAbout(QWidget* owner) {
@@ -253,6 +269,51 @@ const Shot kShots[] = {
     {"frmImageProperties", ui::ImagePropertiesShot},
     {"frmSelectSource", ui::ScanSourceShot},
     {"frmScan", ui::ScanShot},
+    {"CartOptions",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return ui::OrderingOptionsDialog::Create<ui::OrderingOptionsDialog>(
+             owner, ui::CartOptionsFrom(ShotSession(owner).draft), ShotSession(owner));
+     }},
+    {"frmFinalOrder",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::OrderFormListDialog>(owner, ShotSession(owner), false);
+     }},
+    {"frmPostOrder",
+     FormShot<ui::PostOrderDialog>(config::StatementForm{QStringLiteral("Thank you for your order!")})},
+    {"prefFormFields",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return ui::OrderFieldDialog::Create<ui::OrderFieldDialog>(
+             owner,
+             config::OrderFieldForm{QStringLiteral("Phone"), false, QStringLiteral("15"),
+                                    QStringLiteral("20"), true},
+             false);
+     }},
+    {"PrefSalesTax",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return ui::SalesTaxDialog::Create<ui::SalesTaxDialog>(
+             owner, ui::SalesTaxFrom(ShotSession(owner).draft), config::TaxFieldNames(*g_document));
+     }},
+    {"PrefShipping",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::ShippingDialog>(owner, ShotSession(owner));
+     }},
+    {"prefShippingValue",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return ui::ShippingValueDialog::Create<ui::ShippingValueDialog>(
+             owner,
+             config::ShippingValueForm{QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("4.95"),
+                                       false},
+             config::ShippingUnits{});
+     }},
+    {"PrefCGIServer",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<ui::ServerCgiDialog>(owner, ui::ServerCgiFrom(ShotSession(owner).draft));
+     }},
+    {"PrefSecServer", DraftShot<ui::SecureServerDialog>(&ui::SecureServerFrom)},
+    {"frmMerchant", DraftShot<ui::MerchantDialog>(&ui::MerchantFrom)},
+    {"frmTrivexSecure", DraftShot<ui::SecureServiceDialog>(&ui::SecureServiceFrom)},
+    {"frmDecrypt",
+     [](QWidget* owner) -> std::unique_ptr<QWidget> { return std::make_unique<ui::DecryptDialog>(owner); }},
 };
 
 // The demo catalog where the build makes it.

@@ -53,16 +53,6 @@ constexpr int kTwipsPerPixel = 15;
 const char* const kSortEntries[] = {"Name", "Price", "Catalog Number", "Entry Order"};
 const char* const kPlacements[] = {"Top", "Right", "Left"};
 
-// The menu text of a command as a message title: without its accelerator and
-// trailing dots.
-QString CommandName(const QAction* action) {
-    QString name = action->text();
-    name.remove(QLatin1Char('&'));
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    return name.trimmed();
-}
-
 // Where the entry of that name (compared trimmed) is listed; the first entry
 // when there is none.
 template <typename Model> int RowNamed(const Model& model, const QString& name) {

@@ -53,13 +53,15 @@ TEST(ShiftTextTest, AgreesWithTheSharedVectors) {
         SCOPED_TRACE("line " + std::to_string(v.line));
         const std::optional<QByteArray> bytes = ShiftText(v.scramble, v.input);
         ASSERT_EQ(bytes.has_value(), v.expected.has_value());
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(bytes->toHex(), v.expected->toHex());
+        }
         // Characters standing for the codes give the same answer.
         const std::optional<QString> text = ShiftText(v.scramble, QString::fromLatin1(v.input));
         ASSERT_EQ(text.has_value(), v.expected.has_value());
-        if (text)
+        if (text) {
             EXPECT_EQ(text->toLatin1().toHex(), v.expected->toHex());
+        }
     }
 }
 
@@ -69,8 +71,9 @@ TEST(ShiftTextTest, UnscramblingUndoesScramblingAtEveryLength) {
         const std::optional<QString> scrambled = ShiftText(true, text);
         ASSERT_TRUE(scrambled) << length;
         EXPECT_EQ(scrambled->size(), text.size());
-        if (length > 0)
+        if (length > 0) {
             EXPECT_NE(*scrambled, text);
+        }
         const std::optional<QString> back = ShiftText(false, *scrambled);
         ASSERT_TRUE(back) << length;
         EXPECT_EQ(*back, text);

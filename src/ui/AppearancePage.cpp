@@ -65,7 +65,7 @@ AppearancePage::AppearancePage(PreferencesSession& session, QWidget* parent)
     connect(m_ui->chkLeftMargin, &QCheckBox::toggled, this, &AppearancePage::EnableMargins);
     connect(m_ui->cboElement, &QComboBox::currentIndexChanged, this, &AppearancePage::ElementChosen);
     connect(m_ui->Combo2, &QComboBox::currentIndexChanged, this, &AppearancePage::TemplateChosen);
-    connect(m_ui->cmdBrowse, &QPushButton::clicked, this, &AppearancePage::Browse);
+    connect(m_ui->cmdBrowseGraphic, &QPushButton::clicked, this, &AppearancePage::Browse);
 }
 
 AppearancePage::~AppearancePage() = default;

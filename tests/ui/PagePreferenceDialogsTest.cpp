@@ -253,7 +253,7 @@ private Q_SLOTS:
         QDir().mkpath(m_home->Path(QStringLiteral("Pictures")));
         QFile::copy(shell::App().defaultTemplateDir + QStringLiteral("viewcart.gif"), own);
         m_prompter->QueueFile(own);
-        Click(page, "cmdBrowse");
+        Click(page, "cmdBrowseGraphic");
         QCOMPARE(m_prompter->Dialogs().back().directory, shell::App().appDir);
         QCOMPARE(Text(page, "txtGraphic"), own);
         QVERIFY(!Child<QLabel>(page, "picPreview")->pixmap().isNull());

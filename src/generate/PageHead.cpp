@@ -80,6 +80,8 @@ QString Generator::BreadcrumbData(const CategoryRow& category, const SubCategory
 
 void Generator::WriteFavicon() {
     m_hasFavicon = false;
+    if (m_options.preview)
+        return; // a preview leaves the store's own files alone
     // The template set's own icon, else the store's branding icon.
     QString source = m_imagesDirectory + QStringLiteral("stmill.gif");
     for (const QString& name :

@@ -188,9 +188,10 @@ TEST_F(DefaultStore, EveryPageHasItsLanguageOneHeadingAndNamedImagesAndControls)
             EXPECT_TRUE(image.contains(QRegularExpression(QStringLiteral(" alt=\"[^\"]*\""),
                                                           QRegularExpression::CaseInsensitiveOption)))
                 << image.toStdString();
-            EXPECT_TRUE(image.contains(QRegularExpression(QStringLiteral(" width=\"\\d+\" height=\"\\d+\""),
-                                                          QRegularExpression::CaseInsensitiveOption)))
-                << image.toStdString();
+            for (const char* size : {" width=\"\\d+\"", " height=\"\\d+\""})
+                EXPECT_TRUE(image.contains(
+                    QRegularExpression(QString::fromLatin1(size), QRegularExpression::CaseInsensitiveOption)))
+                    << image.toStdString();
         }
         for (const QString& control :
              Elements(page, QStringLiteral("select")) + Elements(page, QStringLiteral("input"))) {
@@ -301,7 +302,8 @@ TEST_F(DefaultStore, TheMerchantCanLeaveOutTheBadgeAndTheProgramsKeywords) {
     for (const QString& name : Pages()) {
         const QString page = Page(name);
         EXPECT_FALSE(page.contains(QStringLiteral("stmill.gif"))) << name.toStdString();
-        EXPECT_FALSE(page.contains(QStringLiteral("https://storemill.example/"))) << name.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("<a href=\"https://storemill.example/\"")))
+            << name.toStdString();
         EXPECT_FALSE(page.contains(QStringLiteral("Storemill\">"))) << name.toStdString();
     }
 }

@@ -53,12 +53,10 @@ class StorefrontTest(unittest.TestCase):
         driver = self.browser.driver
         problems = []
         for width in WIDTHS:
-            driver.set_window_rect(width=width, height=900)
-            # The window's outer size holds the browser's frame: make the page's
-            # own width what is asked for.
-            inner = driver.execute_script("return window.innerWidth")
-            if inner != width:
-                driver.set_window_rect(width=2 * width - inner, height=900)
+            # The page laid out as on a screen of that width (a phone's below
+            # 600 px, where the viewport tag counts).
+            metrics = {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 600}
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
             sideways = driver.execute_script(
                 "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
             if width <= 360 and sideways > 0:
@@ -68,10 +66,11 @@ class StorefrontTest(unittest.TestCase):
                       .filter(e => e.getBoundingClientRect().right > limit + 0.5)
                       .slice(0, 5).map(e => e.outerHTML.slice(0, 120));""")
                 problems.append("%s scrolls sideways by %d px at %d px: %s" % (name, sideways, width, wide))
+            # The whole page in one picture.
             height = driver.execute_script("return document.documentElement.scrollHeight")
-            driver.set_window_rect(height=min(max(height + 200, 600), 4000))
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", dict(metrics, height=min(max(height, 600), 6000)))
             driver.save_screenshot(os.path.join(SHOTS, "%s-%d.png" % (name, width)))
-        driver.set_window_rect(width=1280, height=900)
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
         driver.execute_script(self.axe)
         found = driver.execute_async_script("""

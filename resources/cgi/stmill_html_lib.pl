@@ -359,10 +359,13 @@ sub fill_page {
 }
 
 # The order summary placed on an order-form page served by the script: at
-# "%%order_summary%%" when the page has it, else right after the body tag.
+# "%%order_summary%%" or "<!-- Order Summary -->" (a marker that stays out of
+# sight on a page opened without the script) when the page has one, else
+# right after the body tag.
 sub insert_order_summary {
     my ($text, $summary) = @_;
     return $text if $text =~ s/%%order_summary%%/$summary/g;
+    return $text if $text =~ s/<!-- Order Summary -->/$summary/g;
     return $text if $text =~ s/(<body\b[^>]*>)/$1\n$summary/i;
     return $summary . $text;
 }

@@ -46,7 +46,10 @@ my $OWN_STYLE = <<'CSS';
 .sm-script ul.results .price { margin-left: auto; font-weight: bold; white-space: nowrap; }
 .sm-script .cart-box { max-width: 100%; overflow-x: auto; }
 @media (max-width: 600px) {
-  .sm-script table.cart { font-size: 14px; }
+  .sm-script table.cart { display: table; font-size: 14px; }
+  .sm-script table.cart tbody { display: table-row-group; }
+  .sm-script table.cart tr { display: table-row; }
+  .sm-script table.cart th, .sm-script table.cart td { display: table-cell; width: auto; border: 1px solid #b8c0c8; }
   .sm-script table.cart th, .sm-script table.cart td { padding: 0.3em; }
   .sm-script ul.results .price { margin-left: 0; }
   .sm-script ul.results li { flex-wrap: wrap; }
@@ -79,6 +82,8 @@ sub document {
           unless $cfg->{use_cookies};
         $frame = fill_forms($cfg, $state || {}, $frame);
         $frame =~ s{(</head>)}{$OWN_STYLE$1}i;
+        # The frame's heading already names the page.
+        $body =~ s/\A<h2>\Q@{[esc($title)]}\E<\/h2>\n//;
         my $at = index($frame, '%%script_content%%');
         substr($frame, $at, length '%%script_content%%') = qq{<div class="sm-script">\n$body</div>};
         return $frame;

@@ -27,6 +27,7 @@ TEST_PACKAGES=(
   python3-asyncssh openssh-client
   lighttpd
   chromium chromium-driver
+  nodejs
   xvfb xauth
 )
 # The peers the benchmarks measure against, and their FTP and SFTP servers
@@ -37,9 +38,10 @@ BENCH_PACKAGES=(
   python3-asyncssh openssh-client
 )
 
+want_npm=false
 for arg in "$@"; do
   case "$arg" in
-    --tests) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    --tests) PACKAGES+=("${TEST_PACKAGES[@]}"); want_npm=true ;;
     --bench) PACKAGES+=("${BENCH_PACKAGES[@]}") ;;
     *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
   esac
@@ -56,7 +58,19 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# The npm packages of the integration tests (the accessibility checker they
+# run in the browser), as tests/integration/package-lock.json pins them.
+install_npm() {
+  if $want_npm && [ ! -f "$(dirname "$0")/../tests/integration/node_modules/axe-core/axe.min.js" ]; then
+    # Debian's nodejs comes without npm; other builds of it bring their own.
+    if ! command -v npm >/dev/null; then
+      $([ "$(id -u)" -ne 0 ] && echo sudo) apt-get install -y -qq --no-install-recommends npm >&2
+    fi
+    (cd "$(dirname "$0")/../tests/integration" && npm ci --no-audit --no-fund >&2)
+  fi
+}
 if [ ${#missing[@]} -eq 0 ]; then
+  install_npm
   exit 0
 fi
 # A package named twice (tests and benchmarks share some) is installed once.
@@ -68,3 +82,4 @@ echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+install_npm

@@ -69,6 +69,7 @@ sub load_settings {
         carts_dir              => "$base/carts",
         admin_dir              => length $records ? $records : "$base/admin",
         item_list              => "$ScriptDir/" . Stmill::Order::item_list_name(),
+        page_frame             => "$ScriptDir/" . Stmill::HTML::page_frame_name(),
         script_name            => setting('stml_script_name'),
         order_script_url       => setting('stml_order_script_url'),
         front_page             => setting('stml_front_page'),
@@ -877,10 +878,17 @@ sub search {
     $keywords = substr($keywords, 0, 200);
     my @words = Stmill::Search::keywords($keywords);
     my $found = Stmill::Search::search_items($cfg->{base_dir}, $cfg->{extension}, $cfg->{catalog_name}, @words);
+    my $items = @$found ? read_items($cfg) : undef;
     my @results = map {
         my $file = substr($_->{page}, length 'items/');
+        my ($counter) = $file =~ /\Aitem(\d+)/;
+        my $item = $items && defined $counter ? $items->{ $counter + 0 } : undef;
+        my $thumbnail = defined $counter && -f "$cfg->{base_dir}/images/sm-item$counter.jpg"
+          ? $cfg->{catalog_url} . "images/sm-item$counter.jpg" : undef;
         { title => $_->{title},
-          link => $cfg->{use_cookies} ? $cfg->{search_url} . $file : Stmill::HTML::page_link($cfg, $state, $_->{page}) }
+          link => $cfg->{use_cookies} ? $cfg->{search_url} . $file : Stmill::HTML::page_link($cfg, $state, $_->{page}),
+          (defined $item && $item->{price_cents} ? (price_cents => $item->{price_cents}) : ()),
+          (defined $thumbnail ? (thumbnail => $thumbnail) : ()) }
     } @$found;
     respond(body => Stmill::HTML::search_page($cfg, $state, $keywords, \@results));
     return;

@@ -25,10 +25,69 @@ sub hidden {
     return '<input type="hidden" name="' . esc($name) . '" value="' . esc($value) . '">';
 }
 
+# The page the generator made from the store's own template for the pages
+# written here: the store's header, navigation and stylesheet around
+# "%%script_content%%", with "%%script_title%%" and "%%script_heading%%".
+sub page_frame_name { return 'stmill_page.html' }
+
+# What the script's own parts need on top of the store's stylesheet.
+my $OWN_STYLE = <<'CSS';
+<style>
+.sm-script table.cart { border-collapse: collapse; width: 100%; }
+.sm-script table.cart th, .sm-script table.cart td { border: 1px solid #b8c0c8; padding: 0.4em 0.5em; text-align: left; vertical-align: top; }
+.sm-script table.cart td.number, .sm-script table.cart th.number { text-align: right; }
+.sm-script .buttons { margin: 1em 0; display: flex; flex-wrap: wrap; gap: 0.5em; align-items: center; }
+.sm-script .buttons input { padding: 0.5em 1em; font-size: 15px; }
+.sm-script .notice { border: 1px solid #b00000; color: #900000; padding: 0.5em; }
+.sm-script input[type=text] { font-size: 15px; }
+.sm-script ul.results { list-style: none; padding: 0; }
+.sm-script ul.results li { display: flex; gap: 0.8em; align-items: center; padding: 0.5em 0; border-bottom: 1px solid #d5dce2; }
+.sm-script ul.results img { max-width: 80px; height: auto; }
+.sm-script ul.results .price { margin-left: auto; font-weight: bold; white-space: nowrap; }
+.sm-script .cart-box { max-width: 100%; overflow-x: auto; }
+@media (max-width: 600px) {
+  .sm-script table.cart { display: table; font-size: 14px; }
+  .sm-script table.cart tbody { display: table-row-group; }
+  .sm-script table.cart tr { display: table-row; }
+  .sm-script table.cart th, .sm-script table.cart td { display: table-cell; width: auto; border: 1px solid #b8c0c8; }
+  .sm-script table.cart th, .sm-script table.cart td { padding: 0.3em; }
+  .sm-script ul.results .price { margin-left: 0; }
+  .sm-script ul.results li { flex-wrap: wrap; }
+}
+</style>
+CSS
+
+sub read_frame {
+    my ($cfg) = @_;
+    return unless defined $cfg->{page_frame} && open(my $fh, '<:raw', $cfg->{page_frame});
+    my $text = do { local $/; <$fh> };
+    close $fh;
+    return unless defined $text && index($text, '%%script_content%%') >= 0;
+    return $text;
+}
+
 sub document {
-    my ($cfg, $title, $body) = @_;
+    my ($cfg, $title, $body, $state) = @_;
     my $store = $cfg->{catalog_name};
     my $full_title = length($store) ? "$store: $title" : $title;
+    my $frame = read_frame($cfg);
+    if (defined $frame) {
+        # The frame is filled before the page's own content goes in, so that
+        # nothing the shopper typed is taken for one of its markers.
+        my $id = $state && defined $state->{cart_id} ? $state->{cart_id} : '';
+        my $page = $state && defined $state->{page} && length $state->{page} ? $state->{page} : $cfg->{front_page};
+        my %values = (script_title => esc($full_title), script_heading => esc($title), cart_id => $id, page => $page);
+        $frame =~ s/%%(script_title|script_heading|cart_id|page)%%/$values{$1}/g;
+        $frame =~ s/\?cart_id=&(amp;)?page=/'?cart_id=' . $id . '&' . (defined $1 ? $1 : '') . 'page='/ge
+          unless $cfg->{use_cookies};
+        $frame = fill_forms($cfg, $state || {}, $frame);
+        $frame =~ s{(</head>)}{$OWN_STYLE$1}i;
+        # The frame's heading already names the page.
+        $body =~ s/\A<h2>\Q@{[esc($title)]}\E<\/h2>\n//;
+        my $at = index($frame, '%%script_content%%');
+        substr($frame, $at, length '%%script_content%%') = qq{<div class="sm-script">\n$body</div>};
+        return $frame;
+    }
     return <<"HTML";
 <!DOCTYPE html>
 <html>
@@ -126,8 +185,10 @@ sub cart_table {
         );
         $html .= '<tr>' . join('', map { '<td>' . (defined $_ ? $_ : '') . '</td>' } @cells);
         $html .= '<td><input type="text" name="quantity_' . $index . '" value="' . $line->{quantity}
-          . '" size="4" maxlength="4"></td>' if $mode eq 'change';
-        $html .= '<td><input type="checkbox" name="delete_' . $index . '" value="1"></td>' if $mode eq 'delete';
+          . '" size="4" maxlength="4" inputmode="numeric" aria-label="'
+          . esc(plain($cfg->{texts}{new_quantity}) . ': ' . $line->{item}{name}) . '"></td>' if $mode eq 'change';
+        $html .= '<td><input type="checkbox" name="delete_' . $index . '" value="1" aria-label="'
+          . esc(plain($cfg->{texts}{delete_items_header}) . ': ' . $line->{item}{name}) . '"></td>' if $mode eq 'delete';
         $html .= "</tr>\n";
     }
     my $columns = @headers + ($mode eq 'change' || $mode eq 'delete' ? 1 : 0);
@@ -148,7 +209,18 @@ sub cart_table {
     } else {
         $html .= $row->($cfg->{texts}{total}, $subtotal);
     }
-    return $html . "</table>\n";
+    # On a narrow screen the table scrolls within its box, not the page.
+    return '<div class="cart-box">' . $html . "</table></div>\n";
+}
+
+# A configured caption as plain text, for attributes.
+sub plain {
+    my ($html) = @_;
+    my $text = defined $html ? $html : '';
+    $text =~ s/<[^>]*>//g;
+    $text =~ s/\s+/ /g;
+    $text =~ s/\A\s+|\s+\z//g;
+    return $text;
 }
 
 sub submit {
@@ -167,7 +239,7 @@ sub cart_page {
           . submit('continue_shopping_button', $texts->{continue_shopping})
           . '<a href="' . esc(page_link($cfg, $state, $cfg->{front_page})) . '">'
           . $texts->{return_to_frontpage} . "</a></div></form>\n";
-        return document($cfg, 'Shopping Cart', $body);
+        return document($cfg, 'Shopping Cart', $body, $state);
     }
     $body .= form_start($cfg, $state) . cart_table($cfg, $lines, $mode) . '<div class="buttons">';
     if ($mode eq 'change') {
@@ -182,7 +254,7 @@ sub cart_page {
       . submit('order_form_button', $texts->{purchase_now})
       . '<a href="' . esc(page_link($cfg, $state, $cfg->{front_page})) . '">' . $texts->{return_to_frontpage}
       . "</a></div></form>\n";
-    return document($cfg, 'Shopping Cart', $body);
+    return document($cfg, 'Shopping Cart', $body, $state);
 }
 
 # A page with a message and a way back into the store.
@@ -193,7 +265,7 @@ sub message_page {
         $body .= '<p><a href="' . esc(page_link($cfg, $state, $cfg->{front_page})) . '">'
           . $cfg->{texts}{return_to_frontpage} . "</a></p>\n";
     }
-    return document($cfg, $title, $body);
+    return document($cfg, $title, $body, $state);
 }
 
 # Missing required order-form entries: their labels and the way back.
@@ -203,7 +275,7 @@ sub missing_fields_page {
     my $body = "<h2>Some required information is missing</h2>\n<p>Please complete the following fields:</p>\n"
       . "<ul>\n$list</ul>\n"
       . '<p><a href="javascript:history.back()">Back to the order form</a></p>' . "\n";
-    return document($cfg, 'Missing Information', $body);
+    return document($cfg, 'Missing Information', $body, $state);
 }
 
 # The page shown when the order has been received.
@@ -215,7 +287,7 @@ sub thank_you_page {
     $body .= $extra if defined $extra;
     $body .= '<p><a href="' . esc(page_link($cfg, $state, $cfg->{front_page})) . '">'
       . $cfg->{texts}{return_to_frontpage} . "</a></p>\n";
-    return document($cfg, 'Order Complete', $body);
+    return document($cfg, 'Order Complete', $body, $state);
 }
 
 # The order summary with a form that carries the shopper to the payment
@@ -228,7 +300,7 @@ sub handoff_page {
       . join('', map { hidden(@$_) } @$fields)
       . (defined $extra_html ? $extra_html : '')
       . '<div class="buttons">' . submit('submit', $cfg->{texts}{proceed_with_order}) . "</div></form>\n";
-    return document($cfg, 'Payment', $body);
+    return document($cfg, 'Payment', $body, $state);
 }
 
 sub search_page {
@@ -238,8 +310,13 @@ sub search_page {
         $body .= '<p>You searched for: <b>' . esc($keywords) . "</b></p>\n";
     }
     if (@$results) {
-        $body .= "<ul>\n" . join('', map {
-            '<li><a href="' . esc($_->{link}) . '">' . esc($_->{title}) . "</a></li>\n"
+        $body .= qq{<ul class="results">\n} . join('', map {
+            '<li>'
+              . (defined $_->{thumbnail}
+                ? '<img src="' . esc($_->{thumbnail}) . '" alt="" width="80" loading="lazy">' : '')
+              . '<a href="' . esc($_->{link}) . '">' . esc($_->{title}) . '</a>'
+              . (defined $_->{price_cents} ? '<span class="price">' . money($cfg, $_->{price_cents}) . '</span>' : '')
+              . "</li>\n"
         } @$results) . "</ul>\n";
     } else {
         $body .= "<p>No items matched your search.</p>\n";
@@ -247,7 +324,7 @@ sub search_page {
     $body .= fill_forms($cfg, $state, $cfg->{search_form_html});
     $body .= '<p><a href="' . esc(page_link($cfg, $state, $cfg->{front_page})) . '">'
       . $cfg->{texts}{return_to_frontpage} . "</a></p>\n";
-    return document($cfg, 'Search Results', $body);
+    return document($cfg, 'Search Results', $body, $state);
 }
 
 # Without cookies the cart id travels in every form that posts to this
@@ -287,10 +364,13 @@ sub fill_page {
 }
 
 # The order summary placed on an order-form page served by the script: at
-# "%%order_summary%%" when the page has it, else right after the body tag.
+# "%%order_summary%%" or "<!-- Order Summary -->" (a marker that stays out of
+# sight on a page opened without the script) when the page has one, else
+# right after the body tag.
 sub insert_order_summary {
     my ($text, $summary) = @_;
     return $text if $text =~ s/%%order_summary%%/$summary/g;
+    return $text if $text =~ s/<!-- Order Summary -->/$summary/g;
     return $text if $text =~ s/(<body\b[^>]*>)/$1\n$summary/i;
     return $summary . $text;
 }

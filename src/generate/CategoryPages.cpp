@@ -3,6 +3,7 @@
 #include "Generator.h"
 #include "NumberFormat.h"
 #include "PageFiles.h"
+#include "PageMarkup.h"
 #include "ServerItemList.h"
 #include "TextConvert.h"
 
@@ -97,9 +98,8 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
             data += QStringLiteral("<BR CLEAR=\"ALL\">");
         }
         data += QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
-                               "<TD ALIGN=\"RIGHT\"><a href=\"") +
-                kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
-                StoreFrontFooterIcon(PageKind::Category) + QStringLiteral("</a></TD></TR></TABLE>");
+                               "<TD ALIGN=\"RIGHT\">") +
+                FooterBadgeLink(PageKind::Category) + QStringLiteral("</TD></TR></TABLE>");
     }
 
     const QString front = m_scriptServed
@@ -109,9 +109,12 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                                QStringLiteral("</a>: <B>") + category.name + QStringLiteral("</B>");
     const QString page = QStringLiteral("cat") + QString::number(category.counter);
 
-    std::vector<std::optional<QString>> values(8);
+    std::vector<std::optional<QString>> values(10);
     values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + category.name +
                 QStringLiteral("</TITLE>");
+    values[8] = HeadExtras(PageKind::Category, page + m_extension, category.name, category.description,
+                           QString(), BreadcrumbData(category, nullptr, QString(), QString()));
+    values[9] = PageHeading(category.name);
     values[1] = BodyTag(PageKind::Category);
     if (category.welcome)
         values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
@@ -163,9 +166,13 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
                      subCategory.name + QStringLiteral("</B>");
     const QString page = QStringLiteral("subcat") + QString::number(subCategory.counter);
 
-    std::vector<std::optional<QString>> values(8);
+    std::vector<std::optional<QString>> values(10);
     values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") +
                 subCategory.name + QStringLiteral("</TITLE>");
+    values[8] =
+        HeadExtras(PageKind::SubCategory, page + m_extension, subCategory.name, subCategory.description,
+                   QString(), BreadcrumbData(category, &subCategory, QString(), QString()));
+    values[9] = PageHeading(subCategory.name);
     values[1] = BodyTag(PageKind::SubCategory);
     if (subCategory.welcome)
         values[2] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
@@ -218,12 +225,16 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                        (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl +
                                              QStringLiteral("images/sm-item")
                                        : QStringLiteral("<img src=\"images/sm-item")) +
-                       counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\"></a>");
+                       counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\" alt=\"") +
+                       PlainAttributeText(item.name) + QStringLiteral("\" loading=\"lazy\"");
             const QString thumbnail =
                 m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
+            std::optional<imaging::Size> size;
             if (item.imageChanged || !QFileInfo(thumbnail).isFile())
-                WriteItemImage(item, thumbnail, imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
-                               imaging::kThumbnailQualityFactor);
+                size =
+                    WriteItemImage(item, thumbnail, imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
+                                   imaging::kThumbnailQualityFactor);
+            listing += PictureSize(thumbnail, size) + QStringLiteral("></a>");
         }
         listing += link + item.name + QStringLiteral("</A></FONT></B>");
         if (item.labelAsNew)
@@ -264,20 +275,23 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                 if (m_options.preview)
                     listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
                                QStringLiteral("\"><IMG SRC=\"images/") + r.buttonAddCart +
-                               QStringLiteral("\" BORDER=\"0\"></a>");
+                               QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                               ImageSize(r.buttonAddCart) + QStringLiteral("></a>");
                 else
                     listing += BuildAddToCartForm(false, category.name, subName, item);
             } else if (m_options.preview || r.orderUseCookies) {
                 listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
                            QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"images/") +
-                           r.buttonAddCart + QStringLiteral("\" BORDER=\"0\"></a>");
+                           r.buttonAddCart + QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                           ImageSize(r.buttonAddCart) + QStringLiteral("></a>");
             } else {
                 // Options are chosen on the item page, reached through the script.
                 listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
                            QStringLiteral("?cart_id=&page=items/item") + counter + m_extension +
                            QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
                            QStringLiteral("images/") + r.buttonAddCart +
-                           QStringLiteral("\" BORDER=\"0\"></a>");
+                           QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                           ImageSize(r.buttonAddCart) + QStringLiteral("></a>");
             }
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
@@ -287,9 +301,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                QStringLiteral(
                    "<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
                    "<TR><TD ALIGN=\"RIGHT\">") +
-               kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite +
-               QStringLiteral("\" Target=\"_blank\">") + StoreFrontFooterIcon(PageKind::SubCategory) +
-               QStringLiteral("</a></TD></TR></TABLE>");
+               kCrLf + FooterBadgeLink(PageKind::SubCategory) + QStringLiteral("</TD></TR></TABLE>");
     return listing;
 }
 

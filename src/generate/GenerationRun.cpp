@@ -5,6 +5,7 @@
 
 #include "Generator.h"
 #include "PageFiles.h"
+#include "PageMarkup.h"
 #include "RunPrompt.h"
 #include "ServerItemList.h"
 #include "ServerScripts.h"
@@ -217,11 +218,17 @@ void Generator::RunSteps() {
     bool orderForms = true;
     if (!RunStep([&] { orderForms = BuildOrderFormPages(); }) || !orderForms)
         return;
-    // 14. Skeleton texts, META block, navigation bars.
+    // 14. Skeleton texts, META block, navigation bars (and the favicon they link to).
+    if (!RunStep([&] { WriteFavicon(); }))
+        return;
     if (!RunStep([&] { ReadSkeletons(); }))
+        return;
+    if (m_collectItemList && !RunStep([&] { WriteScriptPageFrame(); }))
         return;
     // 15. The store front, which builds every other page.
     if (!RunStep([&] { BuildStoreFront(); }))
+        return;
+    if (!m_options.preview && !m_abort && !RunStep([&] { WriteSiteMap(); }))
         return;
     // The server's item list: what the listings showed, unless a builder was
     // cut short by an error; then it is read from the catalog instead.
@@ -270,6 +277,20 @@ void Generator::ComputeRunValues() {
     r.colorVlink = static_cast<long>(number(Pref::ColorVlink));
     r.metaDescription = text(Pref::PreferencesMETADescription);
     r.metaKeywords = text(Pref::PreferencesMETAKeywords);
+    // Catalogs saved before these settings came lack them: their defaults hold.
+    const auto flagOr = [&](Pref field) {
+        return p.Has(field) && !p.IsNull(field) ? p.Bool(field)
+                                                : store::PrefInfo(field).defaultValue.toBool();
+    };
+    const auto textOr = [&](Pref field) {
+        return p.Has(field) && !p.IsNull(field) ? p.Text(field)
+                                                : store::PrefInfo(field).defaultValue.toString();
+    };
+    r.showCreatedByBadge = flagOr(Pref::PreferencesShowCreatedByBadge);
+    r.addProgramKeywords = flagOr(Pref::PreferencesAddProgramKeywords);
+    r.language = textOr(Pref::InternationalLanguage).trimmed();
+    r.currencyCode =
+        CurrencyCode(textOr(Pref::InternationalCurrencyCode), text(Pref::InternationalCurrencySymbol));
     r.imagesStoreFrontHeader = text(Pref::ImagesStoreFrontHeader);
     r.imagesStoreFrontBackground = text(Pref::ImagesStoreFrontBackground);
     r.imagesCategoryHeader = text(Pref::ImagesCategoryHeader);
@@ -336,6 +357,7 @@ void Generator::ComputeRunValues() {
             ? QString(shell::AddSlash(r.serverUrlToCatalogCgi.trimmed()) + r.serverScriptName).trimmed()
             : r.serverScriptName.trimmed();
     m_scriptServed = r.orderEnabled && !r.orderUseCookies && !m_options.preview;
+    m_webAddress = r.serverUrlToHtml.trimmed().isEmpty() || m_options.preview ? QString() : m_catalogBaseUrl;
     m_bodyMargins.clear();
     if (r.marginUseTop)
         m_bodyMargins +=
@@ -581,7 +603,10 @@ void Generator::CountRecords() {
 void Generator::ReadSkeletons() {
     const QString& banner = PageBannerText();
     const auto skeleton = [&](const char* name, QStringList tags) {
-        return PageTemplate(banner + ReadTextFile(m_themeDirectory + QString::fromLatin1(name)),
+        tags << kHeadExtrasTag << kPageHeadingTag;
+        return PageTemplate(banner +
+                                WithPageLanguage(ReadTextFile(m_themeDirectory + QString::fromLatin1(name)),
+                                                 m_prefs.language),
                             std::move(tags));
     };
     m_skeletonsRead = false;
@@ -606,12 +631,7 @@ void Generator::ReadSkeletons() {
                            QStringLiteral("<!-- ItemPage Data -->"), QStringLiteral("<!-- GHeader Data -->"),
                            QStringLiteral("<!-- ItemPage Title -->"),
                            QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
-    m_metaBlock =
-        QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + HtmlEncode(m_prefs.metaDescription) +
-        QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
-        HtmlEncode(m_prefs.metaKeywords) +
-        QStringLiteral(",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">") +
-        kCrLf;
+    m_metaBlock = MetaBlock(m_prefs.metaDescription);
     m_navFront = NavigationBar(PageKind::Front);
     m_navRoot = NavigationBar(PageKind::Category);
     m_navItem = NavigationBar(PageKind::Item);

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,11 @@ namespace storemill::generate {
 inline const QString kCrLf = QStringLiteral("\r\n");
 // Where the footer of every page links to.
 inline const QString kMakerWebSite = QStringLiteral("https://storemill.example/");
+// Tags of the page skeletons that older template sets do not have: the page's
+// one heading, and what the head tells browsers and search engines beyond
+// the title and META block (favicon, canonical address, Open Graph, JSON-LD).
+inline const QString kPageHeadingTag = QStringLiteral("<!-- Page Heading -->");
+inline const QString kHeadExtrasTag = QStringLiteral("<!-- Head Extras -->");
 
 // The preferences a run reads, taken once at its start.
 struct RunPreferences {
@@ -64,6 +70,10 @@ struct RunPreferences {
 
     QString metaDescription;
     QString metaKeywords;
+    bool showCreatedByBadge = true;
+    bool addProgramKeywords = true;
+    QString language;
+    QString currencyCode; // ISO 4217; empty: unknown
 
     QString imagesStoreFrontHeader;
     QString imagesStoreFrontBackground;
@@ -220,6 +230,23 @@ private:
     QString HeaderGraphic(PageKind kind, const QString& popup) const;
     QString NewIcon(PageKind kind) const;
     QString StoreFrontFooterIcon(PageKind kind) const;
+    QString FooterBadgeLink(PageKind kind) const; // the badge linked to the maker's site, or nothing
+    // ' width=".." height=".."' of a picture in images/ (nothing when it cannot be read).
+    QString ImageSize(const QString& fileName) const;
+    // The store's absolute address ("" without a web address): where the
+    // canonical links, Open Graph addresses and the site map point.
+    const QString& WebAddress() const { return m_webAddress; }
+    QString PageHeading(const QString& name) const;
+    // Favicon, canonical link, Open Graph and JSON-LD blocks for a page;
+    // pagePath is the page's path below the store directory.
+    QString HeadExtras(PageKind kind, const QString& pagePath, const QString& title,
+                       const QString& description, const QString& imagePath, const QString& jsonLd) const;
+    QString BreadcrumbData(const CategoryRow& category, const SubCategoryRow* subCategory,
+                           const QString& last, const QString& lastPath) const;
+    QString MetaBlock(const QString& description) const;
+    void WriteFavicon();
+    void WriteScriptPageFrame();
+    void WriteSiteMap();
     QString PageLink(const QString& page) const; // "<A HREF=...>" from the store directory
     DotContext Dots(PageKind kind) const;
     QString NavigationBar(PageKind kind) const;
@@ -237,8 +264,10 @@ private:
     // categories, in listing order.
     const std::vector<int>& ItemsOf(const QString& category, const QString& subCategory);
     const QByteArray& PhotoOf(qint64 itemId);
-    void WriteItemImage(const ItemRow& item, const QString& path, const std::optional<imaging::Size>& limit,
-                        int qualityFactor);
+    imaging::Size WriteItemImage(const ItemRow& item, const QString& path,
+                                 const std::optional<imaging::Size>& limit, int qualityFactor);
+    // The size attributes of a store picture: its size as just written, else as read from the file.
+    QString PictureSize(const QString& path, const std::optional<imaging::Size>& written) const;
 
     // The open catalog, as the run reads and updates it.
     store::Database& m_db;
@@ -267,6 +296,10 @@ private:
     bool m_scriptServed = false;
     QString m_bodyMargins;
     QString m_metaBlock;
+    QString m_webAddress;
+    bool m_hasFavicon = false;
+    mutable std::mutex m_imageSizesLock;
+    mutable QHash<QString, QString> m_imageSizes;
     QString m_fullSearchForm;
     QString m_navFront;
     QString m_navRoot;

@@ -3,6 +3,7 @@
 #include "Generator.h"
 #include "NumberFormat.h"
 #include "PageFiles.h"
+#include "PageMarkup.h"
 #include "TextConvert.h"
 
 #include <QFileInfo>
@@ -12,8 +13,8 @@ namespace storemill::generate {
 // ---------------------------------------------------------------------------
 // Pictures
 
-void Generator::WriteItemImage(const ItemRow& item, const QString& path,
-                               const std::optional<imaging::Size>& limit, int qualityFactor) {
+imaging::Size Generator::WriteItemImage(const ItemRow& item, const QString& path,
+                                        const std::optional<imaging::Size>& limit, int qualityFactor) {
     const imaging::Result<imaging::Size> written =
         imaging::WriteWebJpeg(PhotoOf(item.counter), limit, qualityFactor, path);
     if (!written) {
@@ -23,6 +24,15 @@ void Generator::WriteItemImage(const ItemRow& item, const QString& path,
                            QStringLiteral(" \"") + item.name + QStringLiteral("\", making ") + path + u')');
     }
     ++m_outcome.imagesWritten;
+    return written.Value();
+}
+
+QString Generator::PictureSize(const QString& path, const std::optional<imaging::Size>& written) const {
+    if (written)
+        return SizeAttributes(QSize(written->width, written->height));
+    if (const imaging::Result<imaging::Bitmap> image = imaging::LoadFile(path))
+        return SizeAttributes(QSize(image.Value().Width(), image.Value().Height()));
+    return QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -78,11 +88,12 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
 
     if (item.photoSize > 0) {
         const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
+        std::optional<imaging::Size> written;
         if (item.imageChanged || !QFileInfo(image).isFile()) {
             std::optional<imaging::Size> limit;
             if (r.resampleItemImages)
                 limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
-            WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
+            written = WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
             // The listings make the thumbnail of a changed photo when they
             // show thumbnails. When they do not, the old one goes with the
             // mark that would have asked for a new one, so that it is made
@@ -95,13 +106,17 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
         const QString source = (m_scriptServed ? m_catalogBaseUrl + QStringLiteral("images/item")
                                                : QStringLiteral("../images/item")) +
                                counter + QStringLiteral(".jpg");
+        const QString pictureAttributes = QStringLiteral(" alt=\"") + PlainAttributeText(item.name) + u'"' +
+                                          PictureSize(image, written) + u'>';
         const QString placement = item.imagePlacement.toLower();
         if (placement == u"top")
             body += QStringLiteral("<img src=\"") + source +
-                    QStringLiteral("\"  VSPACE=\"5\" HSPACE=\"5\" BORDER=\"0\"><BR>");
+                    QStringLiteral("\"  VSPACE=\"5\" HSPACE=\"5\" BORDER=\"0\"") + pictureAttributes +
+                    QStringLiteral("<BR>");
         else if (placement == u"right" || placement == u"left")
             body += QStringLiteral("<img src=\"") + source + QStringLiteral("\"  ALIGN=\"") +
-                    item.imagePlacement + QStringLiteral("\" VSPACE=\"5\" HSPACE=\"5\" BORDER=\"0\">");
+                    item.imagePlacement + QStringLiteral("\" VSPACE=\"5\" HSPACE=\"5\" BORDER=\"0\"") +
+                    pictureAttributes;
     }
     if (!item.description.isEmpty())
         body += kCrLf + QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textDescriptionSize +
@@ -116,7 +131,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
         ++number;
         body += kCrLf + option.name + QStringLiteral(":<BR>");
         body += kCrLf + QStringLiteral("<SELECT NAME=\"option|") + QString::number(number) + u'|' + counter +
-                QStringLiteral("\">");
+                QStringLiteral("\" aria-label=\"") + PlainAttributeText(option.name) + QStringLiteral("\">");
         for (const OptionRow& row : option.rows) {
             const QString difference = FormatMoney(row.priceDifference);
             // The value goes back to the cart as the browser decodes it.
@@ -133,19 +148,23 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     if (r.orderEnabled) {
         if (m_options.preview)
             body += kCrLf + QStringLiteral("<IMG SRC=\"../images/") + r.buttonAddCartLarge +
-                    QStringLiteral("\" BORDER=\"0\"></TD></TR>");
+                    QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") + ImageSize(r.buttonAddCartLarge) +
+                    QStringLiteral("></TD></TR>");
         else
             body += BuildAddToCartForm(true, category.name, subName, item) + QStringLiteral("</TD></TR>");
     }
     body += QStringLiteral(
                 "</TABLE></form><BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" "
                 "CELLPADDING=\"2\"><TR><TD ALIGN=\"RIGHT\">") +
-            kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
-            StoreFrontFooterIcon(PageKind::Item) + QStringLiteral("</a></TD></TR></TABLE>");
+            kCrLf + FooterBadgeLink(PageKind::Item) + QStringLiteral("</TD></TR></TABLE>");
 
-    std::vector<std::optional<QString>> values(7);
+    std::vector<std::optional<QString>> values(9);
     values[0] = BodyTag(PageKind::Item);
-    values[1] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + item.name +
+    // Skeletons with the newer head tag describe each item by its own words.
+    const bool ownDescription =
+        m_itemPage.Text().contains(kHeadExtrasTag) && !PlainText(item.shortDescription).isEmpty();
+    values[1] = (ownDescription ? MetaBlock(PlainText(item.shortDescription)) : m_metaBlock) +
+                QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + item.name +
                 QStringLiteral("</TITLE>");
     values[2] = std::move(body);
     values[3] = HeaderGraphic(PageKind::Item, r.popupProductHeader);
@@ -155,6 +174,27 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
         values[5] = m_navItem;
     if (r.orderUseCookies)
         values[6] = QStringLiteral("items/item") + counter + m_extension;
+    const QString pagePath = QStringLiteral("items/item") + counter + m_extension;
+    const QString imagePath =
+        item.photoSize > 0 ? QStringLiteral("images/item") + counter + QStringLiteral(".jpg") : QString();
+    ProductData product;
+    product.name = PlainText(item.name);
+    product.catalogNumber = item.catalogNumber;
+    product.description =
+        PlainText(item.shortDescription.isEmpty() ? item.description : item.shortDescription);
+    if (!m_webAddress.isEmpty()) {
+        product.pageUrl = m_webAddress + pagePath;
+        if (!imagePath.isEmpty())
+            product.imageUrl = m_webAddress + imagePath;
+    }
+    product.price = item.price;
+    product.currency = r.currencyCode;
+    const QString jsonLd = JsonLdScript(ProductJson(product)) + kCrLf +
+                           BreadcrumbData(category, subCategory, item.name, pagePath);
+    values[7] = HeadExtras(PageKind::Item, pagePath, item.name,
+                           item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
+                           imagePath, jsonLd);
+    values[8] = PageHeading(item.name);
     const QByteArray page = Page(m_itemPage, values, PageKind::Item);
     CountPage(
         WritePageComparingInMemory(m_storeDirectory + QStringLiteral("items/item") + counter + m_extension,
@@ -187,10 +227,13 @@ QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName
         form += m_catalogBaseUrl;
     if (itemPage)
         form += (r.orderUseCookies ? QStringLiteral("../") : QString()) + QStringLiteral("images/") +
-                r.buttonAddCartLarge + QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\">");
+                r.buttonAddCartLarge +
+                QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                ImageSize(r.buttonAddCartLarge) + u'>';
     else
         form += QStringLiteral("images/") + r.buttonAddCart +
-                QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\"></form>");
+                QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                ImageSize(r.buttonAddCart) + QStringLiteral("></form>");
     return form;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Generator.h"
 #include "NumberFormat.h"
+#include "PageMarkup.h"
 #include "ServerScripts.h"
 #include "TextConvert.h"
 
@@ -76,22 +77,61 @@ QString Generator::HeaderGraphic(PageKind kind, const QString& popup) const {
                                     r.imagesSubCategoryHeader, r.imagesProductHeader);
     if (header.trimmed().isEmpty())
         return QString();
-    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + HtmlEncode(shell::GetFilePart(header)) +
-           QStringLiteral("\" Alt=\"") + HtmlEncode(popup) + QStringLiteral("\">");
+    const QString file = shell::GetFilePart(header);
+    return QStringLiteral("<IMG SRC=\"") + ImagePrefix(kind) + HtmlEncode(file) +
+           QStringLiteral("\" Alt=\"") + HtmlEncode(popup) + u'"' + ImageSize(file) + u'>';
 }
 
 QString Generator::NewIcon(PageKind kind) const {
     if (m_prefs.imagesProductNew.trimmed().isEmpty())
         return QString();
-    return QStringLiteral(" <img src=\"") + ImagePrefix(kind) +
-           HtmlEncode(shell::GetFilePart(m_prefs.imagesProductNew)) + QStringLiteral("\">");
+    const QString file = shell::GetFilePart(m_prefs.imagesProductNew);
+    return QStringLiteral(" <img src=\"") + ImagePrefix(kind) + HtmlEncode(file) +
+           QStringLiteral("\" alt=\"New\"") + ImageSize(file) + u'>';
 }
 
 QString Generator::StoreFrontFooterIcon(PageKind kind) const {
-    if (!shell::Settings().showStMillIcon)
+    if (!shell::Settings().showStMillIcon || !m_prefs.showCreatedByBadge)
         return QString();
     return QStringLiteral("<img src=\"") + ImagePrefix(kind) +
-           QStringLiteral("stmill.gif\" ALT=\" Created by Trivex Storemill \" ALIGN=\"RIGHT\" BORDER=\"0\">");
+           QStringLiteral("stmill.gif\" ALT=\" Created by Trivex Storemill \" ALIGN=\"RIGHT\" BORDER=\"0\"") +
+           ImageSize(QStringLiteral("stmill.gif")) + u'>';
+}
+
+QString Generator::FooterBadgeLink(PageKind kind) const {
+    // Without the badge the link would have nothing to click.
+    const QString icon = StoreFrontFooterIcon(kind);
+    if (icon.isEmpty())
+        return QString();
+    return QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") + icon +
+           QStringLiteral("</a>");
+}
+
+QString Generator::ImageSize(const QString& fileName) const {
+    const std::lock_guard<std::mutex> lock(m_imageSizesLock);
+    const auto known = m_imageSizes.constFind(fileName);
+    if (known != m_imageSizes.constEnd())
+        return *known;
+    QString attributes;
+    if (const imaging::Result<imaging::Bitmap> image = imaging::LoadFile(m_imagesDirectory + fileName))
+        attributes = SizeAttributes(QSize(image.Value().Width(), image.Value().Height()));
+    m_imageSizes.insert(fileName, attributes);
+    return attributes;
+}
+
+QString Generator::PageHeading(const QString& name) const {
+    return QStringLiteral("<h1 class=\"sm-heading\">") + name + QStringLiteral("</h1>");
+}
+
+QString Generator::MetaBlock(const QString& description) const {
+    return QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + HtmlEncode(description) +
+           QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
+           HtmlEncode(m_prefs.metaKeywords) +
+           (m_prefs.addProgramKeywords
+                ? QStringLiteral(
+                      ",e-commerce, web catalog, shopping cart, online catalog software, Storemill\">")
+                : QStringLiteral("\">")) +
+           kCrLf;
 }
 
 QString Generator::PageLink(const QString& page) const {
@@ -120,13 +160,16 @@ QString Generator::NavigationBar(PageKind kind) const {
     if (m_options.preview) {
         const QString up = item ? QStringLiteral("../") : QString();
         bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up + QStringLiteral("images/") +
-               m_prefs.buttonViewCart + QStringLiteral("\" BORDER=\"0\">") + br;
+               m_prefs.buttonViewCart + QStringLiteral("\" BORDER=\"0\" alt=\"View Cart Contents\"") +
+               ImageSize(m_prefs.buttonViewCart) + u'>' + br;
         if (!front)
             bar += kCrLf + QStringLiteral("<IMG SRC=\"") + up + QStringLiteral("images/") +
-                   m_prefs.buttonStoreFront + QStringLiteral("\" BORDER=\"0\">") + br;
+                   m_prefs.buttonStoreFront + QStringLiteral("\" BORDER=\"0\" alt=\"Return To StoreFront\"") +
+                   ImageSize(m_prefs.buttonStoreFront) + u'>' + br;
         bar += kCrLf + QStringLiteral("<A HREF=\"") + up + QStringLiteral("initialorderform") + m_extension +
                QStringLiteral("\"><IMG SRC=\"") + up + QStringLiteral("images/") + m_prefs.buttonCheckOut +
-               QStringLiteral("\" BORDER=\"0\"></A>") + br;
+               QStringLiteral("\" BORDER=\"0\" alt=\"Check Out Now\"") + ImageSize(m_prefs.buttonCheckOut) +
+               QStringLiteral("></A>") + br;
     } else {
         const QString p =
             !m_prefs.orderUseCookies ? m_catalogBaseUrl : (item ? QStringLiteral("../") : QString());
@@ -137,18 +180,20 @@ QString Generator::NavigationBar(PageKind kind) const {
         bar += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"page\" VALUE=\"%%page%%\">");
         bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p + QStringLiteral("images/") +
                m_prefs.buttonViewCart +
-               QStringLiteral("\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" BORDER=\"0\">") +
-               br;
+               QStringLiteral("\" NAME=\"modify_cart_button\" VALUE=\"View Cart Contents\" BORDER=\"0\" "
+                              "alt=\"View Cart Contents\"") +
+               ImageSize(m_prefs.buttonViewCart) + u'>' + br;
         if (!front)
             bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p + QStringLiteral("images/") +
                    m_prefs.buttonStoreFront +
                    QStringLiteral("\" NAME=\"return_to_frontpage_button\" VALUE=\"Return To StoreFront\" "
-                                  "BORDER=\"0\">") +
-                   br;
+                                  "BORDER=\"0\" alt=\"Return To StoreFront\"") +
+                   ImageSize(m_prefs.buttonStoreFront) + u'>' + br;
         bar += kCrLf + QStringLiteral("<INPUT TYPE=\"image\" SRC=\"") + p + QStringLiteral("images/") +
                m_prefs.buttonCheckOut +
-               QStringLiteral("\" NAME=\"order_form_button\" VALUE=\"Check Out Now\" BORDER=\"0\"></form>") +
-               (root ? br : QString());
+               QStringLiteral("\" NAME=\"order_form_button\" VALUE=\"Check Out Now\" BORDER=\"0\" "
+                              "alt=\"Check Out Now\"") +
+               ImageSize(m_prefs.buttonCheckOut) + QStringLiteral("></form>") + (root ? br : QString());
     }
     bar +=
         kCrLf + (item ? QStringLiteral("</TD></TR></TABLE>") : QStringLiteral("</CENTER></TD></TR></TABLE>"));

@@ -2,6 +2,7 @@
 
 #include "Generator.h"
 #include "PageFiles.h"
+#include "PageMarkup.h"
 #include "TextConvert.h"
 
 #include "shell/Log.h"
@@ -45,12 +46,14 @@ void Generator::BuildSearchForms() {
         return;
     }
     const QString s = r.searchFormVertical ? QStringLiteral("<BR>") : QString();
+    const QString statement = PlainAttributeText(r.searchFormStatement);
+    const QString label = statement.isEmpty() ? QStringLiteral("Search") : statement;
     const QString body =
         QStringLiteral("<Font Face=\"Arial, Helvetica\" Size=\"") + r.textDescriptionSize +
         QStringLiteral("\">") + r.searchFormStatement.trimmed() + QStringLiteral(" </FONT>") + s +
         QStringLiteral("<INPUT TYPE=\"HIDDEN\" NAME=\"search_request_button\" value=\"Search\">"
-                       "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\"> ") +
-        s +
+                       "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\" aria-label=\"") +
+        label + QStringLiteral("\"> ") + s +
         QStringLiteral("<INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\">"
                        "</FORM>");
     if (m_options.preview) {
@@ -75,9 +78,9 @@ void Generator::BuildSearchForms() {
     m_outcome.compactSearchForm =
         QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl + QStringLiteral("\">") +
         QStringLiteral("<INPUT TYPE=\"HIDDEN\" NAME=\"search_request_button\" value=\"Search\">"
-                       "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\"> "
-                       "<INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\">"
-                       "</FORM>");
+                       "<INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" MAXLENGTH=\"40\" aria-label=\"") +
+        label +
+        QStringLiteral("\"> <INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\"></FORM>");
 }
 
 // ---------------------------------------------------------------------------
@@ -101,11 +104,19 @@ QString Generator::OrderFormFieldList(bool initialForm, const QString& labelSize
         if (row.Bool(QStringLiteral("required")))
             list += QStringLiteral("<font face=\"Arial, Helvetica\" Size=\"") + labelSize +
                     QStringLiteral("\" Color=\"#FF0000\">*</FONT>");
-        list += QStringLiteral("<BR><INPUT TYPE=\"TEXT\" NAME=\"") +
-                TwoDigits(row.Int(QStringLiteral("order"))) + u'_' +
-                HtmlEncode(row.Text(QStringLiteral("field name"))) + QStringLiteral("\" SIZE=\"") +
-                QString::number(row.Int(QStringLiteral("size"))) + QStringLiteral("\" MAXLENGTH=\"") +
-                QString::number(row.Int(QStringLiteral("max length"))) + QStringLiteral("\">") + kCrLf;
+        const QString fieldName = row.Text(QStringLiteral("field name"));
+        const FieldInput input = OrderFieldInput(fieldName);
+        list +=
+            QStringLiteral("<BR><INPUT TYPE=\"") +
+            (input.type == u"text" ? QStringLiteral("TEXT") : input.type) + QStringLiteral("\" NAME=\"") +
+            TwoDigits(row.Int(QStringLiteral("order"))) + u'_' + HtmlEncode(fieldName) +
+            QStringLiteral("\" SIZE=\"") + QString::number(row.Int(QStringLiteral("size"))) +
+            QStringLiteral("\" MAXLENGTH=\"") + QString::number(row.Int(QStringLiteral("max length"))) +
+            QStringLiteral("\" aria-label=\"") + PlainAttributeText(name) + u'"' +
+            (input.autocomplete.isEmpty() ? QString()
+                                          : QStringLiteral(" autocomplete=\"") + input.autocomplete + u'"') +
+            (row.Bool(QStringLiteral("required")) ? QStringLiteral(" aria-required=\"true\"") : QString()) +
+            QStringLiteral(">") + kCrLf;
     }
     return list;
 }
@@ -140,7 +151,7 @@ bool Generator::BuildOrderFormPages() {
             return false;
     } else {
         shell::WriteLog(QStringLiteral("Creating initial order form HTML file"), shell::LogLevel::Verbose);
-        QString text = PageBannerText() + ReadTextFile(initialSkeleton);
+        QString text = PageBannerText() + WithPageLanguage(ReadTextFile(initialSkeleton), r.language);
         const QString fields = OrderFormFieldList(true, r.textLabelSize);
         text = shell::ReplaceText(text, QStringLiteral("<!-- Initial Order Form Action -->"), action);
         text = shell::ReplaceText(text, QStringLiteral("<!-- Initial Order Statement -->"),
@@ -165,7 +176,7 @@ bool Generator::BuildOrderFormPages() {
         return QFileInfo(finalPage).isFile();
     }
     shell::WriteLog(QStringLiteral("Creating final order form HTML file"), shell::LogLevel::Verbose);
-    QString text = PageBannerText() + ReadTextFile(finalSkeleton);
+    QString text = PageBannerText() + WithPageLanguage(ReadTextFile(finalSkeleton), r.language);
     const QString fields = OrderFormFieldList(false, r.textDescriptionSize);
     if (m_options.preview) {
         WriteFileAtomically(
@@ -189,6 +200,46 @@ bool Generator::BuildOrderFormPages() {
     text = shell::ReplaceText(text, QStringLiteral("!-- Submit Order --"), r.submitOrderText);
     WriteFileAtomically(finalPage, (text + kCrLf).toUtf8());
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The frame of the order scripts' own pages
+
+// The cart, messages, confirmation and search results that the order scripts
+// write come in the store's own category page skeleton: its header,
+// navigation and stylesheet around markers the scripts fill in. The scripts
+// answer from the CGI address, so every picture is addressed absolutely.
+void Generator::WriteScriptPageFrame() {
+    const RunPreferences& r = m_prefs;
+    const QString front =
+        m_scriptServed ? QString(r.serverScriptName + QStringLiteral("?cart_id=&page=") + m_frontFileName)
+                       : QString(m_catalogBaseUrl + m_frontFileName);
+    const bool ownHeading = m_catPage.Text().contains(kPageHeadingTag);
+    const QString heading = PageHeading(QStringLiteral("%%script_heading%%"));
+    std::vector<std::optional<QString>> values(10);
+    values[0] = QStringLiteral("<meta name=\"robots\" content=\"noindex\">") + kCrLf +
+                QStringLiteral("<TITLE>%%script_title%%</TITLE>");
+    values[1] = BodyTag(PageKind::Category);
+    values[2] = QString();
+    values[3] = HeaderGraphic(PageKind::Category, r.popupCategoryHeader);
+    values[4] = (ownHeading ? QString() : heading) + QStringLiteral("%%script_content%%");
+    if (r.orderEnabled)
+        values[5] = m_navRoot;
+    values[6] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                QStringLiteral("\"><a href=\"") + front + QStringLiteral("\">") + r.storeName +
+                QStringLiteral("</a></FONT>");
+    if (m_hasFavicon)
+        values[8] = QStringLiteral("<link rel=\"icon\" type=\"image/png\" href=\"") + m_catalogBaseUrl +
+                    QStringLiteral("favicon.png\">");
+    values[9] = heading;
+    QString page = QString::fromUtf8(Page(m_catPage, values, PageKind::Category));
+    if (!m_scriptServed) {
+        // Store pages address their pictures from the store directory.
+        page.replace(QStringLiteral("\"images/"), u'"' + m_catalogBaseUrl + QStringLiteral("images/"));
+    }
+    // The scripts read it from beside themselves, by this name.
+    WritePageComparingInMemory(m_storeDirectory + QStringLiteral("cgi-bin/stmill_page.html"),
+                               QStringLiteral("Order script page frame "), page.toUtf8());
 }
 
 // ---------------------------------------------------------------------------
@@ -275,10 +326,9 @@ void Generator::BuildStoreFront() {
         QStringLiteral(
             "<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"2\"><TR>"
             "<TD ALIGN=\"RIGHT\">") +
-        kCrLf + QStringLiteral("<a href=\"") + kMakerWebSite + QStringLiteral("\" Target=\"_blank\">") +
-        StoreFrontFooterIcon(PageKind::Front) + QStringLiteral("</a></TD></TR></TABLE>");
+        kCrLf + FooterBadgeLink(PageKind::Front) + QStringLiteral("</TD></TR></TABLE>");
 
-    std::vector<std::optional<QString>> values(8);
+    std::vector<std::optional<QString>> values(10);
     values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral("</TITLE>");
     values[1] = BodyTag(PageKind::Front);
     if (r.welcomeMessage)
@@ -291,6 +341,9 @@ void Generator::BuildStoreFront() {
         values[6] = m_navFront;
     if (r.orderUseCookies)
         values[7] = m_frontFileName;
+    values[8] =
+        HeadExtras(PageKind::Front, m_frontFileName, r.storeName, r.metaDescription, QString(), QString());
+    values[9] = PageHeading(r.storeName);
     const QByteArray page = Page(m_indexPage, values, PageKind::Front);
     CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page));
 }

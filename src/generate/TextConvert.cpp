@@ -267,7 +267,8 @@ QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QStr
         }
         const QString image = QStringLiteral("<IMG SRC=\"") + prefix + QStringLiteral("images/") +
                               kind.image + QStringLiteral("\" Height=\"") + QString::number(height) +
-                              QStringLiteral("\" Width=\"") + QString::number(width) + QStringLiteral("\">");
+                              QStringLiteral("\" Width=\"") + QString::number(width) +
+                              QStringLiteral("\" alt=\"\">");
         // Every copy of this very tag goes in one step; the image now stands
         // where the tag was, so the search goes on after it.
         page = shell::ReplaceText(page, tag, image);

@@ -98,6 +98,9 @@ namespace storemill::store {
     X(PreferencesSearchFormStatement, "Preferences Search Form Statement", Text, Str("Search Our Site:")) \
     X(PreferencesMETADescription, "Preferences META description", Text, Str("")) \
     X(PreferencesMETAKeywords, "Preferences META keywords", Text, Str("")) \
+    /* Leaving out the program's badge and its words in the META keywords. */ \
+    X(PreferencesShowCreatedByBadge, "Preferences Show Created By Badge", Boolean, true) \
+    X(PreferencesAddProgramKeywords, "Preferences Add Program Keywords", Boolean, true) \
     /* Images */ \
     X(ImageStoreQuality, "Image Store Quality", Long, 64) \
     X(PreferencesResampleImportedImages, "Preferences resample imported images", Boolean, true) \
@@ -154,6 +157,10 @@ namespace storemill::store {
     X(InternationalSalesTax, "International Sales Tax", Text, Str("Sales Tax")) \
     X(InternationalSubmitQuantityChange, "International Submit Quantity Change", Text, Str("Submit Quantity Change")) \
     X(InternationalSubmitDeletion, "International Submit Deletion", Text, Str("Submit Deletion")) \
+    /* The pages' language (a BCP 47 tag) and the currency's ISO 4217 code */ \
+    /* (empty: told by the currency symbol) for search engines. */ \
+    X(InternationalLanguage, "International Language", Text, Str("en")) \
+    X(InternationalCurrencyCode, "International Currency Code", Text, Str("")) \
     /* Server */ \
     X(ServerType, "Server Type", Text, NoDefault) \
     X(ServerScriptName, "Server Script Name", Text, NoDefault) \

@@ -154,7 +154,8 @@ for my $cookies (0, 1) {
 
     subtest "$mode: search" => sub {
         my $r = $post->('search_request_button', 'Search', 'keywords', '  STONEWARE mug ');
-        like($r->{body}, qr/<li><a href="[^"]*item1\.htm">Mug<\/a><\/li>/, 'match listed with its title');
+        like($r->{body}, qr/<li><a href="[^"]*item1\.htm">Mug<\/a><span class="price">\$4\.95<\/span><\/li>/,
+            'match listed with its title and price');
         unlike($r->{body}, qr/item2\.htm/, 'every word must match');
         my $link = $cookies ? 'http://shop.example/store/items/item1.htm' : "stmill.cgi?cart_id=$cart_id&amp;page=items%2Fitem1.htm";
         like($r->{body}, qr/href="\Q$link\E"/, 'linked for the cart mode');

@@ -424,7 +424,8 @@ TEST_F(SmallStore, TheOrderScriptsKeepTheSearchFormTheLastRunBuilt) {
     const QString form = QStringLiteral(
         "<FORM METHOD=\"post\" ACTION=\"http://shop.example/cgi-bin/stmill.cgi\"><INPUT TYPE=\"HIDDEN\" "
         "NAME=\"search_request_button\" value=\"Search\"><INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" "
-        "MAXLENGTH=\"40\"> <INPUT TYPE=\"submit\" NAME=\"search_request_button\" VALUE=\"Search\"></FORM>");
+        "MAXLENGTH=\"40\" aria-label=\"Search Our Site:\"> <INPUT TYPE=\"submit\" NAME=\"search_request_button\" "
+        "VALUE=\"Search\"></FORM>");
 
     // Never built in this session: the scripts carry an empty form.
     SetPrefs({{"Preferences Display Search Form", false}});
@@ -576,10 +577,12 @@ TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
     EXPECT_TRUE(previewFront.contains(QStringLiteral("<A HREF=\"cat%1~.htm\">").arg(kitchen)));
     EXPECT_TRUE(previewFront.contains(QStringLiteral("<FORM METHOD=\"post\" ACTION=\"./searchresults~.htm\">")));
     EXPECT_TRUE(previewFront.contains(
-        QStringLiteral("<A HREF=\"initialorderform~.htm\"><IMG SRC=\"images/checkout.gif\" BORDER=\"0\"></A>")));
+        QStringLiteral("<A HREF=\"initialorderform~.htm\"><IMG SRC=\"images/checkout.gif\" BORDER=\"0\" "
+                       "alt=\"Check Out Now\" width=\"115\" height=\"28\"></A>")));
     const QString item = Page(QStringLiteral("items/item%1~.htm").arg(mug));
     EXPECT_TRUE(item.contains(QStringLiteral("<FORM>")));
-    EXPECT_TRUE(item.contains(QStringLiteral("\r\n<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\"></TD></TR>")));
+    EXPECT_TRUE(item.contains(QStringLiteral("\r\n<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\" alt=\"Add To Cart\" "
+                                             "width=\"172\" height=\"38\"></TD></TR>")));
     EXPECT_FALSE(item.contains(QStringLiteral("add_to_cart_button")));
     EXPECT_TRUE(Page(QStringLiteral("initialorderform~.htm"))
                     .contains(QStringLiteral("<FORM ACTION=\"./orderform~.htm\" Method=\"POST\" Target=\"_top\">")));

@@ -83,7 +83,7 @@ TEST(PageTemplate, TagsInsideValuesAndAroundThemFollowTheOrderOfReplacement) {
                          QStringLiteral("p.htm")},
                         DotContext{}),
               QStringLiteral("<h>T</h><BODY>\n<i v=\"p.htm\">|p.htm|<IMG SRC=\"images/stml_cleardot.gif\" Height=\"10\" "
-                             "Width=\"100\">"));
+                             "Width=\"100\" alt=\"\">"));
 }
 
 // Skeletons and values made of tag fragments, compared with the reference.
@@ -155,8 +155,8 @@ TEST(PageTemplate, SpacerImagesAreNeverTakenForTagsAgain) {
         const auto spell = [&](const char* letters) {
             QString text;
             for (const char* l = letters; *l; ++l) {
-                const QString gif = *l == 'C' ? QStringLiteral("cleardot.gif\" Height=\"10\" Width=\"100\">")
-                                              : QStringLiteral("greydot.gif\" Height=\"1\" Width=\"600\">");
+                const QString gif = *l == 'C' ? QStringLiteral("cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">")
+                                              : QStringLiteral("greydot.gif\" Height=\"1\" Width=\"600\" alt=\"\">");
                 switch (*l) {
                 case 'c':
                     text += clear;

@@ -176,21 +176,21 @@ TEST_F(DotTags, ReplacedByTheSpacerImage) {
     };
     const Case cases[] = {
         {"store directory", "<TD><!-- Clear Dot H010 W100 --></TD>", false, kNotScriptServed,
-         "<TD><IMG SRC=\"images/stml_cleardot.gif\" Height=\"10\" Width=\"100\"></TD>"},
+         "<TD><IMG SRC=\"images/stml_cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\"></TD>"},
         {"item page, tag ending the page", "<!-- Clear Dot H010 W100 -->", true, kNotScriptServed,
-         "<IMG SRC=\"../images/stml_cleardot.gif\" Height=\"10\" Width=\"100\">"},
+         "<IMG SRC=\"../images/stml_cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">"},
         {"script-served", "<!-- Clear Dot H010 W100 -->x", true, QStringLiteral("http://s.example/shop/"),
-         "<IMG SRC=\"http://s.example/shop/images/stml_cleardot.gif\" Height=\"10\" Width=\"100\">x"},
+         "<IMG SRC=\"http://s.example/shop/images/stml_cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">x"},
         {"zeros and any letter case", "<!-- clear DOT h000 w007 -->", false, kNotScriptServed,
-         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"0\" Width=\"7\">"},
+         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"0\" Width=\"7\" alt=\"\">"},
         {"other characters not examined", "<!-- Clear DotXX123YY456ZZZZ", false, kNotScriptServed,
-         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"123\" Width=\"456\">"},
+         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"123\" Width=\"456\" alt=\"\">"},
         {"two different tags and a repeat",
          "a<!-- Clear Dot H001 W002 -->b<!-- Clear Dot H003 W004 -->c<!-- Clear Dot H001 W002 -->", false,
          kNotScriptServed,
-         "a<IMG SRC=\"images/stml_cleardot.gif\" Height=\"1\" Width=\"2\">b"
-         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"3\" Width=\"4\">c"
-         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"1\" Width=\"2\">"},
+         "a<IMG SRC=\"images/stml_cleardot.gif\" Height=\"1\" Width=\"2\" alt=\"\">b"
+         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"3\" Width=\"4\" alt=\"\">c"
+         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"1\" Width=\"2\" alt=\"\">"},
         {"no tag", "<p>plain</p>", false, kNotScriptServed, "<p>plain</p>"},
     };
     for (const Case& c : cases) {
@@ -207,12 +207,12 @@ TEST_F(DotTags, AnAddressHoldingATagIsNeverSearchedAgain) {
     const QString tag = QStringLiteral("<!-- Clear Dot H001 W002 -->");
     const QString base = QStringLiteral("http://shop.example/") + tag + u'/';
     const QString image = QStringLiteral("<IMG SRC=\"") + base +
-                          QStringLiteral("images/stml_cleardot.gif\" Height=\"1\" Width=\"2\">");
+                          QStringLiteral("images/stml_cleardot.gif\" Height=\"1\" Width=\"2\" alt=\"\">");
     EXPECT_EQ(ReplaceClearDotTags(tag + u'a' + tag + u'b' + tag, false, base), image + u'a' + image + u'b' + image);
     const QString grey = QStringLiteral("<!-- Grey Dot H003 W004 -->");
     EXPECT_EQ(ReplaceGreyDotTags(grey + grey, false, grey),
               QString(QStringLiteral("<IMG SRC=\"") + grey +
-                      QStringLiteral("images/stml_greydot.gif\" Height=\"3\" Width=\"4\">"))
+                      QStringLiteral("images/stml_greydot.gif\" Height=\"3\" Width=\"4\" alt=\"\">"))
                   .repeated(2));
     EXPECT_EQ(Log(), QString());
 }
@@ -220,7 +220,7 @@ TEST_F(DotTags, AnAddressHoldingATagIsNeverSearchedAgain) {
 TEST_F(DotTags, GreyDotTagsHaveTheirOwnPositions) {
     EXPECT_EQ(ReplaceGreyDotTags(QStringLiteral("<!-- Grey Dot H001 W600 --><!-- Clear Dot H010 W100 -->"),
                                  true, kNotScriptServed),
-              QStringLiteral("<IMG SRC=\"../images/stml_greydot.gif\" Height=\"1\" Width=\"600\">"
+              QStringLiteral("<IMG SRC=\"../images/stml_greydot.gif\" Height=\"1\" Width=\"600\" alt=\"\">"
                              "<!-- Clear Dot H010 W100 -->"));
     EXPECT_EQ(Log(), QString());
 }
@@ -237,7 +237,7 @@ TEST_F(DotTags, MalformedTagIsLoggedAndStaysWithEveryLaterTag) {
         {"letter in the height", false, "<!-- Clear Dot Hl10 W100 -->", "<!-- Clear Dot Hl10 W100 -->"},
         {"good tag before, later tags stay", false,
          "<!-- Clear Dot H001 W001 --><!-- Clear Dot H0x1 W001 --><!-- Clear Dot H002 W002 -->",
-         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"1\" Width=\"1\">"
+         "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"1\" Width=\"1\" alt=\"\">"
          "<!-- Clear Dot H0x1 W001 --><!-- Clear Dot H002 W002 -->"},
         {"cut short at the end of the page", false, "<p><!-- Clear Dot H010 W1", "<p><!-- Clear Dot H010 W1"},
         {"grey tag cut short", true, "<!-- Grey Dot H001 W6", "<!-- Grey Dot H001 W6"},

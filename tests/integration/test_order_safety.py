@@ -164,7 +164,7 @@ class StoreTestCase(unittest.TestCase):
         counter = self.items[name]
         with open(os.path.join(self.shop.store, "items", "item%d%s" % (counter, EXT)), encoding="utf-8") as f:
             page = f.read()
-        select = re.search(r'<SELECT NAME="option\|%d\|%d">(.*?)</SELECT>' % (u, counter), page, re.S).group(1)
+        select = re.search(r'<SELECT NAME="option\|%d\|%d"[^>]*>(.*?)</SELECT>' % (u, counter), page, re.S).group(1)
         for value, text in re.findall(r'<OPTION VALUE="([^"]*)">([^<]*)', select):
             if html.unescape(text).startswith(label):
                 return html.unescape(value)

@@ -151,10 +151,24 @@ void Generator::LoadItems() {
     query.sql += QStringLiteral(", [Counter] ASC");
     store::Cursor rows(m_db, query);
     ItemReader reader;
+    m_itemInputs.clear();
+    std::vector<int> digested; // the columns an item page may show: all but the two marks
     while (rows.Next()) {
         const store::Row& row = rows.Current();
         const int index = static_cast<int>(m_items.size());
         m_items.push_back(reader.Read(row));
+        if (digested.empty()) {
+            const QStringList names = row.Names();
+            for (int i = 0; i < names.size(); ++i) {
+                if (names[i].compare(u"changed", Qt::CaseInsensitive) != 0 &&
+                    names[i].compare(u"Image Changed", Qt::CaseInsensitive) != 0)
+                    digested.push_back(i);
+            }
+        }
+        InputDigest digest;
+        for (const int i : digested)
+            digest.Add(row.At(i));
+        m_itemInputs.insert(m_items.back().counter, digest.Value());
         const QByteArray category = NoCaseKey(reader.Text(row, ItemReader::Category));
         m_itemsByCategory[category].push_back(index);
         if (!reader.IsNull(row, ItemReader::SubCategory))

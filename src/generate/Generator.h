@@ -6,6 +6,8 @@
 
 #include "GenerationRun.h"
 #include "NoCaseKey.h"
+#include "PageFiles.h"
+#include "PageManifest.h"
 #include "PageTemplate.h"
 
 #include "imaging/Imaging.h"
@@ -148,6 +150,7 @@ struct RunOutcome {
     int pagesWritten = 0;
     int pagesUpToDate = 0;
     int imagesWritten = 0;
+    int pagesFromManifest = 0;    // up-to-date pages the manifest vouched for, not built again
     bool frontPageParked = false; // a preview parked the store front page as "~pindex.tmp"
     QString compactSearchForm;    // the form the server scripts carry
 };
@@ -198,6 +201,11 @@ private:
     void ReadSkeletons();
     void FinishRun();
     void FlushItemFlags();
+    // The manifest: opened once the run's inputs are known, saved at its end.
+    void OpenManifest();
+    ManifestUse Manifest(quint64 inputs = 0) { return {m_manifestOn ? &m_manifest : nullptr, inputs}; }
+    quint64 ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
+                           const ItemRow& item, const std::vector<ItemOption>& options) const;
 
     // Page builders.
     void BuildSearchForms();
@@ -237,6 +245,8 @@ private:
     // categories, in listing order.
     const std::vector<int>& ItemsOf(const QString& category, const QString& subCategory);
     const QByteArray& PhotoOf(qint64 itemId);
+    // Makes the item page image when its photo changed or it is missing.
+    void UpdateItemImage(const ItemRow& item);
     void WriteItemImage(const ItemRow& item, const QString& path, const std::optional<imaging::Size>& limit,
                         int qualityFactor);
 
@@ -286,7 +296,8 @@ private:
     std::vector<CategoryRow> m_categories;
     QString m_itemColumns; // every [products] column but the photo, and its size
     bool m_itemsLoaded = false;
-    std::vector<ItemRow> m_items; // every enabled item, in listing order
+    std::vector<ItemRow> m_items;        // every enabled item, in listing order
+    QHash<qint64, quint64> m_itemInputs; // digest of each item's stored fields but its marks
     QHash<QByteArray, std::vector<int>> m_itemsByCategory;
     QHash<QByteArray, std::vector<int>> m_itemsBySubCategory;
     bool m_optionsLoaded = false;
@@ -294,6 +305,9 @@ private:
     qint64 m_photoItem = -1;
     QByteArray m_photo;
     mutable std::array<std::optional<QString>, 4> m_bodyTags;
+    PageManifest m_manifest;
+    bool m_manifestOn = false;
+    quint64 m_runInputs = 0;                // digest of everything every page is made from
     std::vector<qint64> m_changedDone;      // items whose "changed" goes False
     std::vector<qint64> m_imageChangedDone; // items whose "image changed" goes False
 };

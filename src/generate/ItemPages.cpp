@@ -25,6 +25,26 @@ void Generator::WriteItemImage(const ItemRow& item, const QString& path,
     ++m_outcome.imagesWritten;
 }
 
+void Generator::UpdateItemImage(const ItemRow& item) {
+    const RunPreferences& r = m_prefs;
+    const QString counter = QString::number(item.counter);
+    const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
+    if (!item.imageChanged && QFileInfo(image).isFile())
+        return;
+    std::optional<imaging::Size> limit;
+    if (r.resampleItemImages)
+        limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
+    WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
+    // The listings make the thumbnail of a changed photo when they
+    // show thumbnails. When they do not, the old one goes with the
+    // mark that would have asked for a new one, so that it is made
+    // afresh once thumbnails are shown again.
+    if (item.imageChanged && !r.displayThumbnail)
+        RemoveFile(m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg"));
+    if (item.imageChanged)
+        m_imageChangedDone.push_back(item.counter);
+}
+
 // ---------------------------------------------------------------------------
 // Item page
 
@@ -39,6 +59,21 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
 
     const QString counter = QString::number(item.counter);
     const QString subName = subCategory ? subCategory->name : QString();
+
+    // A page made from the same inputs into a file nobody touched since is
+    // not built again.
+    const QString pagePath = m_storeDirectory + QStringLiteral("items/item") + counter + m_extension;
+    const quint64 inputs = ItemPageInputs(category, subCategory, item, options);
+    if (!r.forceItemPageUpdate && m_manifestOn && m_manifest.Vouches(pagePath, inputs)) {
+        if (item.photoSize > 0)
+            UpdateItemImage(item);
+        LogPageUpToDate(QStringLiteral("Item page "), pagePath);
+        CountPage(false);
+        ++m_outcome.pagesFromManifest;
+        if (!m_options.preview && item.changed)
+            m_changedDone.push_back(item.counter);
+        return;
+    }
 
     QString breadcrumb;
     if (m_scriptServed)
@@ -77,21 +112,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     body += QStringLiteral("</B></FONT></TD></TR><TR><TD COLSPAN=\"2\"><HR>");
 
     if (item.photoSize > 0) {
-        const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
-        if (item.imageChanged || !QFileInfo(image).isFile()) {
-            std::optional<imaging::Size> limit;
-            if (r.resampleItemImages)
-                limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
-            WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
-            // The listings make the thumbnail of a changed photo when they
-            // show thumbnails. When they do not, the old one goes with the
-            // mark that would have asked for a new one, so that it is made
-            // afresh once thumbnails are shown again.
-            if (item.imageChanged && !r.displayThumbnail)
-                RemoveFile(m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg"));
-            if (item.imageChanged)
-                m_imageChangedDone.push_back(item.counter);
-        }
+        UpdateItemImage(item);
         const QString source = (m_scriptServed ? m_catalogBaseUrl + QStringLiteral("images/item")
                                                : QStringLiteral("../images/item")) +
                                counter + QStringLiteral(".jpg");
@@ -156,9 +177,8 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     if (r.orderUseCookies)
         values[6] = QStringLiteral("items/item") + counter + m_extension;
     const QByteArray page = Page(m_itemPage, values, PageKind::Item);
-    CountPage(
-        WritePageComparingInMemory(m_storeDirectory + QStringLiteral("items/item") + counter + m_extension,
-                                   QStringLiteral("Item page "), page, r.forceItemPageUpdate));
+    CountPage(WritePageComparingInMemory(pagePath, QStringLiteral("Item page "), page, r.forceItemPageUpdate,
+                                         Manifest(inputs)));
     if (!m_options.preview && item.changed)
         m_changedDone.push_back(item.counter);
 }

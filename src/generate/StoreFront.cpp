@@ -292,7 +292,8 @@ void Generator::BuildStoreFront() {
     if (r.orderUseCookies)
         values[7] = m_frontFileName;
     const QByteArray page = Page(m_indexPage, values, PageKind::Front);
-    CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page));
+    CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page, false,
+                                         Manifest()));
 }
 
 } // namespace storemill::generate

@@ -242,8 +242,10 @@ private:
     void LoadOptions();
     void LoadItems();
     // The enabled items of a category (subCategory empty) or of one of its sub
-    // categories, in listing order.
+    // categories, in listing order: indexes into m_items, which holds just
+    // these items until the next call.
     const std::vector<int>& ItemsOf(const QString& category, const QString& subCategory);
+    void ReadListedItems(const std::vector<qint64>& counters);
     const QByteArray& PhotoOf(qint64 itemId);
     // Makes the item page image when its photo changed or it is missing.
     void UpdateItemImage(const ItemRow& item);
@@ -296,10 +298,12 @@ private:
     std::vector<CategoryRow> m_categories;
     QString m_itemColumns; // every [products] column but the photo, and its size
     bool m_itemsLoaded = false;
-    std::vector<ItemRow> m_items;        // every enabled item, in listing order
-    QHash<qint64, quint64> m_itemInputs; // digest of each item's stored fields but its marks
-    QHash<QByteArray, std::vector<int>> m_itemsByCategory;
-    QHash<QByteArray, std::vector<int>> m_itemsBySubCategory;
+    std::vector<ItemRow> m_items;        // the items of the listing being built, in listing order
+    std::vector<int> m_listedItems;      // their indexes
+    QHash<qint64, quint64> m_itemInputs; // digest of each of their stored fields but the marks
+    // The counters of every listing's items, in listing order.
+    QHash<QByteArray, std::vector<qint64>> m_itemsByCategory;
+    QHash<QByteArray, std::vector<qint64>> m_itemsBySubCategory;
     bool m_optionsLoaded = false;
     QHash<qint64, std::vector<OptionRow>> m_itemOptions;
     qint64 m_photoItem = -1;

@@ -3,6 +3,11 @@
 
     bench.py [--categories 20] [--sub-categories 10] [--items 50] [--rounds 1]
              [--photo-items 1000] [--photo-size 1600x1200] [--no-photos] [--quick] [--work DIR]
+    bench.py --scale [--rounds 1] [--work DIR]
+
+With --scale: the 100,000-item catalog (20 x 50 x 100); its full generation
+against copying the finished store (cp -r and sync), the no-change run, the run
+after one changed price, and the peak memory of each.
 
 Text store: a synthetic catalog of categories x sub categories x items (two
 options each, descriptions with an e-mail and a web address) and a Hugo site of
@@ -50,6 +55,9 @@ TARGET_FULL = 0.5        # full generation <= 0.5 x Hugo
 TARGET_NO_CHANGE = 0.2   # no-change regeneration <= 0.2 x Hugo, rewriting no page
 TARGET_PEAK_MB = 200
 TARGET_PHOTOS = 1.2      # item images and thumbnails <= 1.2 x vipsthumbnail
+TARGET_SCALE_FULL = 1.0       # --scale: full generation <= 1.0 x copying the finished store (cp -r + sync)
+TARGET_SCALE_AGAIN_S = 1.0    # --scale: a no-change run, and a run after one changed price, under 1 s
+TARGET_SCALE_PEAK_MB = 150    # --scale: peak memory, at any catalog size
 
 
 def jpeg_quality(factor):
@@ -225,6 +233,68 @@ def text_benchmark(args, work):
                                                   "met" if peak < TARGET_PEAK_MB else "MISSED"))
 
 
+def copy_store(source, target, work):
+    """cp -r of the finished store and sync, timed as one command."""
+    shutil.rmtree(target, ignore_errors=True)
+    subprocess.run(["sync"])
+    run = measure(["sh", "-c", 'cp -r "$1" "$2" && sync', "copy", source, target], scratch=work)
+    if run.status != 0:
+        fail("cp -r", run)
+    return run
+
+
+def change_one_price(catalog):
+    """Raises the price of one item in the middle of the catalog, as the item window does."""
+    db = sqlite3.connect(catalog)
+    with db:
+        counter = db.execute('SELECT "Counter" FROM "products" ORDER BY "Counter" LIMIT 1 OFFSET '
+                             '(SELECT count(*) / 2 FROM "products")').fetchone()[0]
+        db.execute('UPDATE "products" SET "Price" = "Price" + 1, "changed" = -1 WHERE "Counter" = ?', (counter,))
+    db.close()
+
+
+def scale_benchmark(args, work):
+    shape = synthetic.Shape(args.categories, args.sub_categories, args.items)
+    print("== Big catalog: %s" % shape)
+    pristine = os.path.join(work, "scale-%dx%dx%d.smc" % (args.categories, args.sub_categories, args.items))
+    if not os.path.exists(pristine):
+        t = time.perf_counter()
+        synthetic.write_catalog(pristine + ".part", DEFAULT_DAT, os.path.join(work, "unused"), shape,
+                                bench_preferences())
+        os.replace(pristine + ".part", pristine)
+        print("catalog written in %.1f s (%.1f MB)" % (time.perf_counter() - t, os.path.getsize(pristine) / 1e6))
+    runner = StoremillRunner(work, "scale")
+    full_runs, copy_runs, again_runs, price_runs = [], [], [], []
+    for r in range(args.rounds):
+        runner.fresh(pristine)
+        subprocess.run(["sync"])
+        full_runs.append(runner.generate("Storemill full generation"))
+        copy_runs.append(copy_store(runner.store, os.path.join(work, "scale-copy"), work))
+        before = snapshot(runner.store)
+        again_runs.append(runner.generate("Storemill no-change run"))
+        unchanged = rewritten(before, snapshot(runner.store))
+        change_one_price(runner.catalog)
+        before = snapshot(runner.store)
+        price_runs.append(runner.generate("Storemill run after one changed price"))
+        after_price = rewritten(before, snapshot(runner.store))
+    shutil.rmtree(os.path.join(work, "scale-copy"), ignore_errors=True)
+    full, copy, again, price = best(full_runs), best(copy_runs), best(again_runs), best(price_runs)
+    print("%-46s %8.2f s   peak %6.1f MB" % ("Storemill full generation", full.seconds, full.peak_mb))
+    print("%-46s %8.2f s" % ("cp -r of the finished store, and sync", copy.seconds))
+    print("%-46s %8.2f s   peak %6.1f MB" % ("Storemill no-change run", again.seconds, again.peak_mb))
+    print("%-46s %8.2f s   peak %6.1f MB" % ("Storemill run after one changed price", price.seconds, price.peak_mb))
+    catalog_pages = lambda files: [p for p in files if is_page(p) and not is_order_form(p)]
+    print("catalog pages rewritten: %d by the no-change run, %d after one changed price (%s)" % (
+        len(catalog_pages(unchanged)), len(catalog_pages(after_price)), ", ".join(catalog_pages(after_price))))
+    print(ratio_line("full generation / cp -r", full.seconds, copy.seconds, TARGET_SCALE_FULL))
+    for label, run in (("no-change run", again), ("run after one changed price", price)):
+        print("%-46s %6.2f s (target < %.1f s: %s)" % (label, run.seconds, TARGET_SCALE_AGAIN_S,
+                                                      "met" if run.seconds < TARGET_SCALE_AGAIN_S else "MISSED"))
+    peak = max(full.peak_mb, again.peak_mb, price.peak_mb)
+    print("%-46s %6.1f MB (target < %d MB: %s)" % ("Storemill peak memory", peak, TARGET_SCALE_PEAK_MB,
+                                                  "met" if peak < TARGET_SCALE_PEAK_MB else "MISSED"))
+
+
 def photo_benchmark(args, work):
     width, height = (int(v) for v in args.photo_size.lower().split("x"))
     shape = synthetic.Shape.for_items(args.photo_items)
@@ -310,8 +380,18 @@ def main():
     parser.add_argument("--no-text", action="store_true", help="skip the text store")
     parser.add_argument("--rounds", type=int, default=1, help="best of this many runs of each side")
     parser.add_argument("--quick", action="store_true", help="a small run: 4 x 5 x 10 items, 40 photographs")
+    parser.add_argument("--scale", action="store_true",
+                        help="the big catalog, 20 x 50 x 100 = 100,000 items: full generation against cp -r of "
+                             "its store, the no-change run, the run after one changed price and peak memory "
+                             "(the shape options change its size)")
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "storemill-bench-generate"))
     args = parser.parse_args()
+    if args.scale:
+        given = set(a.split("=")[0] for a in sys.argv[1:])
+        if "--sub-categories" not in given:
+            args.sub_categories = 50
+        if "--items" not in given:
+            args.items = 100
     if args.quick:
         args.categories, args.sub_categories, args.items, args.photo_items = 4, 5, 10, 40
 
@@ -333,6 +413,9 @@ def main():
         commit += " with uncommitted changes"
     print("Storemill %s (as built in build/), Hugo %s, %d cores, %s; work directory %s; best of %d round(s)" % (
         commit or "?", hugo_version, os.cpu_count(), platform.machine(), work, args.rounds))
+    if args.scale:
+        scale_benchmark(args, work)
+        return
     if not args.no_text:
         text_benchmark(args, work)
     if not args.no_photos:

@@ -142,36 +142,87 @@ void Generator::LoadItems() {
     m_items.clear();
     m_itemsByCategory.clear();
     m_itemsBySubCategory.clear();
-    // Every enabled item once, without its photograph's bytes, in the order
-    // the listings show them (ties in entry order); each listing takes its own.
+    // Which enabled item goes into which listing, in the order the listings
+    // show them (ties in entry order): only the counters, so that a catalog
+    // of any size costs little memory here. Each listing reads its own items
+    // in full when it is built.
     store::SqlQuery query = store::EnabledItems(m_sortField);
     const QString all = QStringLiteral("SELECT *");
-    if (!m_itemColumns.isEmpty() && query.sql.startsWith(all, Qt::CaseInsensitive))
-        query.sql = QStringLiteral("SELECT ") + m_itemColumns + query.sql.mid(all.size());
+    if (query.sql.startsWith(all, Qt::CaseInsensitive))
+        query.sql =
+            QStringLiteral("SELECT [Counter], [Category], [Sub Category]") + query.sql.mid(all.size());
     query.sql += QStringLiteral(", [Counter] ASC");
     store::Cursor rows(m_db, query);
-    ItemReader reader;
     while (rows.Next()) {
         const store::Row& row = rows.Current();
-        const int index = static_cast<int>(m_items.size());
-        m_items.push_back(reader.Read(row));
-        const QByteArray category = NoCaseKey(reader.Text(row, ItemReader::Category));
-        m_itemsByCategory[category].push_back(index);
-        if (!reader.IsNull(row, ItemReader::SubCategory))
-            m_itemsBySubCategory[category + '\0' + NoCaseKey(reader.Text(row, ItemReader::SubCategory))]
-                .push_back(index);
+        const qint64 counter = row.At(0).toLongLong();
+        const QByteArray category =
+            NoCaseKey(store::IsNullValue(row.At(1)) ? QString() : row.At(1).toString());
+        m_itemsByCategory[category].push_back(counter);
+        if (!store::IsNullValue(row.At(2)))
+            m_itemsBySubCategory[category + '\0' + NoCaseKey(row.At(2).toString())].push_back(counter);
     }
     m_itemsLoaded = true;
 }
 
+void Generator::ReadListedItems(const std::vector<qint64>& counters) {
+    m_items.clear();
+    m_itemInputs.clear();
+    m_listedItems.clear();
+    QHash<qint64, ItemRow> read;
+    ItemReader reader;
+    std::vector<int> digested; // the columns an item page may show: all but the two marks
+    constexpr size_t kBatch = 500;
+    for (size_t from = 0; from < counters.size(); from += kBatch) {
+        const size_t to = std::min(counters.size(), from + kBatch);
+        QString sql = QStringLiteral("SELECT ") +
+                      (m_itemColumns.isEmpty() ? QStringLiteral("*") : m_itemColumns) +
+                      QStringLiteral(" FROM [products] WHERE [Counter] IN (");
+        QVariantList params;
+        for (size_t i = from; i < to; ++i) {
+            sql += i == from ? QStringLiteral("?") : QStringLiteral(",?");
+            params << counters[i];
+        }
+        sql += u')';
+        store::Cursor rows(m_db, {sql, params});
+        while (rows.Next()) {
+            const store::Row& row = rows.Current();
+            ItemRow item = reader.Read(row);
+            if (digested.empty()) {
+                const QStringList names = row.Names();
+                for (int i = 0; i < names.size(); ++i) {
+                    if (names[i].compare(u"changed", Qt::CaseInsensitive) != 0 &&
+                        names[i].compare(u"Image Changed", Qt::CaseInsensitive) != 0)
+                        digested.push_back(i);
+                }
+            }
+            InputDigest digest;
+            for (const int i : digested)
+                digest.Add(row.At(i));
+            m_itemInputs.insert(item.counter, digest.Value());
+            const qint64 counter = item.counter;
+            read.insert(counter, std::move(item));
+        }
+    }
+    m_items.reserve(counters.size());
+    for (const qint64 counter : counters) {
+        const auto found = read.find(counter);
+        if (found == read.end())
+            continue;
+        m_listedItems.push_back(static_cast<int>(m_items.size()));
+        m_items.push_back(std::move(*found));
+    }
+}
+
 const std::vector<int>& Generator::ItemsOf(const QString& category, const QString& subCategory) {
-    static const std::vector<int> none;
     if (!m_itemsLoaded)
         LoadItems();
     const QByteArray key = NoCaseKey(category);
     const auto& buckets = subCategory.isEmpty() ? m_itemsByCategory : m_itemsBySubCategory;
     const auto found = buckets.constFind(subCategory.isEmpty() ? key : key + '\0' + NoCaseKey(subCategory));
-    return found == buckets.constEnd() ? none : *found;
+    static const std::vector<qint64> none;
+    ReadListedItems(found == buckets.constEnd() ? none : *found);
+    return m_listedItems;
 }
 
 // ---------------------------------------------------------------------------

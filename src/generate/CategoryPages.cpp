@@ -131,7 +131,7 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     const QByteArray text = Page(m_catPage, values, PageKind::Category);
     CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
                                        m_storeDirectory + page + m_extension,
-                                       QStringLiteral("Category page "), text));
+                                       QStringLiteral("Category page "), text, Manifest()));
 }
 
 // ---------------------------------------------------------------------------
@@ -189,7 +189,7 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
     const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
     CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
                                        m_storeDirectory + page + m_extension,
-                                       QStringLiteral("Sub category page "), text));
+                                       QStringLiteral("Sub category page "), text, Manifest()));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,10 +23,12 @@
 #include "store/StoreAddress.h"
 #include "store/TemplateSet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <new>
 
@@ -155,10 +157,14 @@ void Generator::UpdateProgress() {
 // GenerateCatalog
 
 void Generator::GenerateCatalog() {
+    // A verbose run writes a line or more per page.
+    const shell::LogSession log;
     m_abort = false;
     m_endRun = false;
     m_outcome.completed = false;
     RunSteps();
+    if (m_manifestOn)
+        m_manifest.Save(m_outcome.completed);
     // Pages already written keep their flags cleared, whatever ended the run.
     try {
         FlushItemFlags();
@@ -221,7 +227,10 @@ void Generator::RunSteps() {
     // 14. Skeleton texts, META block, navigation bars (and the favicon they link to).
     if (!RunStep([&] { WriteFavicon(); }))
         return;
-    if (!RunStep([&] { ReadSkeletons(); }))
+    if (!RunStep([&] {
+            ReadSkeletons();
+            OpenManifest();
+        }))
         return;
     if (m_collectItemList && !RunStep([&] { WriteScriptPageFrame(); }))
         return;
@@ -638,6 +647,56 @@ void Generator::ReadSkeletons() {
     m_skeletonsRead = true;
 }
 
+void Generator::OpenManifest() {
+    m_manifestOn = !m_options.preview;
+    if (!m_manifestOn)
+        return;
+    // Everything that goes into every page: the program that builds them
+    // (any new build may build them differently), the locale numbers are
+    // written in, every preference, the skeletons and the pieces made from
+    // them.
+    InputDigest run;
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    run.Add(program.filePath()).Add(program.size());
+    run.Add(static_cast<qint64>(program.lastModified().toMSecsSinceEpoch()));
+    run.Add(QLocale::system().name());
+    const store::Row& record = m_prefsRecord.Record();
+    const QStringList names = record.Names();
+    for (int i = 0; i < record.Size(); ++i)
+        run.Add(names[i]).Add(record.At(i));
+    for (const PageTemplate* skeleton : {&m_indexPage, &m_catPage, &m_subcatPage, &m_itemPage})
+        run.Add(skeleton->Text());
+    for (const QString* piece :
+         {&m_themeDirectory, &m_storeDirectory, &m_extension, &m_catalogBaseUrl, &m_orderActionUrl,
+          &m_metaBlock, &m_fullSearchForm, &m_navFront, &m_navRoot, &m_navItem, &m_outcome.compactSearchForm})
+        run.Add(*piece);
+    run.Add(static_cast<qint64>(m_scriptServed));
+    m_runInputs = run.Value();
+
+    const QString directory = shell::App().appDir + QStringLiteral("manifests/");
+    QDir().mkpath(directory);
+    m_manifest.Load(directory + QString::number(DigestOf(m_storeDirectory.toUtf8()), 16) +
+                        QStringLiteral(".manifest"),
+                    m_storeDirectory);
+}
+
+quint64 Generator::ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                  const ItemRow& item, const std::vector<ItemOption>& options) const {
+    InputDigest digest(m_runInputs);
+    digest.Add(category.counter).Add(category.name);
+    if (subCategory)
+        digest.Add(subCategory->counter).Add(subCategory->name);
+    else
+        digest.Add(qint64{-1});
+    digest.Add(static_cast<qint64>(m_itemInputs.value(item.counter)));
+    for (const ItemOption& option : options) {
+        digest.Add(option.name).Add(static_cast<qint64>(option.rows.size()));
+        for (const OptionRow& row : option.rows)
+            digest.Add(row.option).Add(row.value).Add(row.priceDifference);
+    }
+    return digest.Value();
+}
+
 void Generator::FinishRun() {
     if (m_prefs.forceItemPageUpdate && !m_options.preview && !m_abort) {
         RunStep([&] {
@@ -739,6 +798,9 @@ int GenerationRun::PagesUpToDate() const {
 }
 int GenerationRun::ImagesWritten() const {
     return m->Outcome().imagesWritten;
+}
+int GenerationRun::PagesFromManifest() const {
+    return m->Outcome().pagesFromManifest;
 }
 
 } // namespace storemill::generate

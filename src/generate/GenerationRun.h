@@ -74,6 +74,7 @@ public:
     int PagesWritten() const;
     int PagesUpToDate() const;
     int ImagesWritten() const;
+    int PagesFromManifest() const;
 
 private:
     std::unique_ptr<Generator> m;
@@ -89,6 +90,7 @@ struct RunResult {
     int pagesWritten = 0;
     int pagesUpToDate = 0;
     int imagesWritten = 0;
+    int pagesFromManifest = 0; // of pagesUpToDate: not built again, as the page manifest vouched
     bool preview = false;
     bool frontPageParked = false;
     QString storeDirectory;

@@ -6,6 +6,8 @@
 
 #include "GenerationRun.h"
 #include "NoCaseKey.h"
+#include "PageFiles.h"
+#include "PageManifest.h"
 #include "PageTemplate.h"
 
 #include "imaging/Imaging.h"
@@ -158,6 +160,7 @@ struct RunOutcome {
     int pagesWritten = 0;
     int pagesUpToDate = 0;
     int imagesWritten = 0;
+    int pagesFromManifest = 0;    // up-to-date pages the manifest vouched for, not built again
     bool frontPageParked = false; // a preview parked the store front page as "~pindex.tmp"
     QString compactSearchForm;    // the form the server scripts carry
 };
@@ -208,6 +211,11 @@ private:
     void ReadSkeletons();
     void FinishRun();
     void FlushItemFlags();
+    // The manifest: opened once the run's inputs are known, saved at its end.
+    void OpenManifest();
+    ManifestUse Manifest(quint64 inputs = 0) { return {m_manifestOn ? &m_manifest : nullptr, inputs}; }
+    quint64 ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
+                           const ItemRow& item, const std::vector<ItemOption>& options) const;
 
     // Page builders.
     void BuildSearchForms();
@@ -261,9 +269,14 @@ private:
     void LoadOptions();
     void LoadItems();
     // The enabled items of a category (subCategory empty) or of one of its sub
-    // categories, in listing order.
+    // categories, in listing order: indexes into m_items, which holds just
+    // these items until the next call.
     const std::vector<int>& ItemsOf(const QString& category, const QString& subCategory);
+    void ReadListedItems(const std::vector<qint64>& counters);
     const QByteArray& PhotoOf(qint64 itemId);
+    // Makes the item page image when its photo changed or it is missing: the
+    // size it was written at, or none when the file was left as it was.
+    std::optional<imaging::Size> UpdateItemImage(const ItemRow& item);
     imaging::Size WriteItemImage(const ItemRow& item, const QString& path,
                                  const std::optional<imaging::Size>& limit, int qualityFactor);
     // The size attributes of a store picture: its size as just written, else as read from the file.
@@ -319,14 +332,20 @@ private:
     std::vector<CategoryRow> m_categories;
     QString m_itemColumns; // every [products] column but the photo, and its size
     bool m_itemsLoaded = false;
-    std::vector<ItemRow> m_items; // every enabled item, in listing order
-    QHash<QByteArray, std::vector<int>> m_itemsByCategory;
-    QHash<QByteArray, std::vector<int>> m_itemsBySubCategory;
+    std::vector<ItemRow> m_items;        // the items of the listing being built, in listing order
+    std::vector<int> m_listedItems;      // their indexes
+    QHash<qint64, quint64> m_itemInputs; // digest of each of their stored fields but the marks
+    // The counters of every listing's items, in listing order.
+    QHash<QByteArray, std::vector<qint64>> m_itemsByCategory;
+    QHash<QByteArray, std::vector<qint64>> m_itemsBySubCategory;
     bool m_optionsLoaded = false;
     QHash<qint64, std::vector<OptionRow>> m_itemOptions;
     qint64 m_photoItem = -1;
     QByteArray m_photo;
     mutable std::array<std::optional<QString>, 4> m_bodyTags;
+    PageManifest m_manifest;
+    bool m_manifestOn = false;
+    quint64 m_runInputs = 0;                // digest of everything every page is made from
     std::vector<qint64> m_changedDone;      // items whose "changed" goes False
     std::vector<qint64> m_imageChangedDone; // items whose "image changed" goes False
 };

@@ -35,6 +35,27 @@ QString Generator::PictureSize(const QString& path, const std::optional<imaging:
     return QString();
 }
 
+std::optional<imaging::Size> Generator::UpdateItemImage(const ItemRow& item) {
+    const RunPreferences& r = m_prefs;
+    const QString counter = QString::number(item.counter);
+    const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
+    if (!item.imageChanged && QFileInfo(image).isFile())
+        return std::nullopt;
+    std::optional<imaging::Size> limit;
+    if (r.resampleItemImages)
+        limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
+    const imaging::Size written = WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
+    // The listings make the thumbnail of a changed photo when they
+    // show thumbnails. When they do not, the old one goes with the
+    // mark that would have asked for a new one, so that it is made
+    // afresh once thumbnails are shown again.
+    if (item.imageChanged && !r.displayThumbnail)
+        RemoveFile(m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg"));
+    if (item.imageChanged)
+        m_imageChangedDone.push_back(item.counter);
+    return written;
+}
+
 // ---------------------------------------------------------------------------
 // Item page
 
@@ -49,6 +70,21 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
 
     const QString counter = QString::number(item.counter);
     const QString subName = subCategory ? subCategory->name : QString();
+
+    // A page made from the same inputs into a file nobody touched since is
+    // not built again.
+    const QString pagePath = m_storeDirectory + QStringLiteral("items/item") + counter + m_extension;
+    const quint64 inputs = ItemPageInputs(category, subCategory, item, options);
+    if (!r.forceItemPageUpdate && m_manifestOn && m_manifest.Vouches(pagePath, inputs)) {
+        if (item.photoSize > 0)
+            UpdateItemImage(item);
+        LogPageUpToDate(QStringLiteral("Item page "), pagePath);
+        CountPage(false);
+        ++m_outcome.pagesFromManifest;
+        if (!m_options.preview && item.changed)
+            m_changedDone.push_back(item.counter);
+        return;
+    }
 
     QString breadcrumb;
     if (m_scriptServed)
@@ -88,21 +124,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
 
     if (item.photoSize > 0) {
         const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
-        std::optional<imaging::Size> written;
-        if (item.imageChanged || !QFileInfo(image).isFile()) {
-            std::optional<imaging::Size> limit;
-            if (r.resampleItemImages)
-                limit = imaging::Size{r.imageMaxWidth, r.imageMaxHeight};
-            written = WriteItemImage(item, image, limit, static_cast<int>(item.imageQuality));
-            // The listings make the thumbnail of a changed photo when they
-            // show thumbnails. When they do not, the old one goes with the
-            // mark that would have asked for a new one, so that it is made
-            // afresh once thumbnails are shown again.
-            if (item.imageChanged && !r.displayThumbnail)
-                RemoveFile(m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg"));
-            if (item.imageChanged)
-                m_imageChangedDone.push_back(item.counter);
-        }
+        const std::optional<imaging::Size> written = UpdateItemImage(item);
         const QString source = (m_scriptServed ? m_catalogBaseUrl + QStringLiteral("images/item")
                                                : QStringLiteral("../images/item")) +
                                counter + QStringLiteral(".jpg");
@@ -174,7 +196,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
         values[5] = m_navItem;
     if (r.orderUseCookies)
         values[6] = QStringLiteral("items/item") + counter + m_extension;
-    const QString pagePath = QStringLiteral("items/item") + counter + m_extension;
+    const QString pageAddress = QStringLiteral("items/item") + counter + m_extension;
     const QString imagePath =
         item.photoSize > 0 ? QStringLiteral("images/item") + counter + QStringLiteral(".jpg") : QString();
     ProductData product;
@@ -183,22 +205,21 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     product.description =
         PlainText(item.shortDescription.isEmpty() ? item.description : item.shortDescription);
     if (!m_webAddress.isEmpty()) {
-        product.pageUrl = m_webAddress + pagePath;
+        product.pageUrl = m_webAddress + pageAddress;
         if (!imagePath.isEmpty())
             product.imageUrl = m_webAddress + imagePath;
     }
     product.price = item.price;
     product.currency = r.currencyCode;
     const QString jsonLd = JsonLdScript(ProductJson(product)) + kCrLf +
-                           BreadcrumbData(category, subCategory, item.name, pagePath);
-    values[7] = HeadExtras(PageKind::Item, pagePath, item.name,
+                           BreadcrumbData(category, subCategory, item.name, pageAddress);
+    values[7] = HeadExtras(PageKind::Item, pageAddress, item.name,
                            item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
                            imagePath, jsonLd);
     values[8] = PageHeading(item.name);
     const QByteArray page = Page(m_itemPage, values, PageKind::Item);
-    CountPage(
-        WritePageComparingInMemory(m_storeDirectory + QStringLiteral("items/item") + counter + m_extension,
-                                   QStringLiteral("Item page "), page, r.forceItemPageUpdate));
+    CountPage(WritePageComparingInMemory(pagePath, QStringLiteral("Item page "), page, r.forceItemPageUpdate,
+                                         Manifest(inputs)));
     if (!m_options.preview && item.changed)
         m_changedDone.push_back(item.counter);
 }

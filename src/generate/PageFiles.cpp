@@ -1,5 +1,7 @@
 #include "PageFiles.h"
 
+#include "PageManifest.h"
+
 #include "shell/Log.h"
 #include "store/Database.h"
 
@@ -223,34 +225,53 @@ bool PageHolds(const QString& pagePath, const QByteArray& text) {
 
 } // namespace
 
+void LogPageUpToDate(const QString& kind, const QString& pagePath) {
+    shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
+}
+
 bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
-                                bool force) {
-    const bool same = !force && PageHolds(pagePath, text);
+                                bool force, ManifestUse manifest) {
+    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+    const bool same =
+        !force && ((manifest.manifest && manifest.manifest->Holds(pagePath, content, text.size() + 2)) ||
+                   PageHolds(pagePath, text));
     if (same) {
-        shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
-        return false;
+        LogPageUpToDate(kind, pagePath);
+    } else {
+        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                        shell::LogLevel::Verbose);
+        WriteThroughTemporary(pagePath, text, kCrLf);
     }
-    shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
-                    shell::LogLevel::Verbose);
-    WriteThroughTemporary(pagePath, text, kCrLf);
-    return true;
+    if (manifest.manifest)
+        manifest.manifest->Record(pagePath, manifest.inputs, content);
+    return !same;
 }
 
 bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,
-                              const QByteArray& text) {
+                              const QByteArray& text, ManifestUse manifest) {
+    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+    if (manifest.manifest && manifest.manifest->Holds(pagePath, content, text.size() + 2)) {
+        LogPageUpToDate(kind, pagePath);
+        manifest.manifest->Record(pagePath, manifest.inputs, content);
+        return false;
+    }
     WriteWhole(tempPath, text, kCrLf);
+    bool written = false;
     if (FilesEqual(pagePath, tempPath)) {
-        shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
+        LogPageUpToDate(kind, pagePath);
         if (!QFile::remove(tempPath))
             FileFailure(QStringLiteral("deleting"), tempPath,
                         QStringLiteral("the file could not be removed"));
-        return false;
+    } else {
+        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                        shell::LogLevel::Verbose);
+        // Renaming over the old page replaces it in one step.
+        RenameOver(tempPath, pagePath);
+        written = true;
     }
-    shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
-                    shell::LogLevel::Verbose);
-    // Renaming over the old page replaces it in one step.
-    RenameOver(tempPath, pagePath);
-    return true;
+    if (manifest.manifest)
+        manifest.manifest->Record(pagePath, manifest.inputs, content);
+    return written;
 }
 
 } // namespace storemill::generate

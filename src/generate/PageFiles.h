@@ -11,6 +11,8 @@
 // send), and the run-time error every file failure of a run is reported as.
 namespace storemill::generate {
 
+class PageManifest;
+
 // A failure inside a generation run, numbered as the run's error question
 // shows it ("Storemill HTML Generation error: " + number + " " + description).
 class RunError : public std::runtime_error {
@@ -57,20 +59,32 @@ void CopyFileReplacing(const QString& source, const QString& target);
 // Deletes a file when present. Throws RunError when it stays.
 void RemoveFile(const QString& path);
 
+// The manifest a page write consults and keeps up to date, and the digest of
+// the page's inputs (0 for a page whose inputs are not tracked). Without a
+// manifest the rules below read the old page as they always did.
+struct ManifestUse {
+    PageManifest* manifest = nullptr;
+    quint64 inputs = 0;
+};
+
+// The verbose line of a page found up-to-date.
+void LogPageUpToDate(const QString& kind, const QString& pagePath);
+
 // The two page-write rules. text is the page without its final CR LF, which
 // the rule appends. kind is "Initial catalog page ", "Item page ",
 // "Category page " or "Sub category page " (the log lines start with it).
-// Each answers true when the page file was (re)written.
+// Each answers true when the page file was (re)written. When the manifest
+// vouches that the file already holds this text, the file is not read.
 
 // Store front and item pages: the old text is the file minus its last two
 // bytes; a differing (or forced) page is written. Logs " is up-to-date..." or
 // " is not up-to-date, updating page..." (verbose).
 bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
-                                bool force = false);
+                                bool force = false, ManifestUse manifest = {});
 
 // Category and sub category pages: the text goes to tempPath first, which
 // replaces the page when FilesEqual says they differ and is deleted otherwise.
 bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,
-                              const QByteArray& text);
+                              const QByteArray& text, ManifestUse manifest = {});
 
 } // namespace storemill::generate

@@ -61,6 +61,7 @@ RunResult RunCommand(store::CatalogDocument& document, bool preview, shell::Prog
     result.pagesWritten = run.PagesWritten();
     result.pagesUpToDate = run.PagesUpToDate();
     result.imagesWritten = run.ImagesWritten();
+    result.pagesFromManifest = run.PagesFromManifest();
     result.frontPageParked = run.FrontPageParked();
     result.storeDirectory = run.StoreDirectory();
     result.pageExtension = run.PageExtension();

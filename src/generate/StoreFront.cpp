@@ -345,7 +345,8 @@ void Generator::BuildStoreFront() {
         HeadExtras(PageKind::Front, m_frontFileName, r.storeName, r.metaDescription, QString(), QString());
     values[9] = PageHeading(r.storeName);
     const QByteArray page = Page(m_indexPage, values, PageKind::Front);
-    CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page));
+    CountPage(WritePageComparingInMemory(r.htmlFile, QStringLiteral("Initial catalog page "), page, false,
+                                         Manifest()));
 }
 
 } // namespace storemill::generate

@@ -213,6 +213,8 @@ void PublishEngine::ShowErrorBox(const QString& description, int number) {
 }
 
 void PublishEngine::RunPublishSession(int firstItem, int lastItem) {
+    // A verbose publish writes a line or more per file.
+    const shell::LogSession log;
     m_publishActive = true;
     m_filesDeleted = 0;
     m_filesTransferred = 0;

@@ -54,15 +54,8 @@ QString CurrentTimestamp() {
     return text;
 }
 
-// Appends bytes to the file, opening and closing it around the write so that
-// the log is never held open between lines. Answers 0, or the errno of the
-// step that failed.
-int AppendToFile(const QString& path, const QByteArray& bytes) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    int error = 0;
+// Writes all of bytes to fd; answers 0 or the errno of the failed write.
+int WriteAll(int fd, const QByteArray& bytes) {
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n =
@@ -70,11 +63,61 @@ int AppendToFile(const QString& path, const QByteArray& bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = errno;
-            break;
+            return errno;
         }
         written += n;
     }
+    return 0;
+}
+
+int OpenForAppend(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+// The file a LogSession holds open: the path it was opened for and its
+// descriptor (-1 until the first line of the session, or after a failure).
+struct OpenLog {
+    int sessions = 0;
+    QString path;
+    int fd = -1;
+
+    void Close() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        path.clear();
+    }
+};
+
+OpenLog& Session() {
+    static OpenLog open;
+    return open;
+}
+
+// Appends bytes to the file. Inside a session the file is opened once and
+// kept; outside one it is opened and closed around the write, so that the log
+// is never held open between lines. Answers 0, or the errno of the step that
+// failed.
+int AppendToFile(const QString& path, const QByteArray& bytes) {
+    OpenLog& session = Session();
+    if (session.sessions > 0) {
+        if (session.fd >= 0 && session.path != path)
+            session.Close();
+        if (session.fd < 0) {
+            session.fd = OpenForAppend(path);
+            if (session.fd < 0)
+                return errno;
+            session.path = path;
+        }
+        const int error = WriteAll(session.fd, bytes);
+        if (error != 0)
+            session.Close(); // the next line tries a fresh open
+        return error;
+    }
+    const int fd = OpenForAppend(path);
+    if (fd < 0)
+        return errno;
+    int error = WriteAll(fd, bytes);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error;
@@ -176,6 +219,16 @@ bool WriteLog(const QString& message, LogLevel level) {
         return false;
     }
     return true;
+}
+
+LogSession::LogSession() {
+    ++Session().sessions;
+}
+
+LogSession::~LogSession() {
+    OpenLog& session = Session();
+    if (--session.sessions == 0)
+        session.Close();
 }
 
 void SetLogMirror(std::function<void(const QString&)> mirror) {

@@ -87,6 +87,20 @@ protected:
 
     store::Database& Db() { return opened.Document().Db(); }
 
+    // Ordering on with cookies, the scripts served from the catalog's CGI
+    // address, listings in two columns.
+    void SetOrderingWithCookies() {
+        SetPrefs({{"Order Enabled", true},
+                  {"Order Use Cookies", true},
+                  // With a certificate the run has no message of its own to tell.
+                  {"Server Billing Certificate", QStringLiteral("/home/shop/merchant.pem")},
+                  {"Server Script Name", QStringLiteral("stmill.cgi")},
+                  {"Server Type", QStringLiteral("UNIX")},
+                  {"Server URL To Catalog CGI", QStringLiteral("http://shop.example/cgi-bin/")},
+                  {"Preferences number of columns", 2},
+                  {"Preferences number of subcat columns", 2}});
+    }
+
     qint64 AddCategory(const QString& name, const QVariant& description = QString(),
                        const QVariant& welcome = QVariant(), bool labelAsNew = false, bool disabled = false) {
         return Db().InsertRow(QString::fromLatin1(store::kCategoriesTable),

@@ -24,15 +24,7 @@ class SmallStore : public test::GenerateTest {
 protected:
     void SetUp() override {
         GenerateTest::SetUp();
-        SetPrefs({{"Order Enabled", true},
-                  {"Order Use Cookies", true},
-                  // With a certificate the run has no message of its own to tell.
-                  {"Server Billing Certificate", QStringLiteral("/home/shop/merchant.pem")},
-                  {"Server Script Name", QStringLiteral("stmill.cgi")},
-                  {"Server Type", QStringLiteral("UNIX")},
-                  {"Server URL To Catalog CGI", QStringLiteral("http://shop.example/cgi-bin/")},
-                  {"Preferences number of columns", 2},
-                  {"Preferences number of subcat columns", 2}});
+        SetOrderingWithCookies();
         kitchen = AddCategory(QStringLiteral("Kitchen"));
         garden = AddCategory(QStringLiteral("Garden"));
         cups = AddSubCategory(QStringLiteral("Kitchen"), QStringLiteral("Cups"));

@@ -16,6 +16,16 @@ using storemill::test::ReadFileText;
 
 namespace {
 
+// How many descriptors of this process are open on the file.
+int DescriptorsOn(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        count += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
+    return count;
+}
+
 TEST(Log, SettingDecidesWhatIsWritten) {
     struct Case {
         const char* setting;
@@ -57,10 +67,36 @@ TEST(Log, LineFormatAndFileNotHeldOpen) {
     EXPECT_TRUE(QFileInfo(App().logFilePath).fileName().startsWith(QStringLiteral("cat")));
 
     // No descriptor of this process points at the log once WriteLog has returned.
-    const QString target = QFileInfo(App().logFilePath).canonicalFilePath();
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
-        EXPECT_NE(QFileInfo(fds.filePath(fd)).symLinkTarget(), target);
+    EXPECT_EQ(DescriptorsOn(App().logFilePath), 0);
+}
+
+TEST(Log, SessionKeepsOneDescriptorAndClosesAtItsEnd) {
+    test::TempHome home;
+    const QString firstDay = App().logFilePath;
+    {
+        LogSession run;
+        {
+            LogSession inner; // a run inside a run shares the file
+            ASSERT_TRUE(WriteLog(QStringLiteral("one"), LogLevel::ErrorsOnly));
+        }
+        EXPECT_EQ(DescriptorsOn(firstDay), 1);
+        ASSERT_TRUE(WriteLog(QStringLiteral("two"), LogLevel::ErrorsOnly));
+        EXPECT_EQ(DescriptorsOn(firstDay), 1);
+        // Every line is in the file as soon as it is written, for the log window.
+        EXPECT_TRUE(ReadFileText(firstDay).contains(QStringLiteral(" - two\r\n")));
+
+        // A new day's file takes over from the old one.
+        App().logFilePath = LogDirectory() + LogFileName(QDate(2026, 1, 2));
+        ASSERT_TRUE(WriteLog(QStringLiteral("three"), LogLevel::ErrorsOnly));
+        EXPECT_EQ(DescriptorsOn(firstDay), 0);
+        EXPECT_EQ(DescriptorsOn(App().logFilePath), 1);
+    }
+    EXPECT_EQ(DescriptorsOn(App().logFilePath), 0);
+    const QStringList lines = ReadFileText(firstDay).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" - one")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" - two")));
+    EXPECT_TRUE(ReadFileText(App().logFilePath).endsWith(QStringLiteral(" - three\r\n")));
 }
 
 TEST(Log, UnwritableLogIsReported) {

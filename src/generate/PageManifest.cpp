@@ -1,0 +1,256 @@
+#include "PageManifest.h"
+
+#include "PageFiles.h"
+
+#include <QFile>
+
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace storemill::generate {
+
+namespace {
+
+const QByteArray kHeading = QByteArrayLiteral("storemill page manifest 1\n");
+const QByteArray kEnd = QByteArrayLiteral("end ");
+
+constexpr quint64 kK0 = 0xa0761d6478bd642full;
+constexpr quint64 kK1 = 0xe7037ed1a0b428dbull;
+constexpr quint64 kK2 = 0x8ebc6af09c88c6e3ull;
+
+__extension__ typedef unsigned __int128 Wide;
+
+quint64 Mix(quint64 a, quint64 b) {
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<quint64>(product) ^ static_cast<quint64>(product >> 64);
+}
+
+quint64 Read64(const char* p) {
+    quint64 value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    quint64 inode = 0;
+};
+
+std::optional<FileStamp> StampOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = info.st_size;
+    stamp.modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.inode = info.st_ino;
+    return stamp;
+}
+
+QByteArray Hex(quint64 value) {
+    return QByteArray::number(value, 16);
+}
+
+} // namespace
+
+quint64 DigestOf(QByteArrayView bytes, quint64 seed) {
+    const char* p = bytes.data();
+    size_t n = static_cast<size_t>(bytes.size());
+    quint64 h = seed ^ kK0 ^ Mix(n ^ kK1, kK2);
+    while (n >= 16) {
+        h = Mix(Read64(p) ^ kK1, Read64(p + 8) ^ h);
+        p += 16;
+        n -= 16;
+    }
+    char tail[16] = {};
+    std::memcpy(tail, p, n);
+    h = Mix(Read64(tail) ^ kK2, Read64(tail + 8) ^ h ^ n);
+    return Mix(h ^ kK0, static_cast<quint64>(bytes.size()) ^ kK1);
+}
+
+InputDigest& InputDigest::Add(QStringView text) {
+    m_value = DigestOf(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2),
+                       m_value ^ static_cast<quint64>(text.size()));
+    return *this;
+}
+
+InputDigest& InputDigest::Add(qint64 number) {
+    m_value = Mix(m_value ^ kK1, static_cast<quint64>(number) ^ kK2);
+    return *this;
+}
+
+InputDigest& InputDigest::Add(double number) {
+    quint64 bits;
+    std::memcpy(&bits, &number, 8);
+    return Add(static_cast<qint64>(bits));
+}
+
+InputDigest& InputDigest::Add(const QVariant& value) {
+    // The type goes in too: a null, 0 and "0" make different pages.
+    Add(static_cast<qint64>(value.isNull() ? -1 : value.typeId()));
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        m_value = DigestOf(bytes, m_value);
+        return *this;
+    }
+    if (value.typeId() == QMetaType::Double)
+        return Add(value.toDouble());
+    return Add(value.toString());
+}
+
+QString PageManifest::Key(const QString& pagePath) const {
+    return pagePath.startsWith(m_storeDirectory) ? pagePath.mid(m_storeDirectory.size()) : pagePath;
+}
+
+void PageManifest::Load(const QString& manifestPath, const QString& storeDirectory) {
+    m_path = manifestPath;
+    m_storeDirectory = storeDirectory;
+    m_entries.clear();
+    m_dirty = false;
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith(kHeading))
+        return;
+    // The last line: "end " + entries + " " + digest of everything before it.
+    const qsizetype endLine = bytes.lastIndexOf("\n" + kEnd);
+    if (endLine < 0 || !bytes.endsWith('\n'))
+        return;
+    const QList<QByteArray> end = bytes.mid(endLine + 1 + kEnd.size()).trimmed().split(' ');
+    bool countOk = false;
+    bool digestOk = false;
+    if (end.size() != 2)
+        return;
+    const qsizetype count = end[0].toLongLong(&countOk);
+    const quint64 digest = end[1].toULongLong(&digestOk, 16);
+    if (!countOk || !digestOk || digest != DigestOf(QByteArrayView(bytes).first(endLine + 1)))
+        return;
+
+    QHash<QString, Entry> entries;
+    entries.reserve(count);
+    qsizetype at = kHeading.size();
+    while (at < endLine + 1) {
+        const qsizetype lineEnd = bytes.indexOf('\n', at);
+        const QByteArrayView line = QByteArrayView(bytes).sliced(at, lineEnd - at);
+        at = lineEnd + 1;
+        // inputs content size modified changed inode path
+        QByteArrayView fields[7];
+        qsizetype from = 0;
+        for (int i = 0; i < 6; ++i) {
+            const qsizetype space = line.indexOf(' ', from);
+            if (space < 0)
+                return;
+            fields[i] = line.sliced(from, space - from);
+            from = space + 1;
+        }
+        fields[6] = line.sliced(from);
+        Entry entry;
+        bool ok[6] = {};
+        entry.inputs = fields[0].toULongLong(&ok[0], 16);
+        entry.content = fields[1].toULongLong(&ok[1], 16);
+        entry.size = fields[2].toLongLong(&ok[2]);
+        entry.modified = fields[3].toLongLong(&ok[3]);
+        entry.changed = fields[4].toLongLong(&ok[4]);
+        entry.inode = fields[5].toULongLong(&ok[5]);
+        for (const bool fine : ok) {
+            if (!fine)
+                return;
+        }
+        if (fields[6].isEmpty())
+            return;
+        entries.insert(QString::fromUtf8(fields[6]), entry);
+    }
+    if (entries.size() != count)
+        return;
+    m_entries = std::move(entries);
+}
+
+PageManifest::Entry* PageManifest::Matching(const QString& pagePath) {
+    const auto found = m_entries.find(Key(pagePath));
+    if (found == m_entries.end())
+        return nullptr;
+    const std::optional<FileStamp> stamp = StampOf(pagePath);
+    if (!stamp || stamp->size != found->size || stamp->modified != found->modified ||
+        stamp->changed != found->changed || stamp->inode != found->inode)
+        return nullptr;
+    return &*found;
+}
+
+bool PageManifest::Vouches(const QString& pagePath, quint64 inputs) {
+    Entry* entry = Matching(pagePath);
+    if (!entry || inputs == 0 || entry->inputs != inputs)
+        return false;
+    entry->seen = true;
+    return true;
+}
+
+bool PageManifest::Holds(const QString& pagePath, quint64 content, qint64 size) {
+    const Entry* entry = Matching(pagePath);
+    return entry && entry->content == content && entry->size == size;
+}
+
+void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content) {
+    const QString key = Key(pagePath);
+    const std::optional<FileStamp> stamp = StampOf(pagePath);
+    if (!stamp) {
+        m_dirty |= m_entries.remove(key) > 0;
+        return;
+    }
+    Entry& entry = m_entries[key];
+    const Entry before = entry;
+    entry.inputs = inputs;
+    entry.content = content;
+    entry.size = stamp->size;
+    entry.modified = stamp->modified;
+    entry.changed = stamp->changed;
+    entry.inode = stamp->inode;
+    entry.seen = true;
+    m_dirty |= before.inputs != entry.inputs || before.content != entry.content ||
+               before.size != entry.size || before.modified != entry.modified ||
+               before.changed != entry.changed || before.inode != entry.inode;
+}
+
+void PageManifest::Touch(const QString& pagePath) {
+    const auto found = m_entries.find(Key(pagePath));
+    if (found != m_entries.end())
+        found->seen = true;
+}
+
+void PageManifest::Save(bool completedRun) {
+    if (m_path.isEmpty())
+        return;
+    if (completedRun) {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (!it->seen) {
+                it = m_entries.erase(it);
+                m_dirty = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (!m_dirty)
+        return;
+    QByteArray bytes = kHeading;
+    bytes.reserve(kHeading.size() + m_entries.size() * 96);
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        const Entry& e = it.value();
+        bytes += Hex(e.inputs) + ' ' + Hex(e.content) + ' ' + QByteArray::number(e.size) + ' ' +
+                 QByteArray::number(e.modified) + ' ' + QByteArray::number(e.changed) + ' ' +
+                 QByteArray::number(e.inode) + ' ' + it.key().toUtf8() + '\n';
+    }
+    bytes += kEnd + QByteArray::number(m_entries.size()) + ' ' + Hex(DigestOf(bytes)) + '\n';
+    try {
+        WriteFileAtomically(m_path, bytes);
+        m_dirty = false;
+    } catch (const RunError&) {
+        // The old manifest only makes the next run compare more.
+    }
+}
+
+} // namespace storemill::generate

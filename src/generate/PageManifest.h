@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+// What each page of the store was last made from and what its file held, kept
+// between runs so that a run need not build again a page whose inputs did not
+// change and whose file nobody touched since.
+namespace storemill::generate {
+
+// A 64-bit digest of bytes, the same on every run and every machine.
+quint64 DigestOf(QByteArrayView bytes, quint64 seed = 0);
+
+// The digest of a page's inputs, taken value by value (each value's length
+// goes in too, so "ab" + "c" and "a" + "bc" differ).
+class InputDigest {
+public:
+    explicit InputDigest(quint64 start = 0) : m_value(start) {}
+    InputDigest& Add(QStringView text);
+    InputDigest& Add(const QString& text) { return Add(QStringView(text)); }
+    InputDigest& Add(qint64 number);
+    InputDigest& Add(double number);
+    InputDigest& Add(const QVariant& value);
+    quint64 Value() const { return m_value; }
+
+private:
+    quint64 m_value;
+};
+
+// The manifest of one store directory. An entry says: a page made from inputs
+// X was written as content D into the file that still has these size, times
+// and inode. While the file keeps them it holds D, so the entry is never wrong
+// about a page, only out of date, and a run that finds no usable entry simply
+// builds and compares the page as it always would.
+class PageManifest {
+public:
+    // Reads the manifest file of storeDirectory; a missing, unreadable or
+    // damaged file (wrong heading, bad line, count or digest) leaves the
+    // manifest empty: every page is built and compared.
+    void Load(const QString& manifestPath, const QString& storeDirectory);
+
+    // True when the page file is the one recorded for the same inputs.
+    bool Vouches(const QString& pagePath, quint64 inputs);
+    // True when the page file is the one recorded with this content (its
+    // size included), whatever it was made from.
+    bool Holds(const QString& pagePath, quint64 content, qint64 size);
+    // Records the page file as it is now on disk: made from inputs (0 when
+    // not tracked), holding content.
+    void Record(const QString& pagePath, quint64 inputs, quint64 content);
+    // Keeps an entry of a page the run saw without recording it again.
+    void Touch(const QString& pagePath);
+
+    // Writes the manifest when anything changed. After a completed run the
+    // entries of pages the run did not see go (their pages went too). A file
+    // that cannot be written leaves the old one, which is never wrong.
+    void Save(bool completedRun);
+
+    qsizetype Size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        quint64 inputs = 0;
+        quint64 content = 0;
+        qint64 size = -1;
+        qint64 modified = 0; // nanoseconds
+        qint64 changed = 0;  // status change, nanoseconds
+        quint64 inode = 0;
+        bool seen = false;
+    };
+    QString Key(const QString& pagePath) const;
+    Entry* Matching(const QString& pagePath);
+
+    QString m_path;
+    QString m_storeDirectory;
+    QHash<QString, Entry> m_entries;
+    bool m_dirty = false;
+};
+
+} // namespace storemill::generate

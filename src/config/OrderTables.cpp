@@ -4,6 +4,8 @@
 #include "store/CatalogDocument.h"
 #include "store/Queries.h"
 
+#include <QRegularExpression>
+
 namespace storemill::config {
 
 std::vector<store::OrderFormField> ReadOrderFields(store::CatalogDocument& document, bool initialForm) {
@@ -35,6 +37,18 @@ bool OrderFieldNameFree(store::CatalogDocument& document, const QString& name) {
     return !document.Db().QueryFirst(
         {QStringLiteral("SELECT 1 FROM [Order Form Fields] WHERE [Name] = ? COLLATE NOCASE"),
          {name.trimmed()}});
+}
+
+bool FinalFormAsksForCardData(store::CatalogDocument& document) {
+    // The words by which the order scripts take a field for card data.
+    static const QRegularExpression card(
+        QStringLiteral("card|credit|expir|cvv|cvc|cvn|cv2|csc|security.?code"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const store::OrderFormField& field : ReadOrderFields(document, false)) {
+        if (!field.groupDivider && (field.name.contains(card) || field.fieldName.contains(card)))
+            return true;
+    }
+    return false;
 }
 
 QStringList TaxFieldNames(store::CatalogDocument& document) {

@@ -23,6 +23,9 @@ void WriteOrderFields(store::CatalogDocument& document, bool initialForm,
                       const std::vector<store::OrderFormField>& fields);
 // True when no stored row of either form has the trimmed name (case ignored).
 bool OrderFieldNameFree(store::CatalogDocument& document, const QString& name);
+// True when an input field of the final order form asks for card data (a
+// card number, its expiry or security code) by its label or name.
+bool FinalFormAsksForCardData(store::CatalogDocument& document);
 // The trimmed labels of the input fields of both forms, by position only.
 QStringList TaxFieldNames(store::CatalogDocument& document);
 

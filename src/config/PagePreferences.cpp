@@ -16,6 +16,11 @@ using store::Pref;
 
 namespace {
 
+// Catalogs saved before a switch came lack it: its default holds.
+bool FlagOrDefault(const PreferencesDraft& draft, Pref field) {
+    return draft.IsNull(field) ? store::PrefInfo(field).defaultValue.toBool() : draft.Bool(field);
+}
+
 const QString kInvalidSetting = QStringLiteral("Invalid Setting");
 const QString kInvalidPixels = QStringLiteral("Invalid pixel specification");
 
@@ -126,7 +131,9 @@ int SmallWholeNumber(const QString& text) {
 // Meta tags
 
 MetaTagsForm MetaTagsFrom(const PreferencesDraft& draft) {
-    return {draft.Text(Pref::PreferencesMETADescription), draft.Text(Pref::PreferencesMETAKeywords)};
+    return {draft.Text(Pref::PreferencesMETADescription), draft.Text(Pref::PreferencesMETAKeywords),
+            FlagOrDefault(draft, Pref::PreferencesShowCreatedByBadge),
+            FlagOrDefault(draft, Pref::PreferencesAddProgramKeywords)};
 }
 
 std::optional<shell::Failure> Validate(const MetaTagsForm& form) {
@@ -142,6 +149,8 @@ std::optional<shell::Failure> Validate(const MetaTagsForm& form) {
 void ApplyMetaTags(const MetaTagsForm& form, PreferencesDraft& draft) {
     draft.Set(Pref::PreferencesMETADescription, form.description.trimmed());
     draft.Set(Pref::PreferencesMETAKeywords, form.keywords.trimmed());
+    draft.Set(Pref::PreferencesShowCreatedByBadge, form.showCreatedByBadge);
+    draft.Set(Pref::PreferencesAddProgramKeywords, form.addProgramKeywords);
 }
 
 // ---------------------------------------------------------------------------
@@ -327,6 +336,10 @@ InternationalForm InternationalFrom(const PreferencesDraft& draft) {
     form.weightUnits = draft.Text(Pref::InternationalWeightUnits);
     for (int i = 0; i < kLanguageTextCount; ++i)
         form.texts[static_cast<size_t>(i)] = draft.Text(LanguageTextField(i));
+    form.language = draft.IsNull(Pref::InternationalLanguage)
+                        ? store::PrefInfo(Pref::InternationalLanguage).defaultValue.toString()
+                        : draft.Text(Pref::InternationalLanguage);
+    form.currencyCode = draft.Text(Pref::InternationalCurrencyCode);
     return form;
 }
 
@@ -359,6 +372,8 @@ void ApplyInternational(const InternationalForm& form, PreferencesDraft& draft) 
     draft.Set(Pref::InternationalWeightUnits, form.weightUnits.trimmed());
     for (int i = 0; i < kLanguageTextCount; ++i)
         draft.Set(LanguageTextField(i), form.texts[static_cast<size_t>(i)].trimmed());
+    draft.Set(Pref::InternationalLanguage, form.language.trimmed());
+    draft.Set(Pref::InternationalCurrencyCode, form.currencyCode.trimmed().toUpper());
 }
 
 } // namespace storemill::config

@@ -25,10 +25,13 @@ int SmallWholeNumber(const QString& text);
 inline constexpr const char* kTableFormat = "Table";
 inline constexpr const char* kListFormat = "List";
 
-// prefMETA: the description and keywords of every page's meta tags.
+// prefMETA: the description and keywords of every page's meta tags, and
+// whether the pages carry the program's badge and its words in the keywords.
 struct MetaTagsForm {
-    QString description; // txtDescription
-    QString keywords;    // txtKeywords
+    QString description;            // txtDescription
+    QString keywords;               // txtKeywords
+    bool showCreatedByBadge = true; // chkCreatedByBadge
+    bool addProgramKeywords = true; // chkProgramKeywords
     bool operator==(const MetaTagsForm&) const = default;
 };
 MetaTagsForm MetaTagsFrom(const PreferencesDraft& draft);
@@ -117,6 +120,8 @@ struct InternationalForm {
     bool symbolAfterValue = false;                 // chkSymbolAfter
     QString weightUnits;                           // txtWeightUnits
     std::array<QString, kLanguageTextCount> texts; // LangText0 .. LangText20
+    QString language;                              // txtLanguage: the pages' language tag ("en", "de-CH")
+    QString currencyCode;                          // txtCurrencyCode: blank follows the symbol
     bool operator==(const InternationalForm&) const = default;
 };
 // The field each text box edits, by index.

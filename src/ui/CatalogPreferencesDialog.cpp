@@ -13,6 +13,8 @@
 #include "ui_PrefPublishingPage.h"
 #include "ui_PrefShoppingCartPage.h"
 
+#include "config/BillingKeys.h"
+#include "config/OrderTables.h"
 #include "editing/ResamplePhotos.h"
 #include "shell/AppState.h"
 #include "store/CatalogDocument.h"
@@ -272,6 +274,8 @@ bool CatalogPreferencesDialog::Confirm() {
         return false;
     }
     config::ApplyCatalogPreferences(form, m_draft);
+    if (form.orderEnabled)
+        OfferBillingKeyPair();
     const bool written = RunGuarded(
         [&] { m_document.ChangePreferences([&](store::Preferences& stored) { m_draft.WriteTo(stored); }); });
     if (!written)
@@ -284,6 +288,25 @@ bool CatalogPreferencesDialog::Confirm() {
     if (m_draft.imageSizeLowered)
         ResampleImages();
     return true;
+}
+
+void CatalogPreferencesDialog::OfferBillingKeyPair() {
+    if (!m_draft.Text(Pref::ServerBillingCertificate).trimmed().isEmpty() ||
+        !config::FinalFormAsksForCardData(m_document))
+        return;
+    const QString keyPath = config::BillingKeyPath(m_document.Path());
+    if (keyPath.isEmpty())
+        return;
+    const shell::Answer answer = shell::AskQuestion(
+        QStringLiteral(
+            "The order form asks for card data, but no billing certificate is set up, so the order "
+            "scripts can keep only the last four digits of a card number. Would you like to create "
+            "a billing key pair for this catalog now?"),
+        QStringLiteral("Billing Key"), shell::Buttons::YesNo, shell::Icon::Question, shell::Answer::No);
+    if (answer != shell::Answer::Yes)
+        return;
+    if (CreateBillingKey(keyPath, m_draft.Text(Pref::StoreName), {}))
+        m_draft.Set(Pref::ServerBillingCertificate, config::BillingCertificatePath(keyPath));
 }
 
 void CatalogPreferencesDialog::ResampleImages() {

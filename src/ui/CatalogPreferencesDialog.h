@@ -46,6 +46,9 @@ private:
     void EditAdvancedPublishing();
     void ShowCheckFailure(const shell::Failure& failure);
     void ResampleImages();
+    // With card data on the final order form and no billing certificate,
+    // offers to create the catalog's key pair and use its certificate.
+    void OfferBillingKeyPair();
 
     store::CatalogDocument& m_document;
     config::PreferencesDraft m_draft;

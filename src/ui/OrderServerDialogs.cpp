@@ -585,12 +585,16 @@ void ServerCgiDialog::ApplyFrameRule() {
 }
 
 void ServerCgiDialog::CreateBillingKey() {
-    const shell::Result<QByteArray> created =
-        config::CreateBillingKeyPair(m_keyPath, m_storeName, m_ui->txtKeyPassphrase->text().toUtf8());
+    const QByteArray passphrase = m_ui->txtKeyPassphrase->text().toUtf8();
     m_ui->txtKeyPassphrase->clear();
+    ui::CreateBillingKey(m_keyPath, m_storeName, passphrase);
+}
+
+bool CreateBillingKey(const QString& keyPath, const QString& storeName, const QByteArray& passphrase) {
+    const shell::Result<QByteArray> created = config::CreateBillingKeyPair(keyPath, storeName, passphrase);
     if (!created) {
-        ShowFailure(created.Error());
-        return;
+        shell::ShowFailure(created.Error());
+        return false;
     }
     shell::ShowMessage(
         QStringLiteral(
@@ -598,9 +602,10 @@ void ServerCgiDialog::CreateBillingKey() {
             "by you only; keep a copy of it in a safe place, since orders encrypted to it cannot be read "
             "without it.\n\nPublish the certificate %2 to the server, outside the web site, and enter "
             "its full path on the server in \"Full path to the billing certificate on the server\".")
-            .arg(QDir::toNativeSeparators(m_keyPath),
-                 QDir::toNativeSeparators(config::BillingCertificatePath(m_keyPath))),
+            .arg(QDir::toNativeSeparators(keyPath),
+                 QDir::toNativeSeparators(config::BillingCertificatePath(keyPath))),
         QStringLiteral("Billing Key"), shell::Icon::Information);
+    return true;
 }
 
 bool ServerCgiDialog::Confirm() {

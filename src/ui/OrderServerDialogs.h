@@ -14,4 +14,9 @@ bool EditSalesTax(PreferencesSession& session);        // PrefSalesTax, "Sales T
 bool EditServerAndCgi(PreferencesSession& session);    // PrefCGIServer, "Server && CGI..."
 bool EditSecurity(PreferencesSession& session);        // PrefSecServer, "Security..."
 
+// Creates the catalog's billing key pair at keyPath (the private key
+// encrypted with passphrase when one is given) and tells the merchant where
+// its two files are, or why it failed. True when it was created.
+bool CreateBillingKey(const QString& keyPath, const QString& storeName, const QByteArray& passphrase);
+
 } // namespace storemill::ui

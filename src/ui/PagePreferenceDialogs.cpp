@@ -81,6 +81,8 @@ MetaTagsDialog::MetaTagsDialog(QWidget* owner)
     LimitLength(m_ui->txtKeywords, 1000);
     Bind(m_ui->txtDescription, &config::MetaTagsForm::description);
     Bind(m_ui->txtKeywords, &config::MetaTagsForm::keywords);
+    Bind(m_ui->chkCreatedByBadge, &config::MetaTagsForm::showCreatedByBadge);
+    Bind(m_ui->chkProgramKeywords, &config::MetaTagsForm::addProgramKeywords);
 }
 
 MetaTagsDialog::~MetaTagsDialog() = default;
@@ -250,6 +252,8 @@ InternationalDialog::InternationalDialog(QWidget* owner)
     Bind(m_ui->txtCurrency, &F::currencySymbol);
     Bind(m_ui->chkSymbolAfter, &F::symbolAfterValue);
     Bind(m_ui->txtWeightUnits, &F::weightUnits);
+    Bind(m_ui->txtLanguage, &F::language);
+    Bind(m_ui->txtCurrencyCode, &F::currencyCode);
 }
 
 InternationalDialog::~InternationalDialog() = default;

@@ -44,12 +44,21 @@ TEST(PagePreferences, MetaTagsRefuseTheSevenSpecialCharacters) {
             QStringLiteral("Illegal Characters"), shell::Icon::Warning, QString());
         EXPECT_TRUE(Validate(MetaTagsForm{QString::fromUtf8(bad), QString()}));
     }
-    const MetaTagsForm plain{QStringLiteral("  Enamel mugs & more.  "), QStringLiteral(" mugs, cups, tea ")};
+    const MetaTagsForm plain{QStringLiteral("  Enamel mugs & more.  "), QStringLiteral(" mugs, cups, tea "),
+                             false, true};
     ASSERT_FALSE(Validate(plain));
     PreferencesDraft draft;
+    // A catalog without the two switches shows them on, as generation takes them.
+    const MetaTagsForm older = MetaTagsFrom(draft);
+    EXPECT_TRUE(older.showCreatedByBadge);
+    EXPECT_TRUE(older.addProgramKeywords);
     ApplyMetaTags(plain, draft);
     EXPECT_EQ(draft.Text(Pref::PreferencesMETADescription), QStringLiteral("Enamel mugs & more."));
     EXPECT_EQ(draft.Text(Pref::PreferencesMETAKeywords), QStringLiteral("mugs, cups, tea"));
+    EXPECT_FALSE(draft.Bool(Pref::PreferencesShowCreatedByBadge));
+    EXPECT_TRUE(draft.Bool(Pref::PreferencesAddProgramKeywords));
+    EXPECT_EQ(MetaTagsFrom(draft), (MetaTagsForm{QStringLiteral("Enamel mugs & more."),
+                                                 QStringLiteral("mugs, cups, tea"), false, true}));
 }
 
 // The columns are checked only while "Table" is chosen; the check is on the
@@ -299,6 +308,8 @@ TEST(PagePreferences, InternationalNeedsASymbolAndAUnit) {
     draft.Set(Pref::InternationalCurrencySymbol, QStringLiteral("  "));
     InternationalForm form = InternationalFrom(draft);
     EXPECT_EQ(form.currencySymbol, QStringLiteral("$"));
+    EXPECT_EQ(form.language, QStringLiteral("en"));
+    EXPECT_EQ(form.currencyCode, QString());
 
     form.currencySymbol = QStringLiteral("   ");
     form.weightUnits = QStringLiteral("Kg");
@@ -311,10 +322,14 @@ TEST(PagePreferences, InternationalNeedsASymbolAndAUnit) {
                   QStringLiteral("Weight Units Required"), shell::Icon::Warning,
                   QStringLiteral("txtWeightUnits"));
     form.weightUnits = QStringLiteral(" Kg ");
+    form.language = QStringLiteral(" de-CH ");
+    form.currencyCode = QStringLiteral(" chf");
     ASSERT_FALSE(Validate(form));
     ApplyInternational(form, draft);
     EXPECT_EQ(draft.Text(Pref::InternationalCurrencySymbol), QStringLiteral("EUR"));
     EXPECT_EQ(draft.Text(Pref::InternationalWeightUnits), QStringLiteral("Kg"));
+    EXPECT_EQ(draft.Text(Pref::InternationalLanguage), QStringLiteral("de-CH"));
+    EXPECT_EQ(draft.Text(Pref::InternationalCurrencyCode), QStringLiteral("CHF"));
 }
 
 // The texts end up in the order scripts' double-quoted strings and patterns.

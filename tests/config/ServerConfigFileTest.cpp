@@ -297,6 +297,31 @@ TEST_F(ServerConfigFileTest, OrderTablesAreRewrittenAtOnce) {
     EXPECT_EQ(ReadShippingRanges(Doc()), (std::vector<ShippingRange>{ranges[1], ranges[0], ranges[2]}));
 }
 
+// Card data is told by the final form's input fields only, by label or name.
+TEST_F(ServerConfigFileTest, CardDataIsToldByTheFinalFormsFields) {
+    EXPECT_TRUE(FinalFormAsksForCardData(Doc())) << "the standard final form asks for the card number";
+    struct Case {
+        const char* label;
+        bool divider;
+        bool initial;
+        bool card;
+    };
+    const Case cases[] = {
+        {"Delivery Notes", false, false, false},    {"CVV", false, false, true},
+        {"Expiry Month", false, false, true},       {"Payment Card", true, false, false},
+        {"Credit Card Number", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        store::OrderFormField field;
+        field.name = QString::fromUtf8(c.label);
+        field.groupDivider = c.divider;
+        WriteOrderFields(Doc(), true, c.initial ? std::vector{field} : std::vector<store::OrderFormField>{});
+        WriteOrderFields(Doc(), false, c.initial ? std::vector<store::OrderFormField>{} : std::vector{field});
+        EXPECT_EQ(FinalFormAsksForCardData(Doc()), c.card);
+    }
+}
+
 // Billing text scrambled by the order scripts' own routine unscrambles here.
 TEST(BillingText, UnscramblesWhatTheOrderScriptsScramble) {
     const QString plain = QStringLiteral("Credit Card Number: 4111 1111 1111 1111\nExpiration Date: 12/29");

@@ -172,6 +172,17 @@ class Shop:
                 db.execute('UPDATE "preferences" SET "%s" = ?' % columns[name.lower()], (value,))
         db.close()
 
+    def set_shipping_ranges(self, ranges):
+        """Replaces every shipping range, as confirming the shipping list does:
+        (low, high, amount, percentage) rows in their order."""
+        with sqlite3.connect(self.catalog) as db:
+            db.execute('DELETE FROM "Shipping Configuration"')
+            db.executemany('INSERT INTO "Shipping Configuration" ("Value Low", "Value High", "Shipping Amount", '
+                           '"Percentage") VALUES (?, ?, ?, ?)',
+                           [(float(low), float(high), float(amount), catalog_writer.flag(percentage))
+                            for low, high, amount, percentage in ranges])
+        db.close()
+
     def set_cookie_mode(self, use_cookies):
         """Switches the cart mode as the preferences dialog does: the change
         marks every item page for rewriting."""

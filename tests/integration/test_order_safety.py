@@ -112,6 +112,7 @@ class StoreTestCase(unittest.TestCase):
     umask = None
     preferences = {}
     card_on_initial_form = True
+    shipping_ranges = None
 
     @classmethod
     def setUpClass(cls):
@@ -131,6 +132,8 @@ class StoreTestCase(unittest.TestCase):
         cls.shop = store_fixture.Shop(cls.work, cls.server.base_url, use_cookies=cls.use_cookies,
                                       customize=lambda c: customize_catalog(c, cls.card_on_initial_form))
         cls.shop.set_preferences(dict(cls.preferences_for(cls)))
+        if cls.shipping_ranges is not None:
+            cls.shop.set_shipping_ranges(cls.shipping_ranges)
         cls.generation_output = cls.shop.generate()
         cls.script = cls.server.base_url + "cgi-bin/stmill.cgi"
         cls.items = cls.shop.counters()[0]
@@ -550,6 +553,45 @@ class ScriptServedStoreTest(StoreTestCase):
         servers.http(self.script, data=form(("cart_id", ""), ("junk", "1")))
         after = set(os.listdir(carts)) if os.path.isdir(carts) else set()
         self.assertEqual(after, before)
+
+
+class ConfiguredTaxAndShippingTest(StoreTestCase):
+    """Tax and shipping as the ordering dialogs store them: a rate typed as
+    "7.5", Canadian places, tax on the shipping too, and ranges by the number
+    of items (a flat amount for a few, a percentage for more)."""
+
+    use_cookies = True
+    shipping_ranges = [(1, 3, 4.00, False), (4, 999, 5, True)]
+
+    @staticmethod
+    def preferences_for(cls):
+        return {"Server Order Records Path": cls.records, "Order Sales Tax Percentage": 7.5,
+                "Order Sales Tax Charge From": "ON,Ontario", "Order Sales Tax Related Field": "State",
+                "Order Tax After Shipping": True, "order shipping calculation method": "units"}
+
+    def test_orders_charge_the_configured_tax_and_shipping(self):
+        # Tea at $12.00: (quantity, state, subtotal, shipping, sales tax, grand total).
+        cases = [("3", "Ontario", "36.00", "4.00", "3.00", "43.00"),   # 7.5 % of 40.00
+                 ("4", "on", "48.00", "2.40", "3.78", "54.18"),        # 5 % shipping; 7.5 % of 50.40
+                 ("4", "MI", "48.00", "2.40", "0.00", "50.40")]
+        for quantity, state, subtotal, shipping, tax, grand in cases:
+            with self.subTest(quantity=quantity, state=state):
+                client = self.client()
+                self.add_tea(client, quantity)
+                status, _, body = client.request(self.initial_entries(state=state)
+                                                 + [("initial_order_form_button", "x")])
+                self.assertEqual(status, 200, body)
+                for label, amount in (("Total", subtotal), ("Shipping", shipping), ("Sales Tax", tax),
+                                      ("Grand Total", grand)):
+                    self.assertRegex(body, r">%s</b></td><td class=\"number\"><b>\$%s<" %
+                                     (re.escape(label), re.escape(amount)))
+                self.shop.clear_mails()
+                status, _, body = client.request(self.final_entries() + [("final_order_form_button", "Submit Order")])
+                self.assertEqual(status, 200, body)
+                (mail,) = self.shop.mails()
+                for label, amount in (("Total", subtotal), ("Shipping", shipping), ("Sales Tax", tax),
+                                      ("Grand Total", grand)):
+                    self.assertRegex(mail, r"(?m)^%s: \$%s$" % (re.escape(label), re.escape(amount)))
 
 
 class CertificateStoreTest(StoreTestCase):

@@ -2,10 +2,13 @@
 #include "support/OpenedCatalog.h"
 #include "support/TestSupport.h"
 
+#include "config/BillingKeys.h"
+#include "config/OrderTables.h"
 #include "ui/CatalogPreferencesDialog.h"
 #include "ui/MainWindow.h"
 
 #include "shell/AppState.h"
+#include "store/CatalogDocument.h"
 #include "store/PreferenceFields.h"
 
 #include <QAction>
@@ -18,7 +21,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace storemill;
 using namespace storemill::test;
@@ -228,6 +233,71 @@ private Q_SLOTS:
         QCOMPARE(stored.Int(Pref::PublishTolerance), 12);
         QVERIFY(!stored.Bool(Pref::PublishUpdateChanged));
         QCOMPARE(stored.Text(Pref::PublishProtocol), QStringLiteral("SFTP"));
+    }
+
+    // With ordering on, card data asked on the final order form and no
+    // billing certificate, OK offers to create the catalog's key pair (No
+    // unless answered); Yes creates it and stores its certificate.
+    void billingKeyPairIsOfferedForCardData_data() {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("cardOnFinalForm");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("created") << QString() << true << true << true;
+        QTest::newRow("declined") << QString() << true << false << true;
+        QTest::newRow("certificate set") << QStringLiteral("/srv/keys/shop.crt") << true << true << false;
+        QTest::newRow("no card field") << QString() << false << true << false;
+    }
+    void billingKeyPairIsOfferedForCardData() {
+        QFETCH(QString, certificate);
+        QFETCH(bool, cardOnFinalForm);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, asked);
+        store::CatalogDocument& document = m_opened->Document();
+        document.ChangePreferences([&](store::Preferences& stored) {
+            stored.Set(Pref::ServerBillingCertificate, certificate);
+            stored.Set(Pref::OrderUseCookies, true);
+        });
+        if (!cardOnFinalForm) {
+            std::vector<store::OrderFormField> fields = config::ReadOrderFields(document, false);
+            std::erase_if(fields, [](const store::OrderFormField& field) {
+                return field.name.contains(QStringLiteral("Card")) ||
+                       field.name.contains(QStringLiteral("Expiration"));
+            });
+            config::WriteOrderFields(document, false, fields);
+        }
+        if (asked)
+            m_prompter->QueueAnswer(answerYes ? shell::Answer::Yes : shell::Answer::No);
+        OnModalDialog([&](QDialog& dialog) {
+            Click(dialog, "chkOrderEnabled");
+            const std::pair<const char*, const char*> entries[] = {
+                {"txtAdminEmail", "admin@harbour.test"},
+                {"txtOrderEmail", "orders@harbour.test"},
+                {"txtHtmlPath", "/www"},
+                {"txtPublishPath", "/www/shop"},
+                {"txtCgiUrl", "http://harbour.test/cgi-bin/"},
+                {"txtHtmlUrl", "http://harbour.test/"}};
+            for (const auto& [box, text] : entries)
+                SetText(dialog, box, QString::fromUtf8(text));
+            Click(dialog, "cmdOK");
+            QVERIFY(!dialog.isVisible());
+        });
+        QVERIFY(ui::EditCatalogPreferences(m_window.get(), document));
+
+        const auto question = std::find_if(
+            m_prompter->Messages().begin(), m_prompter->Messages().end(), [](const shell::Message& m) {
+                return m.title == QStringLiteral("Billing Key") && m.buttons == shell::Buttons::YesNo;
+            });
+        QCOMPARE(question != m_prompter->Messages().end(), asked);
+        const QString keyPath = config::BillingKeyPath(m_catalog);
+        const QString created = config::BillingCertificatePath(keyPath);
+        const bool made = asked && answerYes;
+        if (asked)
+            QVERIFY(question->defaultAnswer == shell::Answer::No);
+        QCOMPARE(QFileInfo::exists(keyPath), made);
+        QCOMPARE(QFileInfo::exists(created), made);
+        QCOMPARE(document.Prefs().Text(Pref::ServerBillingCertificate), made ? created : certificate);
+        QVERIFY(document.Prefs().Bool(Pref::OrderEnabled));
     }
 
 private:

@@ -70,10 +70,15 @@ private Q_SLOTS:
             SetText(dialog, "txtKeywords", QStringLiteral(" mugs, cups "));
             SetText(dialog, "txtDescription", QString(1200, u'x'));
             QCOMPARE(Text(dialog, "txtDescription").size(), 1000);
+            QVERIFY(Child<QCheckBox>(dialog, "chkCreatedByBadge")->isChecked());
+            QVERIFY(Child<QCheckBox>(dialog, "chkProgramKeywords")->isChecked());
+            Click(dialog, "chkCreatedByBadge");
             Click(dialog, "cmdOK");
         });
         QVERIFY(ui::EditMetaTags(*m_session));
         QCOMPARE(m_draft->Text(Pref::PreferencesMETAKeywords), QStringLiteral("mugs, cups"));
+        QVERIFY(!m_draft->Bool(Pref::PreferencesShowCreatedByBadge));
+        QVERIFY(m_draft->Bool(Pref::PreferencesAddProgramKeywords));
         QCOMPARE(m_draft->Text(Pref::PreferencesMETADescription).size(), 1000);
         QVERIFY(CancelLeavesTheDraft(ui::EditMetaTags, "txtKeywords"));
     }
@@ -211,6 +216,9 @@ private Q_SLOTS:
         QVERIFY(!m_draft->Changed(Pref::InternationalItemText));
 
         OnModalDialog([](QDialog& dialog) {
+            QCOMPARE(Text(dialog, "txtLanguage"), QStringLiteral("en"));
+            SetText(dialog, "txtLanguage", QStringLiteral(" fr-CA "));
+            SetText(dialog, "txtCurrencyCode", QStringLiteral("cad"));
             SetText(dialog, "txtCurrency", QStringLiteral(" EUR "));
             Click(dialog, "chkSymbolAfter");
             SetText(dialog, "LangText15", QStringLiteral("Summe"));
@@ -220,6 +228,8 @@ private Q_SLOTS:
         QCOMPARE(m_draft->Text(Pref::InternationalCurrencySymbol), QStringLiteral("EUR"));
         QVERIFY(m_draft->Bool(Pref::InternationalSymbolAfterValue));
         QCOMPARE(m_draft->Text(Pref::InternationalTotalText), QStringLiteral("Summe"));
+        QCOMPARE(m_draft->Text(Pref::InternationalLanguage), QStringLiteral("fr-CA"));
+        QCOMPARE(m_draft->Text(Pref::InternationalCurrencyCode), QStringLiteral("CAD"));
     }
 
     // The Appearance tab in a plain host: font sizes, element refusal,

@@ -431,9 +431,9 @@ std::vector<Result<Size>> WriteWebJpegs(const QByteArray& photo, const std::vect
                                                  // thumbnail's own fail_on does not reach the loader
                                                  ->set("option_string", "fail_on=truncated"));
         }
-        // Kept in memory only when a smaller picture is made from it too.
-        const bool shared = std::any_of(targets.begin(), targets.end(), [&](Size t) { return t != largest; });
-        if (shared)
+        // Decoded pixels are read once, in order: with more than one picture
+        // to make, they are kept in memory for all of them.
+        if (outputs.size() > 1)
             image = ExactSize(image, largest).copy_memory();
         for (const Size& target : targets) {
             const VImage sized = target == largest ? ExactSize(image, largest) : ResizeImage(image, target);

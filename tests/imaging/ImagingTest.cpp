@@ -404,6 +404,8 @@ TEST_F(WebImages, OneDecodeForBothSizesLooksLikeTwo) {
         {"item image at full size", jpeg(640, 480, 3), std::nullopt, Size{120, 120}},
         // A thumbnail limit above the item image's: the thumbnail is the larger.
         {"thumbnail larger", jpeg(1000, 800, 4), Size{90, 90}, Size{250, 250}},
+        // Within both limits: both pictures at the photo's own size.
+        {"small stored png", png(50, 80, 5), Size{300, 300}, Size{100, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,10 +448,12 @@ TEST_F(WebImages, BatchAnswersInOrderAndFailsOnlyWhatFailed) {
         const int width = 200 + 40 * n;
         EXPECT_EQ(written[n][0].Ok(), n != 2);
         EXPECT_EQ(written[n][1].Ok(), n != 2 && n != 4);
-        if (written[n][0].Ok())
+        if (written[n][0].Ok()) {
             EXPECT_EQ(written[n][0].Value(), FitWithin({width, 150}, {100, 100}));
-        if (written[n][1].Ok())
+        }
+        if (written[n][1].Ok()) {
             EXPECT_EQ(written[n][1].Value(), FitWithin({width, 150}, {40, 40}));
+        }
     }
     EXPECT_TRUE(written[4][1].ErrorText().contains(QStringLiteral("missing/sm-item4.jpg")));
     EXPECT_TRUE(written[2][0].ErrorText().startsWith(QStringLiteral("The image could not be read")));

@@ -100,22 +100,27 @@ void FreshDirectory(const QString& dir) {
         Fail(QStringLiteral("cannot create ") + dir);
 }
 
-// What the generation run does per item: read the stored photograph, write the
-// item image and the thumbnail.
+// What the generation run does for a listing: read the stored photographs,
+// then make every item image and thumbnail, each photograph decoded once and
+// several photographs at a time.
 double RunStoremill(const QString& photos, const QString& out, int first, int last) {
     QElapsedTimer timer;
     timer.start();
+    std::vector<WebJpegJob> jobs;
     for (int n = first; n <= last; ++n) {
         QFile file(PhotoPath(photos, n));
         if (!file.open(QIODevice::ReadOnly))
             Fail(QStringLiteral("cannot read ") + file.fileName());
-        const QByteArray photo = file.readAll();
-        const Result<Size> item =
-            WriteWebJpeg(photo, kItemLimit, kItemQualityFactor, out + QStringLiteral("/item%1.jpg").arg(n));
-        const Result<Size> thumbnail = WriteWebJpeg(photo, kThumbnailLimit, kThumbnailQualityFactor,
-                                                    out + QStringLiteral("/sm-item%1.jpg").arg(n));
-        if (!item || !thumbnail)
-            Fail(item ? thumbnail.ErrorText() : item.ErrorText());
+        jobs.push_back(
+            {file.readAll(),
+             {{kItemLimit, kItemQualityFactor, out + QStringLiteral("/item%1.jpg").arg(n)},
+              {kThumbnailLimit, kThumbnailQualityFactor, out + QStringLiteral("/sm-item%1.jpg").arg(n)}}});
+    }
+    for (const std::vector<Result<Size>>& written : WriteWebJpegBatch(jobs)) {
+        for (const Result<Size>& picture : written) {
+            if (!picture)
+                Fail(picture.ErrorText());
+        }
     }
     return timer.nsecsElapsed() / 1e9;
 }
@@ -229,6 +234,6 @@ int main(int argc, char** argv) {
                 best * 1000 / count);
     std::printf("vipsthumbnail (the same two sizes): %.2f s (%.1f ms per photograph)\n", bestPeer,
                 bestPeer * 1000 / count);
-    std::printf("ratio storemill / vipsthumbnail: %.2f (target at most 1.20)\n", best / bestPeer);
+    std::printf("ratio storemill / vipsthumbnail: %.2f (target at most 0.50)\n", best / bestPeer);
     return 0;
 }

@@ -207,12 +207,15 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
 
     QString listing =
         QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
-    for (const int index : ItemsOf(category.name, subName)) {
+    const std::vector<int>& listed = ItemsOf(category.name, subName);
+    for (size_t position = 0; position < listed.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.
         if (m_abort)
             break;
-        const ItemRow& item = m_items[static_cast<size_t>(index)];
+        if (position % kListingImagesAhead == 0)
+            MakeListingImages(listed, position);
+        const ItemRow& item = m_items[static_cast<size_t>(listed[position])];
         const QString counter = QString::number(item.counter);
         const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 
@@ -227,10 +230,9 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                                        : QStringLiteral("<img src=\"images/sm-item")) +
                        counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\" alt=\"") +
                        PlainAttributeText(item.name) + QStringLiteral("\" loading=\"lazy\"");
-            const QString thumbnail =
-                m_imagesDirectory + QStringLiteral("sm-item") + counter + QStringLiteral(".jpg");
+            const QString thumbnail = ItemImagePath(item, true);
             std::optional<imaging::Size> size;
-            if (item.imageChanged || !QFileInfo(thumbnail).isFile())
+            if (item.imageChanged || m_madeImages.contains(thumbnail) || !QFileInfo(thumbnail).isFile())
                 size =
                     WriteItemImage(item, thumbnail, imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
                                    imaging::kThumbnailQualityFactor);
@@ -302,6 +304,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                    "<BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"0\">"
                    "<TR><TD ALIGN=\"RIGHT\">") +
                kCrLf + FooterBadgeLink(PageKind::SubCategory) + QStringLiteral("</TD></TR></TABLE>");
+    m_madeImages.clear();
     return listing;
 }
 

@@ -279,6 +279,14 @@ private:
     std::optional<imaging::Size> UpdateItemImage(const ItemRow& item);
     imaging::Size WriteItemImage(const ItemRow& item, const QString& path,
                                  const std::optional<imaging::Size>& limit, int qualityFactor);
+    // Makes ahead, on a few threads, the item page images and thumbnails that
+    // the listing will ask for from the items at listed[first..], a few at a
+    // time, each photo decoded once for both; WriteItemImage takes them up.
+    void MakeListingImages(const std::vector<int>& listed, size_t first);
+    // Enough photos to keep every worker busy, few enough to hold in memory.
+    static constexpr size_t kListingImagesAhead = 8;
+    // The path of an item page image, or of its thumbnail.
+    QString ItemImagePath(const ItemRow& item, bool thumbnail) const;
     // The size attributes of a store picture: its size as just written, else as read from the file.
     QString PictureSize(const QString& path, const std::optional<imaging::Size>& written) const;
 
@@ -341,6 +349,8 @@ private:
     bool m_optionsLoaded = false;
     QHash<qint64, std::vector<OptionRow>> m_itemOptions;
     qint64 m_photoItem = -1;
+    // Store images made ahead by MakeListingImages, by path, until taken.
+    std::map<QString, imaging::Result<imaging::Size>> m_madeImages;
     QByteArray m_photo;
     mutable std::array<std::optional<QString>, 4> m_bodyTags;
     PageManifest m_manifest;

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace storemill::generate {
 
 // ---------------------------------------------------------------------------
@@ -15,8 +17,10 @@ namespace storemill::generate {
 
 imaging::Size Generator::WriteItemImage(const ItemRow& item, const QString& path,
                                         const std::optional<imaging::Size>& limit, int qualityFactor) {
+    const auto made = m_madeImages.find(path);
     const imaging::Result<imaging::Size> written =
-        imaging::WriteWebJpeg(PhotoOf(item.counter), limit, qualityFactor, path);
+        made != m_madeImages.end() ? m_madeImages.extract(made).mapped()
+                                   : imaging::WriteWebJpeg(PhotoOf(item.counter), limit, qualityFactor, path);
     if (!written) {
         const QString reason = written.ErrorText();
         throw RunError(reason.startsWith(QStringLiteral("The file ")) ? kErrorImageWrite : kErrorImageRead,
@@ -35,11 +39,48 @@ QString Generator::PictureSize(const QString& path, const std::optional<imaging:
     return QString();
 }
 
+QString Generator::ItemImagePath(const ItemRow& item, bool thumbnail) const {
+    return m_imagesDirectory + (thumbnail ? QStringLiteral("sm-item") : QStringLiteral("item")) +
+           QString::number(item.counter) + QStringLiteral(".jpg");
+}
+
+void Generator::MakeListingImages(const std::vector<int>& listed, size_t first) {
+    const RunPreferences& r = m_prefs;
+    m_madeImages.clear();
+    std::vector<imaging::WebJpegJob> jobs;
+    for (size_t i = first; i < std::min(listed.size(), first + kListingImagesAhead); ++i) {
+        const ItemRow& item = m_items[static_cast<size_t>(listed[i])];
+        if (item.photoSize <= 0)
+            continue;
+        // The same tests as the listing and the item page make below.
+        std::vector<imaging::WebJpegOutput> outputs;
+        const QString thumbnail = ItemImagePath(item, true);
+        if (r.displayThumbnail && (item.imageChanged || !QFileInfo(thumbnail).isFile()))
+            outputs.push_back({imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
+                               imaging::kThumbnailQualityFactor, thumbnail});
+        const QString image = ItemImagePath(item, false);
+        if (item.imageChanged || !QFileInfo(image).isFile())
+            outputs.push_back({r.resampleItemImages
+                                   ? std::optional(imaging::Size{r.imageMaxWidth, r.imageMaxHeight})
+                                   : std::nullopt,
+                               static_cast<int>(item.imageQuality), image});
+        if (!outputs.empty())
+            jobs.push_back({PhotoOf(item.counter), std::move(outputs)});
+    }
+    if (jobs.empty())
+        return;
+    std::vector<std::vector<imaging::Result<imaging::Size>>> written = imaging::WriteWebJpegBatch(jobs);
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        for (size_t o = 0; o < jobs[j].outputs.size(); ++o)
+            m_madeImages.insert_or_assign(jobs[j].outputs[o].path, std::move(written[j][o]));
+    }
+}
+
 std::optional<imaging::Size> Generator::UpdateItemImage(const ItemRow& item) {
     const RunPreferences& r = m_prefs;
     const QString counter = QString::number(item.counter);
-    const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
-    if (!item.imageChanged && QFileInfo(image).isFile())
+    const QString image = ItemImagePath(item, false);
+    if (!item.imageChanged && !m_madeImages.contains(image) && QFileInfo(image).isFile())
         return std::nullopt;
     std::optional<imaging::Size> limit;
     if (r.resampleItemImages)

@@ -8,12 +8,14 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 namespace storemill::imaging {
 
@@ -384,12 +386,22 @@ Result<QByteArray> EncodeForStore(const Bitmap& bitmap) {
 
 Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& limit, int qualityFactor,
                           const QString& path) {
+    std::vector<Result<Size>> written = WriteWebJpegs(photo, {WebJpegOutput{limit, qualityFactor, path}});
+    return std::move(written.front());
+}
+
+std::vector<Result<Size>> WriteWebJpegs(const QByteArray& photo, const std::vector<WebJpegOutput>& outputs) {
+    const auto failAll = [&outputs](const Error& error) {
+        return std::vector<Result<Size>>(outputs.size(), Result<Size>(error));
+    };
+    if (outputs.empty())
+        return {};
     if (!EnsureStarted())
-        return NotStarted();
+        return failAll(NotStarted());
     if (photo.isEmpty())
-        return Error{QStringLiteral("The image could not be read: there is no image data.")};
-    QByteArray jpeg;
-    Size target;
+        return failAll(Error{QStringLiteral("The image could not be read: there is no image data.")});
+    std::vector<Size> targets;
+    std::vector<QByteArray> jpegs;
     try {
         // libvips owns this copy: operations it keeps in its cache can never
         // refer to memory the caller has freed.
@@ -401,26 +413,64 @@ Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& li
             sourceData, sourceSize, "",
             VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         const Size original{image.width(), image.height()};
-        target = limit ? FitWithin(original, *limit) : original;
-        if (target != original) {
+        Size largest{0, 0};
+        for (const WebJpegOutput& output : outputs) {
+            targets.push_back(output.limit ? FitWithin(original, *output.limit) : original);
+            const Size& t = targets.back();
+            if (static_cast<qint64>(t.width) * t.height > static_cast<qint64>(largest.width) * largest.height)
+                largest = t;
+        }
+        if (largest != original) {
             // thumbnail shrinks while decoding (JPEG DCT scaling, for one) and
             // then resamples to the exact size.
-            image = VImage::thumbnail_buffer(source.get(), target.width,
+            image = VImage::thumbnail_buffer(source.get(), largest.width,
                                              VImage::option()
-                                                 ->set("height", target.height)
+                                                 ->set("height", largest.height)
                                                  ->set("size", VIPS_SIZE_FORCE)
                                                  ->set("no_rotate", true)
                                                  // thumbnail's own fail_on does not reach the loader
                                                  ->set("option_string", "fail_on=truncated"));
         }
-        jpeg = JpegBytes(ExactSize(Rgb24(image), target), qualityFactor);
+        // Decoded pixels are read once, in order: with more than one picture
+        // to make, they are kept in memory for all of them.
+        if (outputs.size() > 1)
+            image = ExactSize(image, largest).copy_memory();
+        for (const Size& target : targets) {
+            const VImage sized = target == largest ? ExactSize(image, largest) : ResizeImage(image, target);
+            jpegs.push_back(JpegBytes(Rgb24(sized), outputs[jpegs.size()].qualityFactor));
+        }
     } catch (const std::exception& e) {
-        return ReadError(e);
+        return failAll(ReadError(e));
     }
-    const Status written = WriteFileAtomically(path, jpeg);
-    if (!written)
-        return Error{written.ErrorText()};
-    return target;
+    std::vector<Result<Size>> results;
+    results.reserve(outputs.size());
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const Status written = WriteFileAtomically(outputs[i].path, jpegs[i]);
+        results.push_back(written ? Result<Size>(targets[i]) : Result<Size>(Error{written.ErrorText()}));
+    }
+    return results;
+}
+
+std::vector<std::vector<Result<Size>>> WriteWebJpegBatch(const std::vector<WebJpegJob>& jobs) {
+    std::vector<std::optional<std::vector<Result<Size>>>> answers(jobs.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++)
+            answers[i] = WriteWebJpegs(jobs[i].photo, jobs[i].outputs);
+    };
+    const size_t workers =
+        std::min(jobs.size(), static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, kMaxWorkers)));
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<std::vector<Result<Size>>> results;
+    results.reserve(jobs.size());
+    for (auto& answer : answers)
+        results.push_back(std::move(*answer));
+    return results;
 }
 
 Size FitInsideBox(Size image, Size box) {

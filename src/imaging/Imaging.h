@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 // The one wrapper around libvips: decoding stored photographs and imported
 // files, converting to 24-bit colour, resizing and writing JPEG files. No other
@@ -114,6 +115,31 @@ Result<QByteArray> EncodeForStore(const Bitmap& bitmap);
 // Answers the size written.
 Result<Size> WriteWebJpeg(const QByteArray& photo, const std::optional<Size>& limit, int qualityFactor,
                           const QString& path);
+
+// One store image to make from a photograph.
+struct WebJpegOutput {
+    std::optional<Size> limit; // none: full size
+    int qualityFactor = kThumbnailQualityFactor;
+    QString path;
+};
+
+// Makes several store images (an item page image and its thumbnail, say)
+// from one photograph, decoding it once: reduced while decoding to the
+// largest size wanted, which then gives the smaller ones. Each output is
+// written like WriteWebJpeg, in the order given, and has its own answer: a
+// photograph that cannot be read fails them all, a file that cannot be written
+// only its own.
+std::vector<Result<Size>> WriteWebJpegs(const QByteArray& photo, const std::vector<WebJpegOutput>& outputs);
+
+// A photograph and the store images to make from it.
+struct WebJpegJob {
+    QByteArray photo;
+    std::vector<WebJpegOutput> outputs;
+};
+
+// Runs WriteWebJpegs for every job on a few threads at once (one per core,
+// at most four): the answers come back in the order of the jobs.
+std::vector<std::vector<Result<Size>>> WriteWebJpegBatch(const std::vector<WebJpegJob>& jobs);
 
 // --- Importing pictures into items -------------------------------------------
 

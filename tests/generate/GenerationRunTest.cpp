@@ -493,6 +493,46 @@ TEST_F(SmallStore, PicturesFollowTheSizeRules) {
     EXPECT_EQ(size(QStringLiteral("images/item%1.jpg").arg(mug)), (imaging::Size{400, 200}));
 }
 
+TEST_F(SmallStore, ALongListingGetsEveryPictureAtItsSizeAndRemakesOnlyAChangedOne) {
+    SetPrefs({{"Preferences display thumbnail", true},
+              {"Preferences item thumbnail max width", 60},
+              {"Preferences item thumbnail max height", 60},
+              {"Preferences item image  max width", 200},
+              {"Preferences item image  max height", 200},
+              {"Preferences resample item images", true}});
+    // More items than the pictures made ahead at a time, in shapes of all kinds.
+    std::vector<std::pair<qint64, imaging::Size>> listed;
+    for (int n = 0; n < 19; ++n) {
+        const imaging::Size photo{120 + 37 * n, 400 - 17 * n};
+        listed.emplace_back(AddItem(QStringLiteral("Kitchen"), QStringLiteral("Cups"),
+                                    QStringLiteral("Cup %1").arg(n),
+                                    {{QStringLiteral("Price"), 1.0 + n},
+                                     {QStringLiteral("Photo"), test::StoredPhoto(photo.width, photo.height)},
+                                     {QStringLiteral("Image Changed"), true}}),
+                            photo);
+    }
+    ASSERT_TRUE(Generate().Succeeded());
+    for (const auto& [item, photo] : listed) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(PictureSize(QStringLiteral("images/item%1.jpg").arg(item)),
+                  imaging::FitWithin(photo, {200, 200}));
+        EXPECT_EQ(PictureSize(QStringLiteral("images/sm-item%1.jpg").arg(item)),
+                  imaging::FitWithin(photo, {60, 60}));
+    }
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+
+    const qint64 changed = listed[13].first;
+    SetItem(changed, QStringLiteral("Photo"), test::StoredPhoto(90, 30));
+    SetItem(changed, QStringLiteral("Image Changed"), true);
+    const RunResult second = Generate();
+    ASSERT_TRUE(second.Succeeded());
+    EXPECT_EQ(second.imagesWritten, 2);
+    EXPECT_EQ(PictureSize(QStringLiteral("images/item%1.jpg").arg(changed)), (imaging::Size{90, 30}));
+    EXPECT_EQ(PictureSize(QStringLiteral("images/sm-item%1.jpg").arg(changed)), (imaging::Size{60, 20}));
+    EXPECT_TRUE(Page(QStringLiteral("subcat%1.htm").arg(cups))
+                    .contains(QStringLiteral("sm-item%1.jpg").arg(changed)));
+}
+
 TEST_F(SmallStore, AThumbnailFollowsAPhotoChangedWhileThumbnailsWereOff) {
     SetPrefs({{"Preferences display thumbnail", true},
               {"Preferences item thumbnail max width", 100},

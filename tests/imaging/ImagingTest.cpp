@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -349,6 +350,114 @@ TEST_F(WebImages, FailureLeavesTheOldFileAndNoTemporaryFiles) {
     EXPECT_EQ(Must(Decode(ReadAll(path))).Width(), 64);
     EXPECT_EQ(Files(), QStringList{QStringLiteral("item7.jpg")});
     EXPECT_TRUE(QFileInfo(path).permissions().testFlag(QFileDevice::ReadOther));
+}
+
+// A photograph-like picture: smooth gradients under fine noise, the same for
+// the same seed.
+QByteArray GradientWithNoise(int width, int height, unsigned seed) {
+    QByteArray rgb(static_cast<qsizetype>(width) * height * 3, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(rgb.data());
+    unsigned state = 2463534242u + seed;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = static_cast<int>(state % 41) - 20;
+            const int base[3] = {x * 255 / width, y * 255 / height, (x + y) * 255 / (width + height)};
+            for (int v : base)
+                *out++ = static_cast<unsigned char>(std::clamp(v + grain, 0, 255));
+        }
+    }
+    return rgb;
+}
+
+// The mean difference per channel between two decoded files of one size.
+double MeanDifference(const QString& a, const QString& b) {
+    const QByteArray pa = MustBytes(Rgb24Pixels(Must(LoadFile(a))));
+    const QByteArray pb = MustBytes(Rgb24Pixels(Must(LoadFile(b))));
+    EXPECT_EQ(pa.size(), pb.size());
+    if (pa.size() != pb.size() || pa.isEmpty())
+        return 255;
+    double total = 0;
+    for (qsizetype i = 0; i < pa.size(); ++i)
+        total += std::abs(static_cast<unsigned char>(pa[i]) - static_cast<unsigned char>(pb[i]));
+    return total / static_cast<double>(pa.size());
+}
+
+TEST_F(WebImages, OneDecodeForBothSizesLooksLikeTwo) {
+    struct Case {
+        const char* name;
+        QByteArray photo;
+        std::optional<Size> itemLimit;
+        Size thumbnailLimit;
+    };
+    const auto jpeg = [](int w, int h, unsigned seed) {
+        return MustBytes(EncodeJpeg(Must(FromPixels(w, h, 3, GradientWithNoise(w, h, seed))), 27));
+    };
+    const auto png = [](int w, int h, unsigned seed) {
+        return MustBytes(EncodeForStore(Must(FromPixels(w, h, 3, GradientWithNoise(w, h, seed)))));
+    };
+    const Case cases[] = {
+        {"landscape jpeg", jpeg(1600, 1200, 1), Size{600, 600}, Size{100, 100}},
+        {"portrait stored png", png(700, 1100, 2), Size{300, 300}, Size{100, 100}},
+        {"item image at full size", jpeg(640, 480, 3), std::nullopt, Size{120, 120}},
+        // A thumbnail limit above the item image's: the thumbnail is the larger.
+        {"thumbnail larger", jpeg(1000, 800, 4), Size{90, 90}, Size{250, 250}},
+        // Within both limits: both pictures at the photo's own size.
+        {"small stored png", png(50, 80, 5), Size{300, 300}, Size{100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString item = PathOf(QStringLiteral("item1.jpg")),
+                      small = PathOf(QStringLiteral("sm-item1.jpg"));
+        const std::vector<Result<Size>> both = WriteWebJpegs(
+            c.photo, {{c.itemLimit, 75, item}, {c.thumbnailLimit, kThumbnailQualityFactor, small}});
+        ASSERT_EQ(both.size(), 2u);
+        ASSERT_TRUE(both[0].Ok() && both[1].Ok());
+        const Result<Size> itemAlone =
+            WriteWebJpeg(c.photo, c.itemLimit, 75, PathOf(QStringLiteral("a.jpg")));
+        const Result<Size> smallAlone =
+            WriteWebJpeg(c.photo, c.thumbnailLimit, kThumbnailQualityFactor, PathOf(QStringLiteral("b.jpg")));
+        ASSERT_TRUE(itemAlone.Ok() && smallAlone.Ok());
+        EXPECT_EQ(both[0].Value(), itemAlone.Value());
+        EXPECT_EQ(both[1].Value(), smallAlone.Value());
+        EXPECT_EQ(Must(LoadFile(item)).Width(), itemAlone.Value().width);
+        EXPECT_EQ(Must(LoadFile(small)).Height(), smallAlone.Value().height);
+        EXPECT_LT(MeanDifference(item, PathOf(QStringLiteral("a.jpg"))), 2.0);
+        EXPECT_LT(MeanDifference(small, PathOf(QStringLiteral("b.jpg"))), 2.0);
+    }
+}
+
+TEST_F(WebImages, BatchAnswersInOrderAndFailsOnlyWhatFailed) {
+    std::vector<WebJpegJob> jobs;
+    for (int n = 0; n < 7; ++n) {
+        const int width = 200 + 40 * n;
+        jobs.push_back(
+            {MustBytes(EncodeJpeg(Must(FromPixels(width, 150, 3, GradientWithNoise(width, 150, n))), 27)),
+             {{Size{100, 100}, 75, PathOf(QStringLiteral("item%1.jpg").arg(n))},
+              {Size{40, 40}, kThumbnailQualityFactor, PathOf(QStringLiteral("sm-item%1.jpg").arg(n))}}});
+    }
+    jobs[2].photo = "not a photo";
+    jobs[4].outputs[1].path = PathOf(QStringLiteral("missing/sm-item4.jpg"));
+    const std::vector<std::vector<Result<Size>>> written = WriteWebJpegBatch(jobs);
+    ASSERT_EQ(written.size(), jobs.size());
+    for (int n = 0; n < 7; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(written[n].size(), 2u);
+        const int width = 200 + 40 * n;
+        EXPECT_EQ(written[n][0].Ok(), n != 2);
+        EXPECT_EQ(written[n][1].Ok(), n != 2 && n != 4);
+        if (written[n][0].Ok()) {
+            EXPECT_EQ(written[n][0].Value(), FitWithin({width, 150}, {100, 100}));
+        }
+        if (written[n][1].Ok()) {
+            EXPECT_EQ(written[n][1].Value(), FitWithin({width, 150}, {40, 40}));
+        }
+    }
+    EXPECT_TRUE(written[4][1].ErrorText().contains(QStringLiteral("missing/sm-item4.jpg")));
+    EXPECT_TRUE(written[2][0].ErrorText().startsWith(QStringLiteral("The image could not be read")));
+    EXPECT_EQ(Files().size(), 11); // no temporary files left behind
 }
 
 } // namespace

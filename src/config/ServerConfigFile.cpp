@@ -115,12 +115,7 @@ void ExportServerConfiguration(store::CatalogDocument& document) {
     if (!chosen || chosen->trimmed().isEmpty())
         return;
     const QString file = *chosen;
-    if (QFileInfo::exists(file) &&
-        shell::AskQuestion(
-            QStringLiteral("That file already exists, would you like to overwrite the existing "
-                           "file?"),
-            QStringLiteral("Overwrite File?"), shell::Buttons::YesNo, shell::Icon::Stop,
-            shell::Answer::No) != shell::Answer::Yes)
+    if (!shell::MayOverwrite(file))
         return;
     bool writeSecrets = false;
     if (!prefs.Text(Pref::PublishPassword).trimmed().isEmpty() ||

@@ -70,5 +70,8 @@ void SetPrompter(Prompter* prompter);
 void ShowMessage(const QString& text, const QString& title, Icon icon);
 Answer AskQuestion(const QString& text, const QString& title, Buttons buttons, Icon icon,
                    std::optional<Answer> defaultAnswer = std::nullopt);
+// True when nothing is at path, or the merchant agrees to overwrite what is
+// there ("Overwrite File?", No preselected).
+bool MayOverwrite(const QString& path);
 
 } // namespace storemill::shell

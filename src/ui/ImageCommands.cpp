@@ -161,12 +161,7 @@ void ExportImageCommand(MainWindow& window) {
     const std::optional<QString> path = shell::Prompt().ChooseFile(dialog);
     if (!path || path->trimmed().isEmpty())
         return;
-    if (QFileInfo::exists(*path) &&
-        shell::AskQuestion(
-            QStringLiteral("That file already exists, would you like to overwrite the existing "
-                           "file?"),
-            QStringLiteral("Overwrite File?"), shell::Buttons::YesNo, shell::Icon::Stop,
-            shell::Answer::No) != shell::Answer::Yes)
+    if (!shell::MayOverwrite(*path))
         return;
     WaitCursor wait;
     const imaging::Result<imaging::Bitmap> photo =

@@ -320,12 +320,14 @@ void CatalogPreferencesDialog::ResampleImages() {
     const store::Preferences& stored = m_document.Prefs();
     const imaging::Size limit{static_cast<int>(stored.Int(Pref::PreferencesImportImagesMaxWidth)),
                               static_cast<int>(stored.Int(Pref::PreferencesImportImagesMaxHeight))};
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool done = RunGuarded([&] {
-        editing::ResampleStoredPhotos(
-            m_document, limit, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-    });
-    QApplication::restoreOverrideCursor();
+    bool done = false;
+    {
+        const WaitCursor wait;
+        done = RunGuarded([&] {
+            editing::ResampleStoredPhotos(
+                m_document, limit, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        });
+    }
     if (done)
         shell::ShowMessage(QStringLiteral("Image convertion complete!"),
                            QStringLiteral("Resample all images?"), shell::Icon::Information);
@@ -378,15 +380,11 @@ void CatalogPreferencesCommand(MainWindow& window) {
     // Once per program run, whichever catalog is open then.
     static bool typesConverted = false;
     if (!typesConverted) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        {
-            ProgressPanel panel(window, QStringLiteral("Initializing Preferences"));
-            typesConverted = RunGuarded([&] {
-                store::ConvertPreferenceTypes(*document,
-                                              [&](int done, int total) { panel.Set(done, total); });
-            });
-        }
-        QApplication::restoreOverrideCursor();
+        const WaitCursor wait;
+        ProgressPanel panel(window, QStringLiteral("Initializing Preferences"));
+        typesConverted = RunGuarded([&] {
+            store::ConvertPreferenceTypes(*document, [&](int done, int total) { panel.Set(done, total); });
+        });
     }
     EditCatalogPreferences(&window, *document);
 }

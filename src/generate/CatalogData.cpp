@@ -138,91 +138,154 @@ std::vector<Listed> ReadListed(const store::RecordSet& rows, const QString& name
 // ---------------------------------------------------------------------------
 // Items
 
-void Generator::LoadItems() {
-    m_items.clear();
+namespace {
+
+// A flag column read by position; a value stored in an unexpected type is
+// left to the row's own rules.
+bool FlagAt(const store::Row& row, int column, const QString& name) {
+    const QVariant& v = row.At(column);
+    if (store::IsNullValue(v))
+        return false;
+    if (v.typeId() == QMetaType::LongLong)
+        return v.toLongLong() != 0;
+    return row.Bool(name);
+}
+
+} // namespace
+
+void Generator::LoadListings() {
+    m_listed.clear();
+    m_listedIndex.clear();
     m_itemsByCategory.clear();
     m_itemsBySubCategory.clear();
-    // Which enabled item goes into which listing, in the order the listings
-    // show them (ties in entry order): only the counters, so that a catalog
-    // of any size costs little memory here. Each listing reads its own items
-    // in full when it is built.
-    store::SqlQuery query = store::EnabledItems(m_sortField);
-    const QString all = QStringLiteral("SELECT *");
-    if (query.sql.startsWith(all, Qt::CaseInsensitive))
-        query.sql =
-            QStringLiteral("SELECT [Counter], [Category], [Sub Category]") + query.sql.mid(all.size());
-    query.sql += QStringLiteral(", [Counter] ASC");
-    store::Cursor rows(m_db, query);
+    // Every option row once, in stored order: each item's digest of them.
+    QHash<qint64, quint64> optionDigests;
+    {
+        store::IntegerCursor rows(m_db, {QStringLiteral("SELECT [Product ID], ") +
+                                             QString::fromLatin1(store::kDigestFunction) +
+                                             QStringLiteral("([Product ID], [Option], [Option Value], "
+                                                            "[Price Difference]) FROM [options - product] "
+                                                            "ORDER BY rowid ASC"),
+                                         {}});
+        while (rows.Next()) {
+            quint64& digest = optionDigests[rows.At(0)];
+            digest = InputDigest(digest).Add(rows.At(1)).Value();
+        }
+    }
+    // Which enabled item goes into which listing, and a digest of each
+    // item's fields: each listing reads its own items in full, and puts them
+    // in order, only when it is built.
+    store::Cursor rows(m_db, store::EnabledItemColumns(
+                                 QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], ") +
+                                 QString::fromLatin1(store::kDigestFunction) + u'(' + m_digestColumns +
+                                 QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
+    const QString changed = QStringLiteral("changed");
+    const QString imageChanged = QStringLiteral("Image Changed");
     while (rows.Next()) {
         const store::Row& row = rows.Current();
-        const qint64 counter = row.At(0).toLongLong();
-        const QByteArray category =
-            NoCaseKey(store::IsNullValue(row.At(1)) ? QString() : row.At(1).toString());
-        m_itemsByCategory[category].push_back(counter);
+        const auto text = [&](int i) {
+            return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
+        };
+        ListedItem item;
+        item.counter = row.At(0).toLongLong();
+        item.name = text(3);
+        item.digest = static_cast<quint64>(row.At(4).toLongLong());
+        item.optionsDigest = optionDigests.value(item.counter);
+        item.hasPhoto = row.At(5).toLongLong() > 0;
+        item.changed = FlagAt(row, 6, changed);
+        item.imageChanged = FlagAt(row, 7, imageChanged);
+        const int index = static_cast<int>(m_listed.size());
+        m_listedIndex.insert(item.counter, index);
+        m_listed.push_back(std::move(item));
+        const QByteArray category = NoCaseKey(text(1));
+        m_itemsByCategory[category].items.push_back(index);
         if (!store::IsNullValue(row.At(2)))
-            m_itemsBySubCategory[category + '\0' + NoCaseKey(row.At(2).toString())].push_back(counter);
+            m_itemsBySubCategory[category + '\0' + NoCaseKey(row.At(2).toString())].items.push_back(index);
     }
-    m_itemsLoaded = true;
+    m_listingsLoaded = true;
 }
 
-void Generator::ReadListedItems(const std::vector<qint64>& counters) {
-    m_items.clear();
-    m_itemInputs.clear();
-    m_listedItems.clear();
-    QHash<qint64, ItemRow> read;
-    ItemReader reader;
-    std::vector<int> digested; // the columns an item page may show: all but the two marks
-    constexpr size_t kBatch = 500;
-    for (size_t from = 0; from < counters.size(); from += kBatch) {
-        const size_t to = std::min(counters.size(), from + kBatch);
-        QString sql = QStringLiteral("SELECT ") +
-                      (m_itemColumns.isEmpty() ? QStringLiteral("*") : m_itemColumns) +
-                      QStringLiteral(" FROM [products] WHERE [Counter] IN (");
-        QVariantList params;
-        for (size_t i = from; i < to; ++i) {
-            sql += i == from ? QStringLiteral("?") : QStringLiteral(",?");
-            params << counters[i];
-        }
-        sql += u')';
-        store::Cursor rows(m_db, {sql, params});
-        while (rows.Next()) {
-            const store::Row& row = rows.Current();
-            ItemRow item = reader.Read(row);
-            if (digested.empty()) {
-                const QStringList names = row.Names();
-                for (int i = 0; i < names.size(); ++i) {
-                    if (names[i].compare(u"changed", Qt::CaseInsensitive) != 0 &&
-                        names[i].compare(u"Image Changed", Qt::CaseInsensitive) != 0)
-                        digested.push_back(i);
-                }
-            }
-            InputDigest digest;
-            for (const int i : digested)
-                digest.Add(row.At(i));
-            m_itemInputs.insert(item.counter, digest.Value());
-            const qint64 counter = item.counter;
-            read.insert(counter, std::move(item));
-        }
-    }
-    m_items.reserve(counters.size());
-    for (const qint64 counter : counters) {
-        const auto found = read.find(counter);
-        if (found == read.end())
-            continue;
-        m_listedItems.push_back(static_cast<int>(m_items.size()));
-        m_items.push_back(std::move(*found));
-    }
-}
-
-const std::vector<int>& Generator::ItemsOf(const QString& category, const QString& subCategory) {
-    if (!m_itemsLoaded)
-        LoadItems();
+Listing& Generator::ListingOf(const QString& category, const QString& subCategory) {
+    if (!m_listingsLoaded)
+        LoadListings();
     const QByteArray key = NoCaseKey(category);
-    const auto& buckets = subCategory.isEmpty() ? m_itemsByCategory : m_itemsBySubCategory;
-    const auto found = buckets.constFind(subCategory.isEmpty() ? key : key + '\0' + NoCaseKey(subCategory));
-    static const std::vector<qint64> none;
-    ReadListedItems(found == buckets.constEnd() ? none : *found);
-    return m_listedItems;
+    auto& buckets = subCategory.isEmpty() ? m_itemsByCategory : m_itemsBySubCategory;
+    const auto found = buckets.find(subCategory.isEmpty() ? key : key + '\0' + NoCaseKey(subCategory));
+    if (found != buckets.end())
+        return *found;
+    // A listing without items, in order as it is; the table of listings
+    // does not grow, so references to its listings stay valid.
+    m_noItems = Listing{{}, true};
+    return m_noItems;
+}
+
+namespace {
+
+// The counters of listed items as a JSON array, which one statement
+// parameter carries whatever their number.
+QString CountersJson(const std::vector<ListedItem>& all, const std::vector<int>& listed) {
+    QString json;
+    json.reserve(static_cast<qsizetype>(listed.size()) * 8 + 2);
+    json += u'[';
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (i > 0)
+            json += u',';
+        json += QString::number(all[static_cast<size_t>(listed[i])].counter);
+    }
+    json += u']';
+    return json;
+}
+
+} // namespace
+
+const std::vector<int>& Generator::Ordered(Listing& listing) {
+    if (!listing.ordered) {
+        std::vector<int> ordered;
+        ordered.reserve(listing.items.size());
+        store::Cursor rows(m_db, store::ItemsListed(QStringLiteral("[Counter]"),
+                                                    CountersJson(m_listed, listing.items), m_sortField));
+        while (rows.Next())
+            ordered.push_back(m_listedIndex.value(rows.Current().At(0).toLongLong()));
+        listing.items = std::move(ordered);
+        listing.ordered = true;
+    }
+    return listing.items;
+}
+
+void Generator::ReadListedItems(Listing& listing) {
+    m_items.clear();
+    m_itemListed.clear();
+    m_itemOptions.clear();
+    const QString counters = CountersJson(m_listed, listing.items);
+    {
+        ItemReader reader;
+        store::Cursor rows(m_db,
+                           store::ItemsListed(m_itemColumns.isEmpty() ? QStringLiteral("*") : m_itemColumns,
+                                              counters, m_sortField));
+        while (rows.Next()) {
+            ItemRow item = reader.Read(rows.Current());
+            m_itemListed.push_back(m_listedIndex.value(item.counter));
+            m_items.push_back(std::move(item));
+        }
+    }
+    listing.items = m_itemListed;
+    listing.ordered = true;
+    // Their option rows, in stored order. Columns by position: the statement names them.
+    store::Cursor rows(m_db, store::OptionsOfItemsListed(counters));
+    while (rows.Next()) {
+        const store::Row& row = rows.Current();
+        const auto text = [&](int i) {
+            return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
+        };
+        const QVariant& difference = row.At(3);
+        const qint64 itemId = row.At(0).toLongLong();
+        m_itemOptions[itemId].push_back(
+            {itemId, text(1), text(2),
+             store::IsNullValue(difference)
+                 ? 0.0
+                 : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))
+                                                              : difference.toDouble())});
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -243,34 +306,7 @@ std::vector<SubCategoryRow> Generator::SubCategoriesOf(const CategoryRow& catego
 // ---------------------------------------------------------------------------
 // Options
 
-void Generator::LoadOptions() {
-    m_itemOptions.clear();
-    // Every option row once, in stored order; each item's page picks its own.
-    store::Cursor rows(m_db,
-                       {QStringLiteral("SELECT [Product ID], [Option], [Option Value], [Price Difference] "
-                                       "FROM [options - product] ORDER BY rowid ASC"),
-                        {}});
-    // Columns by position: the statement names them.
-    while (rows.Next()) {
-        const store::Row& row = rows.Current();
-        const auto text = [&](int i) {
-            return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
-        };
-        const QVariant& difference = row.At(3);
-        const qint64 itemId = row.At(0).toLongLong();
-        m_itemOptions[itemId].push_back(
-            {itemId, text(1), text(2),
-             store::IsNullValue(difference)
-                 ? 0.0
-                 : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))
-                                                              : difference.toDouble())});
-    }
-    m_optionsLoaded = true;
-}
-
 std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
-    if (!m_optionsLoaded)
-        LoadOptions();
     const auto found = m_itemOptions.constFind(itemId);
     if (found == m_itemOptions.constEnd())
         return {};

@@ -7,6 +7,8 @@
 #include "ServerItemList.h"
 #include "TextConvert.h"
 
+#include "shell/Log.h"
+
 #include <QFileInfo>
 
 namespace storemill::generate {
@@ -22,8 +24,14 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
 
     const std::vector<SubCategoryRow> subCategories = SubCategoriesOf(category);
     QString data;
+    const QString page = QStringLiteral("cat") + QString::number(category.counter);
+    const QString pagePath = m_storeDirectory + page + m_extension;
+    quint64 inputs = 0;
     if (subCategories.empty()) {
         // Without sub categories the category page lists its items itself.
+        inputs = ListingInputs(category, nullptr, ListingOf(category.name, QString()));
+        if (PassUpToDateListing(category, nullptr, pagePath, QStringLiteral("Category page "), inputs))
+            return;
         data = BuildItemListing(category, nullptr);
         if (m_abort)
             return;
@@ -107,7 +115,6 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                               : m_frontFileName;
     const QString breadcrumb = QStringLiteral("<a href=\"") + front + QStringLiteral("\">") + r.storeName +
                                QStringLiteral("</a>: <B>") + category.name + QStringLiteral("</B>");
-    const QString page = QStringLiteral("cat") + QString::number(category.counter);
 
     std::vector<std::optional<QString>> values(10);
     values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + category.name +
@@ -129,9 +136,9 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_catPage, values, PageKind::Category);
-    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
-                                       m_storeDirectory + page + m_extension,
-                                       QStringLiteral("Category page "), text, Manifest()));
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), pagePath,
+                                       QStringLiteral("Category page "), text,
+                                       Manifest(inputs, subCategories.empty() ? &m_listingOrder : nullptr)));
 }
 
 // ---------------------------------------------------------------------------
@@ -147,6 +154,11 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
                                                    QString::number(subCategory.counter) +
                                                    QStringLiteral(" of category ") + category.name +
                                                    QStringLiteral(" has no name)"));
+    const QString page = QStringLiteral("subcat") + QString::number(subCategory.counter);
+    const QString pagePath = m_storeDirectory + page + m_extension;
+    const quint64 inputs = ListingInputs(category, &subCategory, ListingOf(category.name, subCategory.name));
+    if (PassUpToDateListing(category, &subCategory, pagePath, QStringLiteral("Sub category page "), inputs))
+        return;
     const QString data = BuildItemListing(category, &subCategory);
     if (m_abort)
         return;
@@ -164,7 +176,6 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
                      QStringLiteral("</a>: <a href=\"cat") + QString::number(category.counter) + m_extension +
                      QStringLiteral("\">") + category.name.trimmed() + QStringLiteral("</a>: <B>") +
                      subCategory.name + QStringLiteral("</B>");
-    const QString page = QStringLiteral("subcat") + QString::number(subCategory.counter);
 
     std::vector<std::optional<QString>> values(10);
     values[0] = m_metaBlock + QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") +
@@ -187,9 +198,9 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
     if (r.orderUseCookies)
         values[7] = page + m_extension;
     const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
-    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"),
-                                       m_storeDirectory + page + m_extension,
-                                       QStringLiteral("Sub category page "), text, Manifest()));
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), pagePath,
+                                       QStringLiteral("Sub category page "), text,
+                                       Manifest(inputs, &m_listingOrder)));
 }
 
 // ---------------------------------------------------------------------------
@@ -207,15 +218,19 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
 
     QString listing =
         QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
-    const std::vector<int>& listed = ItemsOf(category.name, subName);
-    for (size_t position = 0; position < listed.size(); ++position) {
+    ReadListedItems(ListingOf(category.name, subName));
+    const std::vector<int>& listed = m_itemListed;
+    m_listingOrder.clear();
+    for (const ItemRow& item : m_items)
+        m_listingOrder.push_back(item.counter);
+    for (size_t position = 0; position < m_items.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.
         if (m_abort)
             break;
         if (position % kListingImagesAhead == 0)
-            MakeListingImages(listed, position);
-        const ItemRow& item = m_items[static_cast<size_t>(listed[position])];
+            MakeListingImages(position);
+        const ItemRow& item = m_items[position];
         const QString counter = QString::number(item.counter);
         const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 
@@ -230,7 +245,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                                        : QStringLiteral("<img src=\"images/sm-item")) +
                        counter + QStringLiteral(".jpg\" BORDER=\"0\" ALIGN=\"RIGHT\" HSPACE=\"5\" alt=\"") +
                        PlainAttributeText(item.name) + QStringLiteral("\" loading=\"lazy\"");
-            const QString thumbnail = ItemImagePath(item, true);
+            const QString thumbnail = ItemImagePath(item.counter, true);
             std::optional<imaging::Size> size;
             if (item.imageChanged || m_madeImages.contains(thumbnail) || !QFileInfo(thumbnail).isFile())
                 size =
@@ -259,17 +274,20 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         listing += QStringLiteral("</B></FONT></TD></TR><TR>");
 
         const std::vector<ItemOption> options = OptionsOf(item.counter);
-        if (m_collectItemList && !m_itemListLines.count(item.counter)) {
-            std::vector<ItemListOption> listed;
+        if (m_collectItemList && !m_itemListDone.contains(item.counter)) {
+            std::vector<ItemListOption> values;
             for (const ItemOption& option : options) {
                 for (const OptionRow& row : option.rows)
-                    listed.push_back({option.name, row.value, row.priceDifference});
+                    values.push_back({option.name, row.value, row.priceDifference});
             }
-            m_itemListLines.emplace(
+            m_itemListLines.insert_or_assign(
                 item.counter,
                 ServerItemListLine(item.counter, item.name, item.catalogNumber,
                                    subName.isEmpty() ? category.name : category.name + u',' + subName,
-                                   item.weight, item.price, listed));
+                                   item.weight, item.price, values)
+                    .toUtf8());
+            m_itemListDone.insert(item.counter);
+            m_itemListBuilt = true;
         }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
         if (r.orderEnabled) {
@@ -297,7 +315,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             }
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
-        GenerateItemPage(category, subCategory, item, options);
+        GenerateItemPage(category, subCategory, item, m_listed[static_cast<size_t>(listed[position])],
+                         options);
     }
     listing += kCrLf + QStringLiteral("</TABLE>") +
                QStringLiteral(
@@ -306,6 +325,122 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                kCrLf + FooterBadgeLink(PageKind::SubCategory) + QStringLiteral("</TD></TR></TABLE>");
     m_madeImages.clear();
     return listing;
+}
+
+// ---------------------------------------------------------------------------
+// Listings the manifest vouches for
+
+bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                    const QString& pagePath, const QString& kind, quint64 inputs) {
+    const RunPreferences& r = m_prefs;
+    if (!m_manifestOn || r.forceItemPageUpdate || m_abort)
+        return false;
+    const QString subName = subCategory ? subCategory->name : QString();
+    Listing& listing = ListingOf(category.name, subName);
+    if (!m_manifest.Vouches(pagePath, inputs))
+        return false;
+    // The same items as when the page was written, so in the same order.
+    std::vector<int> listed;
+    listed.reserve(listing.items.size());
+    for (const qint64 counter : m_manifest.OrderOf(pagePath)) {
+        const auto found = m_listedIndex.constFind(counter);
+        if (found == m_listedIndex.constEnd())
+            return false;
+        listed.push_back(*found);
+    }
+    if (listed.size() != listing.items.size())
+        return false;
+    if (m_collectItemList && !OldItemListRead())
+        return false;
+    QStringList lines; // the listing's log lines, written at once
+    lines.reserve(static_cast<qsizetype>(listed.size()) + 1);
+    for (const int index : listed) {
+        const ListedItem& item = m_listed[static_cast<size_t>(index)];
+        const QString counter = QString::number(item.counter);
+        QString itemPage = m_storeDirectory + QStringLiteral("items/item") + counter + m_extension;
+        // A new photo makes new pictures, whose sizes the pages carry.
+        if (item.imageChanged || !m_manifest.Vouches(itemPage, ItemPageInputs(category, subCategory, item)))
+            return false;
+        if (item.hasPhoto && (!QFileInfo(ItemImagePath(item.counter, false)).isFile() ||
+                              (r.displayThumbnail && !QFileInfo(ItemImagePath(item.counter, true)).isFile())))
+            return false;
+        if (m_collectItemList && !m_itemListDone.contains(item.counter) &&
+            !m_itemListLines.contains(item.counter))
+            return false;
+        lines << PageUpToDateLine(QStringLiteral("Item page "), itemPage);
+    }
+
+    listing.items = listed;
+    listing.ordered = true;
+
+    // What building the listing would have reported, item by item.
+    if (!subName.isEmpty())
+        m_status = QStringLiteral("Generating SubCategory: ") + subName + QStringLiteral("...");
+    ++m_progressCounter;
+    UpdateProgress();
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const ListedItem& item = m_listed[static_cast<size_t>(listed[i])];
+        // A cancelled run stops where a built listing would have stopped.
+        if (m_abort) {
+            lines.resize(static_cast<qsizetype>(i));
+            shell::WriteLogLines(lines, shell::LogLevel::Verbose);
+            return true;
+        }
+        UpdateProgress();
+        m_status = QStringLiteral("Generating Item: ") + item.name + QStringLiteral("...");
+        ++m_progressCounter;
+        CountPage(false);
+        ++m_outcome.pagesFromManifest;
+        if (m_collectItemList)
+            m_itemListDone.insert(item.counter);
+        if (!m_options.preview && item.changed)
+            m_changedDone.push_back(item.counter);
+    }
+    lines << PageUpToDateLine(kind, pagePath);
+    shell::WriteLogLines(lines, shell::LogLevel::Verbose);
+    CountPage(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The server's item list
+
+bool Generator::OldItemListRead() {
+    if (!m_oldItemListRead) {
+        m_oldItemListRead = false;
+        const QString cgiBin = m_storeDirectory + QStringLiteral("cgi-bin/");
+        if (m_manifest.Vouches(ServerItemListPath(cgiBin), kItemListInputs)) {
+            if (std::optional<ItemListFile> file = ReadServerItemListLines(cgiBin)) {
+                // The lines are views of the file's bytes, which stay for the run.
+                m_oldItemList = std::move(file->bytes);
+                // Lines built by this run so far stay.
+                for (auto& [counter, line] : file->lines)
+                    m_itemListLines.try_emplace(counter, std::move(line));
+                m_oldItemListRead = true;
+            }
+        }
+    }
+    return *m_oldItemListRead;
+}
+
+void Generator::WriteItemList() {
+    const QString cgiBin = m_storeDirectory + QStringLiteral("cgi-bin/");
+    // Only the items this run listed; the old list may hold others.
+    bool dropped = false;
+    for (auto it = m_itemListLines.begin(); it != m_itemListLines.end();) {
+        if (m_itemListDone.contains(it->first)) {
+            ++it;
+        } else {
+            it = m_itemListLines.erase(it);
+            dropped = true;
+        }
+    }
+    // Every line as the file has it: nothing to compare.
+    if (m_oldItemListRead.value_or(false) && !m_itemListBuilt && !dropped)
+        return;
+    WriteServerItemListLines(cgiBin, m_itemListLines);
+    if (m_manifestOn)
+        m_manifest.Record(ServerItemListPath(cgiBin), kItemListInputs, 0);
 }
 
 } // namespace storemill::generate

@@ -20,6 +20,7 @@
 #include "store/CatalogDocument.h"
 #include "store/Preferences.h"
 #include "store/Queries.h"
+#include "store/Schema.h"
 #include "store/StoreAddress.h"
 #include "store/TemplateSet.h"
 
@@ -245,7 +246,7 @@ void Generator::RunSteps() {
         const QString cgiBin = m_storeDirectory + QStringLiteral("cgi-bin/");
         if (!RunStep([&] {
                 if (m_outcome.errors == 0)
-                    WriteServerItemListLines(cgiBin, m_itemListLines);
+                    WriteItemList();
                 else
                     WriteServerItemList(m_db, cgiBin);
             }))
@@ -587,26 +588,38 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
 }
 
 void Generator::CountRecords() {
-    auto count = [&](const store::SqlQuery& query) {
+    // What the listings read of an item: every field but the photograph itself,
+    // whose bytes are fetched only when a picture has to be made from it.
+    // The digest of an item covers the same, but the two marks that the run
+    // itself clears.
+    QStringList columns;
+    QStringList digested;
+    for (const QString& column : m_db.ColumnNames(QStringLiteral("products"))) {
+        if (column.compare(u"Photo", Qt::CaseInsensitive) == 0)
+            continue;
+        columns << store::QuoteName(column);
+        if (column.compare(u"changed", Qt::CaseInsensitive) != 0 &&
+            column.compare(u"Image Changed", Qt::CaseInsensitive) != 0)
+            digested << store::QuoteName(column);
+    }
+    columns << QStringLiteral("length([Photo]) AS [Photo Size]");
+    digested << QStringLiteral("length([Photo])");
+    m_itemColumns = columns.join(QStringLiteral(", "));
+    m_digestColumns = digested.join(QStringLiteral(", "));
+    // Each listing reads the option rows of its own items.
+    store::EnsureItemOptionsIndex(m_db);
+
+    const auto count = [&](const store::SqlQuery& query) {
         const std::optional<store::Row> row = m_db.QueryFirst(
             {QStringLiteral("SELECT count(*) AS [n] FROM (") + query.sql + u')', query.params});
         return row ? static_cast<int>(row->Int(QStringLiteral("n"))) : 0;
     };
-    const int items = count(store::EnabledItems(m_sortField));
+    LoadListings();
+    const int items = static_cast<int>(m_listed.size());
     const int subCategories = count(store::EnabledSubCategories());
     m_categories = ReadCategories();
     m_progressTotal = items + subCategories + static_cast<int>(m_categories.size());
     m_progressCounter = 1;
-
-    // What the listings read of an item: every field but the photograph itself,
-    // whose bytes are fetched only when a picture has to be made from it.
-    QStringList columns;
-    for (const QString& column : m_db.ColumnNames(QStringLiteral("products"))) {
-        if (column.compare(u"Photo", Qt::CaseInsensitive) != 0)
-            columns << store::QuoteName(column);
-    }
-    columns << QStringLiteral("length([Photo]) AS [Photo Size]");
-    m_itemColumns = columns.join(QStringLiteral(", "));
 }
 
 void Generator::ReadSkeletons() {
@@ -662,13 +675,18 @@ void Generator::OpenManifest() {
     run.Add(QLocale::system().name());
     const store::Row& record = m_prefsRecord.Record();
     const QStringList names = record.Names();
-    for (int i = 0; i < record.Size(); ++i)
-        run.Add(names[i]).Add(record.At(i));
+    // The forcing mark is not one of them: a run clears it, and while it is
+    // set no page is taken from the manifest.
+    const QString force = store::PrefInfo(store::Pref::PreferencesForceItemPageUpdate).name;
+    for (int i = 0; i < record.Size(); ++i) {
+        if (names[i].compare(force, Qt::CaseInsensitive) != 0)
+            run.Add(names[i]).Add(record.At(i));
+    }
     for (const PageTemplate* skeleton : {&m_indexPage, &m_catPage, &m_subcatPage, &m_itemPage})
         run.Add(skeleton->Text());
-    for (const QString* piece :
-         {&m_themeDirectory, &m_storeDirectory, &m_extension, &m_catalogBaseUrl, &m_orderActionUrl,
-          &m_metaBlock, &m_fullSearchForm, &m_navFront, &m_navRoot, &m_navItem, &m_outcome.compactSearchForm})
+    for (const QString* piece : {&m_sortField, &m_themeDirectory, &m_storeDirectory, &m_extension,
+                                 &m_catalogBaseUrl, &m_orderActionUrl, &m_metaBlock, &m_fullSearchForm,
+                                 &m_navFront, &m_navRoot, &m_navItem, &m_outcome.compactSearchForm})
         run.Add(*piece);
     run.Add(static_cast<qint64>(m_scriptServed));
     m_runInputs = run.Value();
@@ -681,19 +699,42 @@ void Generator::OpenManifest() {
 }
 
 quint64 Generator::ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
-                                  const ItemRow& item, const std::vector<ItemOption>& options) const {
+                                  const ListedItem& item) const {
     InputDigest digest(m_runInputs);
     digest.Add(category.counter).Add(category.name);
     if (subCategory)
         digest.Add(subCategory->counter).Add(subCategory->name);
     else
         digest.Add(qint64{-1});
-    digest.Add(static_cast<qint64>(m_itemInputs.value(item.counter)));
-    for (const ItemOption& option : options) {
-        digest.Add(option.name).Add(static_cast<qint64>(option.rows.size()));
-        for (const OptionRow& row : option.rows)
-            digest.Add(row.option).Add(row.value).Add(row.priceDifference);
+    digest.Add(static_cast<qint64>(item.digest)).Add(static_cast<qint64>(item.optionsDigest));
+    return digest.Value();
+}
+
+quint64 Generator::ListingInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                 const Listing& listing) const {
+    InputDigest digest(m_runInputs);
+    const auto add = [&](const auto& row) {
+        digest.Add(row.counter).Add(row.name).Add(row.description);
+        digest.Add(row.welcome ? *row.welcome : QString()).Add(static_cast<qint64>(row.welcome.has_value()));
+        digest.Add(static_cast<qint64>(row.labelAsNew));
+    };
+    add(category);
+    if (subCategory)
+        add(*subCategory);
+    else
+        digest.Add(qint64{-1});
+    // The items, in any order: their fields (the sort field among them)
+    // decide the order in which the listing shows them.
+    quint64 items = 0;
+    for (const int index : listing.items) {
+        const ListedItem& item = m_listed[static_cast<size_t>(index)];
+        items += InputDigest()
+                     .Add(item.counter)
+                     .Add(static_cast<qint64>(item.digest))
+                     .Add(static_cast<qint64>(item.optionsDigest))
+                     .Value();
     }
+    digest.Add(static_cast<qint64>(listing.items.size())).Add(static_cast<qint64>(items));
     return digest.Value();
 }
 

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -141,11 +142,34 @@ using store::ItemRow;
 using store::OptionRow;
 using store::SubCategoryRow;
 
+// An enabled item as the run knows it before it reads the item itself.
+struct ListedItem {
+    qint64 counter = 0;
+    quint64 digest = 0;        // of every stored field but the photo's bytes and the two marks
+    quint64 optionsDigest = 0; // of its option rows, in stored order
+    QString name;
+    bool hasPhoto = false;
+    bool changed = false;
+    bool imageChanged = false;
+};
+
+// The items of one listing (a category's or a sub category's): indexes of
+// the run's items, in listing order once the listing was built or passed
+// over, or put in order.
+struct Listing {
+    std::vector<int> items;
+    bool ordered = false;
+};
+
 // One option of an item with its values, in the order the item page shows them.
 struct ItemOption {
     QString name;
     std::vector<OptionRow> rows;
 };
+
+// The manifest's inputs of the server's item list: it is vouched for as the
+// file the last run wrote.
+inline constexpr quint64 kItemListInputs = 1;
 
 // The comment block every generated page starts with.
 const QString& PageBannerText();
@@ -213,9 +237,9 @@ private:
     void FlushItemFlags();
     // The manifest: opened once the run's inputs are known, saved at its end.
     void OpenManifest();
-    ManifestUse Manifest(quint64 inputs = 0) { return {m_manifestOn ? &m_manifest : nullptr, inputs}; }
-    quint64 ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
-                           const ItemRow& item, const std::vector<ItemOption>& options) const;
+    ManifestUse Manifest(quint64 inputs = 0, const std::vector<qint64>* order = nullptr) {
+        return {m_manifestOn ? &m_manifest : nullptr, inputs, order};
+    }
 
     // Page builders.
     void BuildSearchForms();
@@ -226,7 +250,7 @@ private:
     void GenerateSubCategoryPage(const CategoryRow& category, const SubCategoryRow& subCategory);
     QString BuildItemListing(const CategoryRow& category, const SubCategoryRow* subCategory);
     void GenerateItemPage(const CategoryRow& category, const SubCategoryRow* subCategory, const ItemRow& item,
-                          const std::vector<ItemOption>& options);
+                          const ListedItem& listed, const std::vector<ItemOption>& options);
     QString BuildAddToCartForm(bool itemPage, const QString& categoryName, const QString& subCategoryName,
                                const ItemRow& item) const;
     void RemoveStalePages();
@@ -266,27 +290,46 @@ private:
     std::vector<CategoryRow> ReadCategories(); // the enabled ones, in store front order
     std::vector<SubCategoryRow> SubCategoriesOf(const CategoryRow& category); // enabled, in page order
     std::vector<ItemOption> OptionsOf(qint64 itemId);
-    void LoadOptions();
-    void LoadItems();
+    // Which enabled item goes into which listing, with the digests of its
+    // fields and options, read once per run without the items' texts.
+    void LoadListings();
     // The enabled items of a category (subCategory empty) or of one of its sub
-    // categories, in listing order: indexes into m_items, which holds just
-    // these items until the next call.
-    const std::vector<int>& ItemsOf(const QString& category, const QString& subCategory);
-    void ReadListedItems(const std::vector<qint64>& counters);
+    // categories: indexes into m_listed, in listing order once Ordered.
+    Listing& ListingOf(const QString& category, const QString& subCategory);
+    const std::vector<int>& Ordered(Listing& listing);
+    // Reads the listed items in full and in listing order, with their
+    // options, into m_items (m_itemListed[i] is the index in m_listed of
+    // m_items[i]); the listing is in order afterwards.
+    void ReadListedItems(Listing& listing);
     const QByteArray& PhotoOf(qint64 itemId);
+    // The digest of everything a listing page shows, and of an item page's.
+    quint64 ListingInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
+                          const Listing& listing) const;
+    quint64 ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
+                           const ListedItem& item) const;
+    // When the manifest vouches for a listing page and for the page of every
+    // item on it, and their pictures are there, the listing is passed over
+    // as the builders would find it: the same progress, log lines and counts,
+    // nothing read, built or written. False when anything has to be built.
+    bool PassUpToDateListing(const CategoryRow& category, const SubCategoryRow* subCategory,
+                             const QString& pagePath, const QString& kind, quint64 inputs);
+    // The server's item list of the last run, when the manifest vouches for
+    // its file: read into m_itemListLines once.
+    bool OldItemListRead();
+    void WriteItemList();
     // Makes the item page image when its photo changed or it is missing: the
     // size it was written at, or none when the file was left as it was.
     std::optional<imaging::Size> UpdateItemImage(const ItemRow& item);
     imaging::Size WriteItemImage(const ItemRow& item, const QString& path,
                                  const std::optional<imaging::Size>& limit, int qualityFactor);
     // Makes ahead, on a few threads, the item page images and thumbnails that
-    // the listing will ask for from the items at listed[first..], a few at a
-    // time, each photo decoded once for both; WriteItemImage takes them up.
-    void MakeListingImages(const std::vector<int>& listed, size_t first);
+    // the listing will ask for from m_items[first..], a few at a time, each
+    // photo decoded once for both; WriteItemImage takes them up.
+    void MakeListingImages(size_t first);
     // Enough photos to keep every worker busy, few enough to hold in memory.
     static constexpr size_t kListingImagesAhead = 8;
     // The path of an item page image, or of its thumbnail.
-    QString ItemImagePath(const ItemRow& item, bool thumbnail) const;
+    QString ItemImagePath(qint64 counter, bool thumbnail) const;
     // The size attributes of a store picture: its size as just written, else as read from the file.
     QString PictureSize(const QString& path, const std::optional<imaging::Size>& written) const;
 
@@ -302,7 +345,6 @@ private:
     bool m_endRun = false; // the run ends at once (No to the error question, a missing script source)
     // The server's item list, collected while the items are listed (counter -> line).
     bool m_collectItemList = false;
-    std::map<qint64, QString> m_itemListLines;
 
     // Run-wide values.
     RunPreferences m_prefs;
@@ -338,16 +380,26 @@ private:
     QElapsedTimer m_eventClock; // when pending events were last processed
 
     std::vector<CategoryRow> m_categories;
-    QString m_itemColumns; // every [products] column but the photo, and its size
-    bool m_itemsLoaded = false;
-    std::vector<ItemRow> m_items;        // the items of the listing being built, in listing order
-    std::vector<int> m_listedItems;      // their indexes
-    QHash<qint64, quint64> m_itemInputs; // digest of each of their stored fields but the marks
-    // The counters of every listing's items, in listing order.
-    QHash<QByteArray, std::vector<qint64>> m_itemsByCategory;
-    QHash<QByteArray, std::vector<qint64>> m_itemsBySubCategory;
-    bool m_optionsLoaded = false;
-    QHash<qint64, std::vector<OptionRow>> m_itemOptions;
+    QString m_itemColumns;   // every [products] column but the photo, and its size
+    QString m_digestColumns; // the same, as the arguments of the digest function
+    bool m_listingsLoaded = false;
+    std::vector<ListedItem> m_listed; // every enabled item, in listing order
+    QHash<qint64, int> m_listedIndex; // counter -> index in m_listed
+    // Every listing's items (see Listing), by the key of its names.
+    QHash<QByteArray, Listing> m_itemsByCategory;
+    QHash<QByteArray, Listing> m_itemsBySubCategory;
+    Listing m_noItems;
+    std::vector<qint64> m_listingOrder; // the counters of the listing just built, in its order
+    std::vector<ItemRow> m_items;       // the items of the listing being built, in listing order
+    std::vector<int> m_itemListed;      // the index in m_listed of each
+    QHash<qint64, std::vector<OptionRow>> m_itemOptions; // their option rows, in stored order
+    // The server's item list, counter -> line; m_itemListDone holds the
+    // items this run listed (the first listing of an item writes its line).
+    std::map<qint64, QByteArray> m_itemListLines;
+    QSet<qint64> m_itemListDone;
+    std::optional<bool> m_oldItemListRead;
+    QByteArray m_oldItemList;     // the old list's file, which its lines in m_itemListLines view
+    bool m_itemListBuilt = false; // a listing built some of the lines afresh
     qint64 m_photoItem = -1;
     // Store images made ahead by MakeListingImages, by path, until taken.
     std::map<QString, imaging::Result<imaging::Size>> m_madeImages;

@@ -39,26 +39,26 @@ QString Generator::PictureSize(const QString& path, const std::optional<imaging:
     return QString();
 }
 
-QString Generator::ItemImagePath(const ItemRow& item, bool thumbnail) const {
+QString Generator::ItemImagePath(qint64 counter, bool thumbnail) const {
     return m_imagesDirectory + (thumbnail ? QStringLiteral("sm-item") : QStringLiteral("item")) +
-           QString::number(item.counter) + QStringLiteral(".jpg");
+           QString::number(counter) + QStringLiteral(".jpg");
 }
 
-void Generator::MakeListingImages(const std::vector<int>& listed, size_t first) {
+void Generator::MakeListingImages(size_t first) {
     const RunPreferences& r = m_prefs;
     m_madeImages.clear();
     std::vector<imaging::WebJpegJob> jobs;
-    for (size_t i = first; i < std::min(listed.size(), first + kListingImagesAhead); ++i) {
-        const ItemRow& item = m_items[static_cast<size_t>(listed[i])];
+    for (size_t i = first; i < std::min(m_items.size(), first + kListingImagesAhead); ++i) {
+        const ItemRow& item = m_items[i];
         if (item.photoSize <= 0)
             continue;
         // The same tests as the listing and the item page make below.
         std::vector<imaging::WebJpegOutput> outputs;
-        const QString thumbnail = ItemImagePath(item, true);
+        const QString thumbnail = ItemImagePath(item.counter, true);
         if (r.displayThumbnail && (item.imageChanged || !QFileInfo(thumbnail).isFile()))
             outputs.push_back({imaging::Size{r.thumbnailMaxWidth, r.thumbnailMaxHeight},
                                imaging::kThumbnailQualityFactor, thumbnail});
-        const QString image = ItemImagePath(item, false);
+        const QString image = ItemImagePath(item.counter, false);
         if (item.imageChanged || !QFileInfo(image).isFile())
             outputs.push_back({r.resampleItemImages
                                    ? std::optional(imaging::Size{r.imageMaxWidth, r.imageMaxHeight})
@@ -79,7 +79,7 @@ void Generator::MakeListingImages(const std::vector<int>& listed, size_t first) 
 std::optional<imaging::Size> Generator::UpdateItemImage(const ItemRow& item) {
     const RunPreferences& r = m_prefs;
     const QString counter = QString::number(item.counter);
-    const QString image = ItemImagePath(item, false);
+    const QString image = ItemImagePath(item.counter, false);
     if (!item.imageChanged && !m_madeImages.contains(image) && QFileInfo(image).isFile())
         return std::nullopt;
     std::optional<imaging::Size> limit;
@@ -101,7 +101,8 @@ std::optional<imaging::Size> Generator::UpdateItemImage(const ItemRow& item) {
 // Item page
 
 void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryRow* subCategory,
-                                 const ItemRow& item, const std::vector<ItemOption>& options) {
+                                 const ItemRow& item, const ListedItem& listed,
+                                 const std::vector<ItemOption>& options) {
     const RunPreferences& r = m_prefs;
     if (m_abort)
         return;
@@ -115,8 +116,10 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     // A page made from the same inputs into a file nobody touched since is
     // not built again.
     const QString pagePath = m_storeDirectory + QStringLiteral("items/item") + counter + m_extension;
-    const quint64 inputs = ItemPageInputs(category, subCategory, item, options);
-    if (!r.forceItemPageUpdate && m_manifestOn && m_manifest.Vouches(pagePath, inputs)) {
+    const quint64 inputs = ItemPageInputs(category, subCategory, listed);
+    // A new photo makes a new picture, whose size the page carries.
+    if (!r.forceItemPageUpdate && !item.imageChanged && m_manifestOn &&
+        m_manifest.Vouches(pagePath, inputs)) {
         if (item.photoSize > 0)
             UpdateItemImage(item);
         LogPageUpToDate(QStringLiteral("Item page "), pagePath);

@@ -225,8 +225,12 @@ bool PageHolds(const QString& pagePath, const QByteArray& text) {
 
 } // namespace
 
+QString PageUpToDateLine(const QString& kind, const QString& pagePath) {
+    return kind + pagePath + QStringLiteral(" is up-to-date...");
+}
+
 void LogPageUpToDate(const QString& kind, const QString& pagePath) {
-    shell::WriteLog(kind + pagePath + QStringLiteral(" is up-to-date..."), shell::LogLevel::Verbose);
+    shell::WriteLog(PageUpToDateLine(kind, pagePath), shell::LogLevel::Verbose);
 }
 
 bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
@@ -243,7 +247,7 @@ bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, co
         WriteThroughTemporary(pagePath, text, kCrLf);
     }
     if (manifest.manifest)
-        manifest.manifest->Record(pagePath, manifest.inputs, content);
+        manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
     return !same;
 }
 
@@ -252,7 +256,7 @@ bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, 
     const quint64 content = manifest.manifest ? DigestOf(text) : 0;
     if (manifest.manifest && manifest.manifest->Holds(pagePath, content, text.size() + 2)) {
         LogPageUpToDate(kind, pagePath);
-        manifest.manifest->Record(pagePath, manifest.inputs, content);
+        manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
         return false;
     }
     WriteWhole(tempPath, text, kCrLf);
@@ -270,7 +274,7 @@ bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, 
         written = true;
     }
     if (manifest.manifest)
-        manifest.manifest->Record(pagePath, manifest.inputs, content);
+        manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
     return written;
 }
 

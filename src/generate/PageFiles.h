@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <vector>
 
 // Files of the generated store: how pages are written so that a page whose
 // text did not change keeps its file (its date tells the publisher what to
@@ -65,9 +66,11 @@ void RemoveFile(const QString& path);
 struct ManifestUse {
     PageManifest* manifest = nullptr;
     quint64 inputs = 0;
+    const std::vector<qint64>* order = nullptr; // a listing page's items, in its order
 };
 
-// The verbose line of a page found up-to-date.
+// The verbose line of a page found up-to-date, and logging it.
+QString PageUpToDateLine(const QString& kind, const QString& pagePath);
 void LogPageUpToDate(const QString& kind, const QString& pagePath);
 
 // The two page-write rules. text is the page without its final CR LF, which

@@ -121,32 +121,49 @@ void Generator::WriteSiteMap() {
                         shell::LogLevel::Terse);
         RemoveFile(sitemapPath);
     } else {
-        QStringList pages{m_webAddress + m_frontFileName};
-        QSet<qint64> itemsListed;
-        const auto addItems = [&](const QString& category, const QString& subCategory) {
-            for (const int index : ItemsOf(category, subCategory)) {
-                const qint64 counter = m_items[static_cast<size_t>(index)].counter;
-                if (!itemsListed.contains(counter)) {
-                    itemsListed.insert(counter);
-                    pages << m_webAddress + QStringLiteral("items/item") + QString::number(counter) +
-                                 m_extension;
-                }
-            }
+        // The pages it lists, in order: the manifest may vouch for the file
+        // made from the same list.
+        struct Listed {
+            QString page;           // a category or sub category page
+            std::vector<int> items; // the items its listing shows
+        };
+        std::vector<Listed> listings;
+        InputDigest inputs(m_runInputs);
+        const auto add = [&](const QString& prefix, qint64 counter, std::vector<int> items) {
+            inputs.Add(prefix).Add(counter).Add(static_cast<qint64>(items.size()));
+            for (const int index : items)
+                inputs.Add(m_listed[static_cast<size_t>(index)].counter);
+            listings.push_back({prefix + QString::number(counter) + m_extension, std::move(items)});
         };
         for (const CategoryRow& category : m_categories) {
-            pages << m_webAddress + QStringLiteral("cat") + QString::number(category.counter) + m_extension;
             const std::vector<SubCategoryRow> subCategories = SubCategoriesOf(category);
-            if (subCategories.empty())
-                addItems(category.name, QString());
+            add(QStringLiteral("cat"), category.counter,
+                subCategories.empty() ? Ordered(ListingOf(category.name, QString())) : std::vector<int>());
             for (const SubCategoryRow& subCategory : subCategories) {
-                if (subCategory.name.isEmpty())
-                    continue; // its page is never written
-                pages << m_webAddress + QStringLiteral("subcat") + QString::number(subCategory.counter) +
-                             m_extension;
-                addItems(category.name, subCategory.name);
+                if (!subCategory.name.isEmpty()) // else its page is never written
+                    add(QStringLiteral("subcat"), subCategory.counter,
+                        Ordered(ListingOf(category.name, subCategory.name)));
             }
         }
-        WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), SitemapXml(pages).toUtf8());
+        if (m_manifestOn && m_manifest.Vouches(sitemapPath, inputs.Value())) {
+            LogPageUpToDate(QStringLiteral("Site map "), sitemapPath);
+        } else {
+            QStringList pages{m_webAddress + m_frontFileName};
+            QSet<qint64> itemsListed;
+            for (const Listed& listing : listings) {
+                pages << m_webAddress + listing.page;
+                for (const int index : listing.items) {
+                    const qint64 counter = m_listed[static_cast<size_t>(index)].counter;
+                    if (!itemsListed.contains(counter)) {
+                        itemsListed.insert(counter);
+                        pages << m_webAddress + QStringLiteral("items/item") + QString::number(counter) +
+                                     m_extension;
+                    }
+                }
+            }
+            WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), SitemapXml(pages).toUtf8(),
+                                       false, Manifest(inputs.Value()));
+        }
     }
     const QString sitemapUrl =
         m_webAddress.isEmpty() ? QString() : m_webAddress + QStringLiteral("sitemap.xml");

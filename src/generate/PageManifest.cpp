@@ -12,7 +12,7 @@ namespace storemill::generate {
 
 namespace {
 
-const QByteArray kHeading = QByteArrayLiteral("storemill page manifest 1\n");
+const QByteArray kHeading = QByteArrayLiteral("storemill page manifest 2\n");
 const QByteArray kEnd = QByteArrayLiteral("end ");
 
 constexpr quint64 kK0 = 0xa0761d6478bd642full;
@@ -138,17 +138,17 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
         const qsizetype lineEnd = bytes.indexOf('\n', at);
         const QByteArrayView line = QByteArrayView(bytes).sliced(at, lineEnd - at);
         at = lineEnd + 1;
-        // inputs content size modified changed inode path
-        QByteArrayView fields[7];
+        // inputs content size modified changed inode order path
+        QByteArrayView fields[8];
         qsizetype from = 0;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const qsizetype space = line.indexOf(' ', from);
             if (space < 0)
                 return;
             fields[i] = line.sliced(from, space - from);
             from = space + 1;
         }
-        fields[6] = line.sliced(from);
+        fields[7] = line.sliced(from);
         Entry entry;
         bool ok[6] = {};
         entry.inputs = fields[0].toULongLong(&ok[0], 16);
@@ -161,9 +161,17 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
             if (!fine)
                 return;
         }
-        if (fields[6].isEmpty())
+        if (fields[6] != "-") {
+            for (const QByteArrayView counter : QByteArrayView(fields[6]).toByteArray().split(',')) {
+                bool fine = false;
+                entry.order.push_back(counter.toLongLong(&fine));
+                if (!fine)
+                    return;
+            }
+        }
+        if (fields[7].isEmpty())
             return;
-        entries.insert(QString::fromUtf8(fields[6]), entry);
+        entries.insert(QString::fromUtf8(fields[7]), std::move(entry));
     }
     if (entries.size() != count)
         return;
@@ -194,7 +202,14 @@ bool PageManifest::Holds(const QString& pagePath, quint64 content, qint64 size) 
     return entry && entry->content == content && entry->size == size;
 }
 
-void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content) {
+const std::vector<qint64>& PageManifest::OrderOf(const QString& pagePath) const {
+    static const std::vector<qint64> none;
+    const auto found = m_entries.constFind(Key(pagePath));
+    return found == m_entries.constEnd() ? none : found->order;
+}
+
+void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
+                          const std::vector<qint64>* order) {
     const QString key = Key(pagePath);
     const std::optional<FileStamp> stamp = StampOf(pagePath);
     if (!stamp) {
@@ -209,10 +224,14 @@ void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 conte
     entry.modified = stamp->modified;
     entry.changed = stamp->changed;
     entry.inode = stamp->inode;
+    if (order)
+        entry.order = *order;
+    else
+        entry.order.clear();
     entry.seen = true;
     m_dirty |= before.inputs != entry.inputs || before.content != entry.content ||
                before.size != entry.size || before.modified != entry.modified ||
-               before.changed != entry.changed || before.inode != entry.inode;
+               before.changed != entry.changed || before.inode != entry.inode || before.order != entry.order;
 }
 
 void PageManifest::Touch(const QString& pagePath) {
@@ -242,7 +261,17 @@ void PageManifest::Save(bool completedRun) {
         const Entry& e = it.value();
         bytes += Hex(e.inputs) + ' ' + Hex(e.content) + ' ' + QByteArray::number(e.size) + ' ' +
                  QByteArray::number(e.modified) + ' ' + QByteArray::number(e.changed) + ' ' +
-                 QByteArray::number(e.inode) + ' ' + it.key().toUtf8() + '\n';
+                 QByteArray::number(e.inode) + ' ';
+        if (e.order.empty()) {
+            bytes += '-';
+        } else {
+            for (size_t i = 0; i < e.order.size(); ++i) {
+                if (i > 0)
+                    bytes += ',';
+                bytes += QByteArray::number(e.order[i]);
+            }
+        }
+        bytes += ' ' + it.key().toUtf8() + '\n';
     }
     bytes += kEnd + QByteArray::number(m_entries.size()) + ' ' + Hex(DigestOf(bytes)) + '\n';
     try {

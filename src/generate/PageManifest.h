@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 // What each page of the store was last made from and what its file held, kept
 // between runs so that a run need not build again a page whose inputs did not
 // change and whose file nobody touched since.
@@ -48,8 +50,12 @@ public:
     // size included), whatever it was made from.
     bool Holds(const QString& pagePath, quint64 content, qint64 size);
     // Records the page file as it is now on disk: made from inputs (0 when
-    // not tracked), holding content.
-    void Record(const QString& pagePath, quint64 inputs, quint64 content);
+    // not tracked), holding content; order is the items a listing page
+    // lists, in its order (none for other pages).
+    void Record(const QString& pagePath, quint64 inputs, quint64 content,
+                const std::vector<qint64>* order = nullptr);
+    // The items of a listing page as recorded with it, in its order.
+    const std::vector<qint64>& OrderOf(const QString& pagePath) const;
     // Keeps an entry of a page the run saw without recording it again.
     void Touch(const QString& pagePath);
 
@@ -68,6 +74,7 @@ private:
         qint64 modified = 0; // nanoseconds
         qint64 changed = 0;  // status change, nanoseconds
         quint64 inode = 0;
+        std::vector<qint64> order;
         bool seen = false;
     };
     QString Key(const QString& pagePath) const;

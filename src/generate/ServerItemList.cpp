@@ -78,7 +78,7 @@ ItemsByCategory ReadEnabledItems(store::Database& db) {
 // the whole category's.
 void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString& category,
                     const QString& subCategory, const ItemOptions& options,
-                    std::map<qint64, QString>& lines) {
+                    std::map<qint64, QByteArray>& lines) {
     static const std::vector<ItemListOption> none;
     const QString categoryText = subCategory.isEmpty() ? category : category + u',' + subCategory;
     const QByteArray subCategoryKey = NoCaseKey(subCategory);
@@ -88,7 +88,8 @@ void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString
         const auto found = options.find(item.counter);
         lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber,
                                                        categoryText, item.weight, item.price,
-                                                       found == options.end() ? none : found->second));
+                                                       found == options.end() ? none : found->second)
+                                        .toUtf8());
     }
 }
 
@@ -101,7 +102,7 @@ void WriteServerItemList(store::Database& db, const QString& cgiBinDirectory) {
     const ItemOptions options = ReadAllItemOptions(db);
     const auto items = ReadEnabledItems(db);
     const std::vector<ItemSummary> none;
-    std::map<qint64, QString> lines;
+    std::map<qint64, QByteArray> lines;
     for (const store::Row& category : db.Query(store::EnabledCategories(false))) {
         const QString categoryName = category.Text(QStringLiteral("Category"));
         const auto found = items.constFind(NoCaseKey(categoryName));
@@ -142,17 +143,48 @@ QString ServerItemListLine(qint64 counter, const QString& name, const QString& c
     return line;
 }
 
-void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines) {
+QString ServerItemListPath(const QString& cgiBinDirectory) {
+    return QDir(cgiBinDirectory).filePath(kItemListFile);
+}
+
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines) {
     QByteArray bytes;
+    qsizetype size = 0;
     for (const auto& [counter, line] : lines)
-        bytes += line.toUtf8() + '\n';
+        size += line.size() + 1;
+    bytes.reserve(size);
+    for (const auto& [counter, line] : lines)
+        bytes += line + '\n';
     // An unchanged list keeps its file, so that publishing does not send it again.
-    const QString path = QDir(cgiBinDirectory).filePath(kItemListFile);
+    const QString path = ServerItemListPath(cgiBinDirectory);
     QFile existing(path);
     if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
         return;
     existing.close();
     WriteScriptFile(path, bytes);
+}
+
+std::optional<ItemListFile> ReadServerItemListLines(const QString& cgiBinDirectory) {
+    QFile file(ServerItemListPath(cgiBinDirectory));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ItemListFile list;
+    list.bytes = file.readAll();
+    const QByteArray& bytes = list.bytes;
+    if (file.error() != QFileDevice::NoError || (!bytes.isEmpty() && !bytes.endsWith('\n')))
+        return std::nullopt;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        const QByteArrayView line = QByteArrayView(bytes).sliced(at, end - at);
+        at = end + 1;
+        const qsizetype tab = line.indexOf('\t');
+        bool ok = false;
+        const qint64 counter = tab > 0 ? line.first(tab).toLongLong(&ok) : 0;
+        if (!ok || !list.lines.emplace(counter, QByteArray::fromRawData(line.data(), line.size())).second)
+            return std::nullopt;
+    }
+    return list;
 }
 
 } // namespace storemill::generate

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 #include <map>
 #include <vector>
@@ -31,7 +34,16 @@ QString ServerItemListLine(qint64 counter, const QString& name, const QString& c
                            const std::vector<ItemListOption>& options);
 
 // Writes the item list from lines a generation run collected while it listed
-// the items (counter -> line); an unchanged list keeps its file.
-void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QString>& lines);
+// the items (counter -> line, UTF-8); an unchanged list keeps its file.
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines);
+
+// The item list file's path, and its lines as written (none when the file is
+// missing or not an item list).
+QString ServerItemListPath(const QString& cgiBinDirectory);
+struct ItemListFile {
+    QByteArray bytes;                   // the file
+    std::map<qint64, QByteArray> lines; // its lines, each a view of bytes
+};
+std::optional<ItemListFile> ReadServerItemListLines(const QString& cgiBinDirectory);
 
 } // namespace storemill::generate

@@ -6,13 +6,16 @@
 #include "shell/Events.h"
 #include "store/Queries.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace storemill::generate {
 
@@ -36,18 +39,48 @@ std::optional<qint64> NumberPart(const QString& name, qsizetype prefix, qsizetyp
 }
 
 // The names of the files in directory that match prefix + "*" + suffix,
-// letters compared without regard to case, sorted.
-QStringList MatchingFiles(const QString& directory, const QString& prefix, const QString& suffix) {
+// letters compared without regard to case, and whose number part keep
+// refuses, sorted. A store holds a file per item, so names are looked at as
+// bytes and made text only when they are not plain ASCII or must go.
+QStringList FilesToRemove(const QString& directory, const QString& prefix, const QString& suffix,
+                          const std::function<bool(qint64)>& keep) {
     QStringList names;
+    const QByteArray asciiPrefix = prefix.toLatin1();
+    const QByteArray asciiSuffix = suffix.toLatin1();
+    const auto isAscii = [](const QString& text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const bool asciiPattern = isAscii(prefix) && isAscii(suffix);
     std::error_code error;
     std::filesystem::directory_iterator it(QFile::encodeName(directory).toStdString(), error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (!it->is_regular_file(error))
             continue;
-        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+        const std::string& native = it->path().native();
+        const std::string_view file = std::string_view(native).substr(native.rfind('/') + 1);
+        const QByteArrayView bytes(file.data(), static_cast<qsizetype>(file.size()));
+        const bool ascii = std::all_of(file.begin(), file.end(), [](char c) { return (c & 0x80) == 0; });
+        std::optional<qint64> number;
+        if (ascii && asciiPattern) {
+            if (bytes.size() < asciiPrefix.size() + asciiSuffix.size() ||
+                qstrnicmp(bytes.data(), asciiPrefix.constData(), static_cast<size_t>(asciiPrefix.size())) !=
+                    0 ||
+                qstrnicmp(bytes.data() + bytes.size() - asciiSuffix.size(), asciiSuffix.constData(),
+                          static_cast<size_t>(asciiSuffix.size())) != 0)
+                continue;
+            number = NumberPart(QString::fromLatin1(bytes), prefix.size(), suffix.size());
+            if (!number || keep(*number))
+                continue;
+            names << QString::fromLatin1(bytes);
+            continue;
+        }
+        const QString name = QFile::decodeName(bytes.toByteArray());
         if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
-            name.endsWith(suffix, Qt::CaseInsensitive))
-            names << name;
+            name.endsWith(suffix, Qt::CaseInsensitive)) {
+            number = NumberPart(name, prefix.size(), suffix.size());
+            if (number && !keep(*number))
+                names << name;
+        }
     }
     names.sort();
     return names;
@@ -69,29 +102,29 @@ void Generator::RemoveStalePages() {
     m_status = QStringLiteral("Checking for old item pages, please wait...");
     UpdateProgress();
 
-    // Enabled items and whether each has a photograph (the bytes stay in the catalog).
-    store::SqlQuery items = store::EnabledItems(m_sortField);
-    const QString all = QStringLiteral("SELECT *");
-    if (items.sql.startsWith(all, Qt::CaseInsensitive))
-        items.sql =
-            QStringLiteral("SELECT [Counter], length([Photo]) AS [Photo Size]") + items.sql.mid(all.size());
+    // Enabled items and whether each has a photograph.
+    if (!m_listingsLoaded)
+        LoadListings();
     QHash<qint64, bool> hasPhoto;
-    {
-        store::Cursor rows(m_db, items);
-        while (rows.Next())
-            hasPhoto.insert(rows.Current().Int(QStringLiteral("Counter")),
-                            rows.Current().Int(QStringLiteral("Photo Size")) > 0);
-    }
+    hasPhoto.reserve(static_cast<qsizetype>(m_listed.size()));
+    for (const ListedItem& item : m_listed)
+        hasPhoto.insert(item.counter, item.hasPhoto);
 
     // Deletes every file of the pattern whose number part names no record
     // that keeps it; false when the run was aborted meanwhile.
     const auto sweep = [&](const QString& directory, const QString& prefix, const QString& suffix,
                            const std::function<bool(qint64)>& keep) {
-        for (const QString& name : MatchingFiles(directory, prefix, suffix)) {
-            shell::PumpEvents();
-            const std::optional<qint64> number = NumberPart(name, prefix.size(), suffix.size());
-            if (number && !keep(*number))
-                RemoveFile(directory + name);
+        shell::PumpEvents();
+        if (m_abort)
+            return false;
+        QElapsedTimer sincePumped;
+        sincePumped.start();
+        for (const QString& name : FilesToRemove(directory, prefix, suffix, keep)) {
+            if (sincePumped.elapsed() >= 15) {
+                shell::PumpEvents();
+                sincePumped.start();
+            }
+            RemoveFile(directory + name);
             if (m_abort)
                 return false;
         }

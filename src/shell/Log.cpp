@@ -192,16 +192,18 @@ bool IsLogFileName(const QString& fileName) {
     return pattern.match(fileName.toLower()).hasMatch();
 }
 
-bool WriteLog(const QString& message, LogLevel level) {
+bool WriteLogLines(const QStringList& messages, LogLevel level) {
     PumpEventsNowAndThen();
     std::function<void(const QString&)> mirror;
     {
         const std::lock_guard lock(LogMutex());
         mirror = Mirror();
     }
-    if (mirror)
-        mirror(message);
-    if (!LevelPasses(level, Settings().loggingLevel))
+    if (mirror) {
+        for (const QString& message : messages)
+            mirror(message);
+    }
+    if (!LevelPasses(level, Settings().loggingLevel) || messages.isEmpty())
         return true;
 
     const QString& path = App().logFilePath;
@@ -210,8 +212,11 @@ bool WriteLog(const QString& message, LogLevel level) {
     int error = 0;
     {
         const std::lock_guard lock(LogMutex());
-        const QString line = CurrentTimestamp() + QStringLiteral(" - ") + message + QStringLiteral("\r\n");
-        error = AppendToFile(path, line.toUtf8());
+        const QString stamp = CurrentTimestamp() + QStringLiteral(" - ");
+        QString lines;
+        for (const QString& message : messages)
+            lines += stamp + message + QStringLiteral("\r\n");
+        error = AppendToFile(path, lines.toUtf8());
     }
     // Reported outside the lock: the message may wait for another thread that logs.
     if (error != 0) {
@@ -219,6 +224,10 @@ bool WriteLog(const QString& message, LogLevel level) {
         return false;
     }
     return true;
+}
+
+bool WriteLog(const QString& message, LogLevel level) {
+    return WriteLogLines(QStringList{message}, level);
 }
 
 LogSession::LogSession() {

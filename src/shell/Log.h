@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,8 @@ bool IsLogFileName(const QString& fileName);
 // level. Answers false only when a line that should be written could not be;
 // the first such failure for a log file is shown to the merchant, once.
 bool WriteLog(const QString& message, LogLevel level);
+// Logs several lines of one level at once, in one write to the file.
+bool WriteLogLines(const QStringList& messages, LogLevel level);
 
 // Keeps the day's log file open while it lives, so that a run writing tens of
 // thousands of lines does not open and close the file for each; the file is

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace storemill::store {
 
@@ -154,6 +155,57 @@ QCollator* NewAlphabeticalCollator() {
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English);
     return new QCollator(locale);
+}
+
+// digest(value, ...): each value's type and bytes folded into 64 bits.
+quint64 MixDigest(quint64 a, quint64 b) {
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide product = static_cast<Wide>(a ^ 0xa0761d6478bd642full) * (b ^ 0xe7037ed1a0b428dbull);
+    return static_cast<quint64>(product) ^ static_cast<quint64>(product >> 64);
+}
+
+quint64 DigestBytes(const unsigned char* bytes, int size, quint64 h) {
+    h = MixDigest(h, static_cast<quint64>(size));
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        h = MixDigest(h, word);
+    }
+    quint64 tail = 0;
+    if (size > i)
+        std::memcpy(&tail, bytes + i, static_cast<size_t>(size - i));
+    return MixDigest(h ^ 0x8ebc6af09c88c6e3ull, tail);
+}
+
+void DigestFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    quint64 h = 0x589965cc75374cc3ull;
+    for (int i = 0; i < count; ++i) {
+        const int type = sqlite3_value_type(values[i]);
+        h = MixDigest(h, static_cast<quint64>(type));
+        switch (type) {
+        case SQLITE_INTEGER:
+            h = MixDigest(h, static_cast<quint64>(sqlite3_value_int64(values[i])));
+            break;
+        case SQLITE_FLOAT: {
+            const double number = sqlite3_value_double(values[i]);
+            quint64 bits;
+            std::memcpy(&bits, &number, 8);
+            h = MixDigest(h, bits);
+            break;
+        }
+        case SQLITE_TEXT:
+            h = DigestBytes(sqlite3_value_text(values[i]), sqlite3_value_bytes(values[i]), h);
+            break;
+        case SQLITE_BLOB:
+            h = DigestBytes(static_cast<const unsigned char*>(sqlite3_value_blob(values[i])),
+                            sqlite3_value_bytes(values[i]), h);
+            break;
+        default:
+            break;
+        }
+    }
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(h));
 }
 
 struct ColumnInfo {
@@ -372,6 +424,27 @@ Cursor::~Cursor() {
     sqlite3_finalize(m_stmt);
 }
 
+IntegerCursor::IntegerCursor(Database& db, const SqlQuery& query) : m_db(db), m_sql(query.sql) {
+    m_stmt = db.Prepare(query.sql, query.params);
+}
+
+IntegerCursor::~IntegerCursor() {
+    sqlite3_finalize(m_stmt);
+}
+
+bool IntegerCursor::Next() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        m_db.Fail(rc, m_sql);
+    return true;
+}
+
+qint64 IntegerCursor::At(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
 bool Cursor::Next() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_DONE)
@@ -433,6 +506,8 @@ void Database::Open(const QString& path, Mode mode) {
     sqlite3_create_collation_v2(m_db, kNameOrderCollation, SQLITE_UTF8, NewAlphabeticalCollator(),
                                 CompareAlphabetically,
                                 [](void* collator) { delete static_cast<QCollator*>(collator); });
+    sqlite3_create_function_v2(m_db, kDigestFunction, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               DigestFunction, nullptr, nullptr, nullptr);
     try {
         const bool writable = mode == Mode::ReadWrite || mode == Mode::Create;
         if (writable && sqlite3_db_readonly(m_db, "main") == 1)

@@ -147,6 +147,23 @@ private:
     QString m_sql;
 };
 
+// A forward-only cursor over a select of whole numbers (a null reads 0), for
+// scanning many rows without making a Row of each.
+class IntegerCursor {
+public:
+    IntegerCursor(Database& db, const SqlQuery& query);
+    ~IntegerCursor();
+    IntegerCursor(const IntegerCursor&) = delete;
+    IntegerCursor& operator=(const IntegerCursor&) = delete;
+    bool Next();
+    qint64 At(int column) const;
+
+private:
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};
+
 // One open database file. Not copyable; closes itself when destroyed.
 class Database {
 public:
@@ -215,6 +232,7 @@ public:
 
 private:
     friend class Cursor;
+    friend class IntegerCursor;
     friend class Transaction;
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params);
     [[noreturn]] void Fail(int code, const QString& sql = QString()) const;
@@ -257,6 +275,11 @@ inline constexpr char kNameMatchCollation[] = "STOREMILL_NAME";
 // the default locale when the connection opens), so accented initials sort
 // with their letter. Every connection has it; the schema never names it.
 inline constexpr char kNameOrderCollation[] = "STOREMILL_ALPHA";
+// The SQL function digest(value, ...) of every connection: a 64-bit number
+// made from its arguments, their types included (a null, 0 and '0' differ),
+// the same on every run and machine. It lets a query tell whether rows
+// changed without carrying them out of SQLite.
+inline constexpr char kDigestFunction[] = "STOREMILL_DIGEST";
 
 // "name" quoted as an SQL identifier (any character allowed).
 QString QuoteName(const QString& name);

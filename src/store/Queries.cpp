@@ -154,6 +154,26 @@ SqlQuery EnabledItems(const QString& sortField) {
             {}};
 }
 
+SqlQuery EnabledItemColumns(const QString& columns) {
+    return {QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [products] WHERE ") +
+                IsFalse("disabled"),
+            {}};
+}
+
+SqlQuery ItemsListed(const QString& columns, const QString& countersJson, const QString& sortField) {
+    return {QStringLiteral("SELECT ") + columns +
+                QStringLiteral(" FROM [products] WHERE [Counter] IN (SELECT value FROM json_each(?))") +
+                OrderBy(SafeSortField(sortField)) + QStringLiteral(", [Counter] ASC"),
+            {countersJson}};
+}
+
+SqlQuery OptionsOfItemsListed(const QString& countersJson) {
+    return {QStringLiteral("SELECT [Product ID], [Option], [Option Value], [Price Difference] FROM "
+                           "[options - product] WHERE [Product ID] IN (SELECT value FROM json_each(?)) "
+                           "ORDER BY rowid ASC"),
+            {countersJson}};
+}
+
 SqlQuery ItemsNamed(const QString& name) {
     return {QStringLiteral("SELECT * FROM [products] WHERE ") + NameIs("product name"), {name}};
 }

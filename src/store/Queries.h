@@ -46,6 +46,13 @@ SqlQuery EnabledItemSummaries();
 SqlQuery AllItemOptions();
 // Every enabled item of the catalog, ordered by sortField.
 SqlQuery EnabledItems(const QString& sortField);
+// The given columns of every enabled item, in no particular order.
+SqlQuery EnabledItemColumns(const QString& columns);
+// The given columns of the items whose counters a JSON array lists, in the
+// order EnabledItems gives them.
+SqlQuery ItemsListed(const QString& columns, const QString& countersJson, const QString& sortField);
+// The option rows of the items a JSON array of counters lists, in stored order.
+SqlQuery OptionsOfItemsListed(const QString& countersJson);
 // The items with this name, anywhere in the catalog.
 SqlQuery ItemsNamed(const QString& name);
 // Every item by name, with the columns of ItemListOf (no photos).

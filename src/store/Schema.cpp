@@ -130,6 +130,11 @@ void WriteStandardOrderFormFields(Database& db) {
     transaction.Commit();
 }
 
+void EnsureItemOptionsIndex(Database& db) {
+    db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS [options - product by item] ON ") +
+               QuoteName(QString::fromUtf8(kOptionsProductTable)) + QStringLiteral(" ([Product ID])"));
+}
+
 void CreateCatalogSchema(Database& db) {
     Transaction transaction(db);
     for (const TableDef& table : CatalogTables())

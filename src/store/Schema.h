@@ -51,6 +51,9 @@ void WriteStandardOrderFormFields(Database& db);
 
 // Creates the eight tables in an empty database.
 void CreateCatalogSchema(Database& db);
+// Adds the index that finds an item's option rows by its counter, when the
+// catalog does not have it yet. Readers of the file are not affected by it.
+void EnsureItemOptionsIndex(Database& db);
 // Writes a new, empty catalog file: the eight tables, one preferences row of
 // defaults at the current version and the standard order form rows. The file
 // must not exist yet; on failure nothing is left behind.

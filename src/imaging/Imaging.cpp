@@ -81,13 +81,16 @@ Bitmap Wrap(VImage image) {
     return Bitmap(std::make_shared<const Bitmap::Data>(Bitmap::Data{std::move(image)}));
 }
 
+// Pictures are read once, in order, and cut-short data is an error rather
+// than a grey bottom.
+vips::VOption* LoadOptions() {
+    return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+}
+
 // A loaded image that stays valid after its source bytes are gone: decoded in
-// full into memory. Cut-short data is an error rather than a grey bottom.
+// full into memory.
 VImage DecodeToMemory(const void* data, size_t size) {
-    VImage image = VImage::new_from_buffer(
-        data, size, "",
-        VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-    return image.copy_memory();
+    return VImage::new_from_buffer(data, size, "", LoadOptions()).copy_memory();
 }
 
 VImage Rgb24(VImage image) {
@@ -134,6 +137,29 @@ VImage ResizeImage(VImage image, Size size) {
     if (alpha)
         image = image.unpremultiply().cast(format);
     return ExactSize(image, size);
+}
+
+bool IsJpeg(const VImage& image) {
+    const char* loader = nullptr;
+    return vips_image_get_typeof(image.get_image(), VIPS_META_LOADER) != 0 &&
+           vips_image_get_string(image.get_image(), VIPS_META_LOADER, &loader) == 0 && loader &&
+           std::strcmp(loader, "jpegload_buffer") == 0;
+}
+
+// The largest factor (8, 4 or 2) by which the JPEG decoder can reduce a
+// picture while still leaving a quarter more than the size wanted on each side
+// (the decoder rounds its sides up); 1 when none can. The decoder's reduction
+// keeps more of the finest detail than Lanczos does: the margin left for the
+// Lanczos step makes the result look like a reduction of the full picture.
+int JpegShrink(Size original, Size wanted) {
+    for (int factor : {8, 4, 2}) {
+        const auto enough = [factor](int side, int wantedSide) {
+            return 4 * ((side + factor - 1) / factor) >= 5 * wantedSide;
+        };
+        if (enough(original.width, wanted.width) && enough(original.height, wanted.height))
+            return factor;
+    }
+    return 1;
 }
 
 QByteArray JpegBytes(const VImage& rgb, int qualityFactor) {
@@ -409,9 +435,7 @@ std::vector<Result<Size>> WriteWebJpegs(const QByteArray& photo, const std::vect
         size_t sourceSize = 0;
         const void* sourceData = vips_blob_get(source.get(), &sourceSize);
         // Only the header is read here; pixels are decoded once, below.
-        VImage image = VImage::new_from_buffer(
-            sourceData, sourceSize, "",
-            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        VImage image = VImage::new_from_buffer(sourceData, sourceSize, "", LoadOptions());
         const Size original{image.width(), image.height()};
         Size largest{0, 0};
         for (const WebJpegOutput& output : outputs) {
@@ -420,23 +444,16 @@ std::vector<Result<Size>> WriteWebJpegs(const QByteArray& photo, const std::vect
             if (static_cast<qint64>(t.width) * t.height > static_cast<qint64>(largest.width) * largest.height)
                 largest = t;
         }
-        if (largest != original) {
-            // thumbnail shrinks while decoding (JPEG DCT scaling, for one) and
-            // then resamples to the exact size.
-            image = VImage::thumbnail_buffer(source.get(), largest.width,
-                                             VImage::option()
-                                                 ->set("height", largest.height)
-                                                 ->set("size", VIPS_SIZE_FORCE)
-                                                 ->set("no_rotate", true)
-                                                 // thumbnail's own fail_on does not reach the loader
-                                                 ->set("option_string", "fail_on=truncated"));
-        }
+        const int shrink = IsJpeg(image) ? JpegShrink(original, largest) : 1;
+        if (shrink > 1)
+            image = VImage::jpegload_buffer(source.get(), LoadOptions()->set("shrink", shrink));
+        image = ResizeImage(image, largest);
         // Decoded pixels are read once, in order: with more than one picture
         // to make, they are kept in memory for all of them.
         if (outputs.size() > 1)
-            image = ExactSize(image, largest).copy_memory();
+            image = image.copy_memory();
         for (const Size& target : targets) {
-            const VImage sized = target == largest ? ExactSize(image, largest) : ResizeImage(image, target);
+            const VImage sized = ResizeImage(image, target);
             jpegs.push_back(JpegBytes(Rgb24(sized), outputs[jpegs.size()].qualityFactor));
         }
     } catch (const std::exception& e) {
@@ -495,9 +512,7 @@ Result<Bitmap> LoadForImport(const QString& path, const std::function<Size(Size 
     try {
         const QByteArray name = QFile::encodeName(path);
         // Only the header is read here.
-        const VImage header = VImage::new_from_file(
-            name.constData(),
-            VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        const VImage header = VImage::new_from_file(name.constData(), LoadOptions());
         // Orientations 5 to 8 turn the picture a quarter.
         const int orientation = vips_image_get_typeof(header.get_image(), VIPS_META_ORIENTATION) != 0
                                     ? header.get_int(VIPS_META_ORIENTATION)

@@ -124,8 +124,9 @@ struct WebJpegOutput {
 };
 
 // Makes several store images (an item page image and its thumbnail, say)
-// from one photograph, decoding it once: reduced while decoding to the
-// largest size wanted, which then gives the smaller ones. Each output is
+// from one photograph, decoding it once: a JPEG is reduced while decoding, by
+// as much as leaves a quarter more than the largest size wanted on each side,
+// and resampled to that size, which then gives the smaller ones. Each output is
 // written like WriteWebJpeg, in the order given, and has its own answer: a
 // photograph that cannot be read fails them all, a file that cannot be written
 // only its own.

@@ -429,6 +429,49 @@ TEST_F(WebImages, OneDecodeForBothSizesLooksLikeTwo) {
     }
 }
 
+// Store images are reduced while the photograph is decoded: they must look like
+// the same sizes resampled from the photograph at its full size.
+TEST_F(WebImages, ReducedWhileDecodingLooksLikeTheFullPictureResampled) {
+    struct Case {
+        const char* name;
+        Size photo;
+        int photoFactor; // the stored photograph's own quality
+        std::vector<Size> limits;
+    };
+    const Case cases[] = {
+        {"item image and thumbnail", {1600, 1200}, 27, {{600, 600}, {100, 100}}},
+        // Half size: a half-size decode would leave nothing to resample.
+        {"exactly half", {1600, 1200}, 27, {{800, 800}}},
+        // The least margin a reduced decode leaves to resample.
+        {"a quarter more than wanted", {1600, 1200}, 27, {{640, 640}}},
+        // A thumbnail alone comes from an eighth-size decode.
+        {"thumbnail alone", {1600, 1200}, 27, {{100, 100}}},
+        // Sides the decoder's factors do not divide; chroma stored at half size.
+        {"odd sides, subsampled chroma", {1001, 777}, 100, {{250, 250}, {100, 100}}},
+        {"portrait", {900, 1500}, 27, {{300, 300}, {120, 120}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bitmap original = Must(FromPixels(c.photo.width, c.photo.height, 3,
+                                                GradientWithNoise(c.photo.width, c.photo.height, 7)));
+        const QByteArray photo = MustBytes(EncodeJpeg(original, c.photoFactor));
+        const Bitmap decoded = Must(Decode(photo));
+        std::vector<WebJpegOutput> outputs;
+        for (size_t i = 0; i < c.limits.size(); ++i)
+            outputs.push_back({c.limits[i], 75, PathOf(QStringLiteral("made%1.jpg").arg(i))});
+        const std::vector<Result<Size>> made = WriteWebJpegs(photo, outputs);
+        ASSERT_EQ(made.size(), c.limits.size());
+        for (size_t i = 0; i < c.limits.size(); ++i) {
+            const Size size = FitWithin(c.photo, c.limits[i]);
+            ASSERT_TRUE(made[i].Ok()) << made[i].ErrorText().toStdString();
+            EXPECT_EQ(made[i].Value(), size);
+            const QString reference = PathOf(QStringLiteral("reference%1.jpg").arg(i));
+            ASSERT_TRUE(WriteJpeg(Must(Resize(decoded, size)), reference, 75).Ok());
+            EXPECT_LT(MeanDifference(outputs[i].path, reference), 2.0);
+        }
+    }
+}
+
 TEST_F(WebImages, BatchAnswersInOrderAndFailsOnlyWhatFailed) {
     std::vector<WebJpegJob> jobs;
     for (int n = 0; n < 7; ++n) {

@@ -48,10 +48,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace storemill::publish {
@@ -306,6 +308,14 @@ struct CurlList {
 
 enum class Request { Command, Listing, Upload };
 
+// Settings under which one open connection serves as well as a new one.
+bool SameConnection(const FtpSettings& a, const FtpSettings& b) {
+    return a.host == b.host && a.userName == b.userName && a.password == b.password && a.port == b.port &&
+           a.timeoutSeconds == b.timeoutSeconds && a.tls == b.tls && a.caFile == b.caFile &&
+           a.protocol == b.protocol && a.privateKeyFile == b.privateKeyFile &&
+           a.knownHostsFile == b.knownHostsFile;
+}
+
 } // namespace
 
 int DefaultPort(FtpProtocol protocol) {
@@ -393,7 +403,14 @@ struct FtpClient::Impl {
     std::function<void(const FtpProgress&)> progress;
     std::function<void(const QString&)> trace;
     bool inTransfer = false;
-    bool abortRequested = false;
+    // Set by Abort during a transfer, or by Interrupt from another thread.
+    std::atomic<bool> abortRequested = false;
+    // A connection kept open by Park for the next Connect with the same settings.
+    bool parked = false;
+    QString loginDirectory; // the server's entry path, ending in "/"; empty when unknown
+    // FTP: directories proven on this connection (entered or created), which
+    // are entered again without asking the server.
+    QSet<QString> knownDirectories;
     // The file being sent.
     QFile* upload = nullptr;
     qint64 uploadLength = 0;
@@ -419,8 +436,11 @@ struct FtpClient::Impl {
             curl_easy_cleanup(handle);
         handle = nullptr;
         connected = false;
+        parked = false;
         cwd.clear();
+        loginDirectory.clear();
         listedDirectory.clear();
+        knownDirectories.clear();
     }
 
     QString Redact(QString text) const {
@@ -765,6 +785,18 @@ FtpClient::~FtpClient() = default;
 
 bool FtpClient::Connect(const FtpSettings& settings) {
     Impl& d = *m_impl;
+    if (d.parked && d.handle && SameConnection(d.settings, settings)) {
+        // The parked connection is still logged in: it starts again in the
+        // login directory, as a new one would.
+        d.parked = false;
+        d.connected = true;
+        d.abortRequested = false;
+        d.settings.acceptUnknownHost = settings.acceptUnknownHost;
+        d.cwd = d.loginDirectory;
+        d.error = kFtpOk;
+        d.detail.clear();
+        return true;
+    }
     d.Close();
     d.abortRequested = false;
     d.hostKeyProblem.clear();
@@ -798,8 +830,32 @@ bool FtpClient::Connect(const FtpSettings& settings) {
     }
     if (d.Sftp() && !d.cwd.startsWith(u'/'))
         d.cwd = QStringLiteral("/"); // a server that names no absolute home: paths from the root
+    d.loginDirectory = d.cwd;
+    if (!d.cwd.isEmpty())
+        d.knownDirectories.insert(d.cwd);
     d.connected = true;
     return true;
+}
+
+void FtpClient::Park() {
+    Impl& d = *m_impl;
+    if (!d.connected)
+        return;
+    d.connected = false;
+    d.parked = true;
+    d.listing.Clear();
+    d.listedDirectory.clear();
+}
+
+void FtpClient::Interrupt() {
+    m_impl->abortRequested = true;
+}
+
+void FtpClient::EnterProvenDirectory(const QString& path) {
+    Impl& d = *m_impl;
+    d.cwd = ResolveRemoteDirectory(QStringLiteral("/"), path);
+    d.knownDirectories.insert(d.cwd);
+    d.listedDirectory.clear();
 }
 
 bool FtpClient::HostKeyRefused() const {
@@ -894,8 +950,13 @@ bool FtpClient::ChangeDirectory(const QString& name) {
         d.cwd = target;
         return true;
     }
-    if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Command), Operation::ChangeDirectory))
-        return false;
+    if (!d.knownDirectories.contains(target)) {
+        if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Command), Operation::ChangeDirectory))
+            return false;
+        d.knownDirectories.insert(target);
+    }
+    d.error = kFtpOk;
+    d.detail.clear();
     d.cwd = target;
     return true;
 }
@@ -909,7 +970,10 @@ bool FtpClient::MakeDirectory(const QString& name) {
         return d.SftpCommand({QStringLiteral("mkdir ") + QuotePath(target.chopped(1))},
                              Operation::MakeDirectory);
     }
-    return d.Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory);
+    if (!d.Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory))
+        return false;
+    d.knownDirectories.insert(ResolveRemoteDirectory(d.cwd, name));
+    return true;
 }
 
 bool FtpClient::Delete(const QString& name) {
@@ -971,11 +1035,11 @@ bool FtpClient::Send(const QString& localPath, const QString& remoteName, bool m
         if (mayExist)
             postQuote.list = curl_slist_append(
                 postQuote.list, (QStringLiteral("*rm ") + QuotePath(finalPath)).toUtf8().constData());
-        postQuote.list = curl_slist_append(
-            postQuote.list,
-            (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) + u' ' + QuotePath(finalPath))
-                .toUtf8()
-                .constData());
+        postQuote.list =
+            curl_slist_append(postQuote.list, (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) +
+                                               u' ' + QuotePath(finalPath))
+                                                  .toUtf8()
+                                                  .constData());
         if (d.trace)
             d.trace(QStringLiteral("STORE ") + d.SftpPath(partName) + QStringLiteral(" RENAME TO ") +
                     finalPath);

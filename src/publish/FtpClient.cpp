@@ -54,7 +54,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <mutex>
+#include <utility>
 
 namespace storemill::publish {
 
@@ -411,6 +413,15 @@ struct FtpClient::Impl {
     // FTP: directories proven on this connection (entered or created), which
     // are entered again without asking the server.
     QSet<QString> knownDirectories;
+    // FTP: whether this connection lists directories with STAT over the
+    // control connection, until the server answers it otherwise than with a
+    // listing (then LIST).
+    bool statListing = true;
+    // The directory part of the last URL requested: the connection is there.
+    QByteArray lastDirectoryUrl;
+    // The server's reply lines while collecting them (see StatListing).
+    bool collectReplies = false;
+    QList<QByteArray> replyLines;
     // The file being sent.
     QFile* upload = nullptr;
     qint64 uploadLength = 0;
@@ -441,6 +452,8 @@ struct FtpClient::Impl {
         loginDirectory.clear();
         listedDirectory.clear();
         knownDirectories.clear();
+        statListing = true;
+        lastDirectoryUrl.clear();
     }
 
     QString Redact(QString text) const {
@@ -468,6 +481,7 @@ struct FtpClient::Impl {
     CURLcode Perform(const QByteArray& url, Request request, curl_slist* postQuote = nullptr,
                      curl_slist* quote = nullptr) {
         curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+        lastDirectoryUrl = url.left(url.lastIndexOf('/') + 1);
         curl_easy_setopt(handle, CURLOPT_NOBODY, request == Request::Command ? 1L : 0L);
         curl_easy_setopt(handle, CURLOPT_UPLOAD, request == Request::Upload ? 1L : 0L);
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, postQuote);
@@ -576,6 +590,88 @@ struct FtpClient::Impl {
         return size * count;
     }
 
+    static size_t CollectReply(char* data, size_t size, size_t count, void* user) {
+        Impl* self = static_cast<Impl*>(user);
+        if (self->collectReplies) {
+            QByteArray line(data, static_cast<qsizetype>(size * count));
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            self->replyLines.append(line);
+        }
+        return size * count;
+    }
+
+    // A listing line as STAT may carry it: UNIX ("-rw-r--r-- ...", "d...",
+    // "total 12") or DOS ("12-13-26  10:42AM ...").
+    static bool LooksLikeListingLine(const QByteArray& line) {
+        if (line.isEmpty() || line.startsWith("total "))
+            return true;
+        if (QByteArrayView("-dlbcps").contains(line.front()))
+            return true;
+        return line.size() >= 8 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+               std::isdigit(static_cast<unsigned char>(line[1])) && line[2] == '-';
+    }
+
+    // Lists the current directory with STAT over the control connection: one
+    // round trip, where LIST takes a data connection and three. Named by its
+    // absolute path, the directory is not entered first. True with the listing
+    // in `listing`; false when the server did not answer with a listing that
+    // reads like LIST's, and LIST must do.
+    bool StatListing() {
+        const bool absolute = cwd.startsWith(u'/') && IsCommandSafe(cwd);
+        const QString path = cwd.size() > 1 && cwd.endsWith(u'/') ? cwd.chopped(1) : cwd;
+        replyLines.clear();
+        collectReplies = true;
+        const CurlList postQuote(absolute ? QStringLiteral("STAT ") + path : QStringLiteral("STAT ."));
+        // The directory of the last request again: the connection stays where it is.
+        const QByteArray here = lastDirectoryUrl.isEmpty() ? baseUrl + '/' : lastDirectoryUrl;
+        const CURLcode result =
+            Perform(absolute ? here : DirectoryUrl(cwd), Request::Command, postQuote.list);
+        collectReplies = false;
+        const QList<QByteArray> lines = std::exchange(replyLines, {});
+        if (result != CURLE_OK || lines.isEmpty())
+            return false;
+        // The last reply is STAT's: "212" or "213" status of the directory,
+        // in several lines; "211" (the server's own status) and a one-line
+        // answer are no listing.
+        const QByteArray& last = lines.back();
+        if (last.size() < 4 || last[3] != ' ' || !(last.startsWith("212") || last.startsWith("213")))
+            return false;
+        const QByteArray opener = last.left(3) + '-';
+        qsizetype first = lines.size() - 2;
+        while (first >= 0 && !lines[first].startsWith(opener))
+            --first;
+        if (first < 0)
+            return false;
+        ListingBuffer read;
+        QStringList subdirectories;
+        for (qsizetype i = first + 1; i < lines.size() - 1; ++i) {
+            QByteArray line = lines[i];
+            if (line.startsWith(' ')) // some servers indent the lines of a reply
+                line.remove(0, 1);
+            if (!LooksLikeListingLine(line))
+                return false;
+            if (line.startsWith('d'))
+                subdirectories << QString::fromUtf8(line);
+            line += "\r\n";
+            read.Append(line.constData(), line.size());
+        }
+        listing = std::move(read);
+        LearnSubdirectories(subdirectories);
+        return true;
+    }
+
+    // The subdirectories a UNIX listing of the current directory shows exist:
+    // entering one of them needs no question to the server.
+    void LearnSubdirectories(QStringList lines) {
+        for (QString& line : lines)
+            line[0] = u'-'; // read like a file's line, for its name
+        for (const RemoteFile& entry : ParseListingLines(lines).files) {
+            if (!entry.name.isEmpty() && !entry.name.endsWith(u'.') && !entry.name.contains(u'/'))
+                knownDirectories.insert(ResolveRemoteDirectory(cwd, entry.name));
+        }
+    }
+
     static size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
         Impl* self = static_cast<Impl*>(user);
         if (!self->upload)
@@ -669,6 +765,8 @@ struct FtpClient::Impl {
             curl_easy_setopt(handle, CURLOPT_CAINFO, settings.caFile.toLocal8Bit().constData());
         if (Sftp())
             SetupSsh();
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Impl::CollectReply);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Impl::WriteListing);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &Impl::ReadUpload);
@@ -1078,6 +1176,16 @@ bool FtpClient::OpenListing() {
     }
     d.listing.Clear();
     d.listedDirectory.clear();
+    if (!d.Sftp() && d.statListing) {
+        if (d.StatListing()) {
+            d.listing.Finish();
+            d.error = kFtpOk;
+            d.detail.clear();
+            return true;
+        }
+        d.statListing = false;
+        d.listing.Clear();
+    }
     if (d.Sftp() && d.trace)
         d.trace(QStringLiteral("LIST ") + d.cwd);
     const bool ok = d.Finish(d.Perform(d.DirectoryUrl(d.cwd), Request::Listing), Operation::List);

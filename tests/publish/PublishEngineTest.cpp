@@ -57,6 +57,11 @@ struct RunResult {
         }
         return found;
     }
+    // The listings asked for: over the control connection (STAT) or a data connection (LIST).
+    int Listings() const {
+        return static_cast<int>(Commands(QStringLiteral("STAT")).size() +
+                                Commands(QStringLiteral("LIST")).size());
+    }
     // The remote names of the files sent, in order.
     QStringList Sent() const {
         QStringList names;
@@ -195,7 +200,7 @@ TEST_F(PublishEngineTest, FirstPublishSendsTheStoreThenOnlyWhatChanged) {
     EXPECT_TRUE(second.errors.isEmpty());
     EXPECT_EQ(second.transferred, 0);
     EXPECT_TRUE(second.Commands(QStringLiteral("STOR")).isEmpty());
-    EXPECT_EQ(second.Commands(QStringLiteral("LIST")).size(), 6);
+    EXPECT_EQ(second.Listings(), 6);
     EXPECT_EQ(second.summary.mid(2, 3),
               QStringList({QStringLiteral("No files transferred"), QStringLiteral("No files deleted"),
                            QStringLiteral("No errors detected")}));
@@ -311,7 +316,7 @@ TEST_F(PublishEngineTest, EmptyRemotePathPublishesToTheLoginDirectoryAndDeletesN
     EXPECT_FALSE(QFile::exists(server.Root(QStringLiteral("cgi-bin")))) << "ordering is off: three items";
     EXPECT_TRUE(run.log.contains(QStringLiteral("Login directory detected, aborting file deletion")));
     EXPECT_TRUE(run.Commands(QStringLiteral("SITE")).isEmpty()) << "not a UNIX server";
-    EXPECT_EQ(run.Commands(QStringLiteral("LIST")).size(), 3);
+    EXPECT_EQ(run.Listings(), 3);
 }
 
 TEST_F(PublishEngineTest, DirectoryModesFollowTheWorldWritableSetting) {
@@ -516,7 +521,7 @@ TEST_F(ParallelPublishTest, SeveralConnectionsLeaveTheTreeCountsAndLogOfOne) {
     EXPECT_EQ(again.transferred, 0);
     EXPECT_TRUE(again.Commands(QStringLiteral("STOR")).isEmpty());
     EXPECT_EQ(again.Commands(QStringLiteral("USER")).size(), 1);
-    EXPECT_EQ(again.Commands(QStringLiteral("LIST")).size(), 6);
+    EXPECT_EQ(again.Listings(), 6);
     const QStringList entered = again.Commands(QStringLiteral("CWD"));
     EXPECT_EQ(QSet<QString>(entered.begin(), entered.end()).size(), entered.size())
         << entered.join(u',').toStdString();
@@ -592,6 +597,30 @@ TEST_F(PublishWithoutPwdTest, ADirectoryFailureRepeatsTheItemUntilCancelOrTheLim
                  << failure + QStringLiteral(": Skipping ") + QString::fromUtf8(item) +
                         QStringLiteral(" and trying next session item");
     EXPECT_EQ(limited.errors, expected);
+}
+
+class PublishWithoutStatTest : public PublishEngineTest {
+protected:
+    PublishWithoutStatTest() : PublishEngineTest(NoStat()) {}
+    static FtpServerOptions NoStat() {
+        FtpServerOptions options;
+        options.rejectStat = true;
+        return options;
+    }
+};
+
+TEST_F(PublishWithoutStatTest, AServerWithoutStatIsListedWithList) {
+    const RunResult first = Publish();
+    ASSERT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
+    const RunResult second = Publish();
+    EXPECT_TRUE(second.errors.isEmpty());
+    EXPECT_EQ(second.transferred, 0);
+    // Refused once, STAT is not asked again on that connection.
+    EXPECT_EQ(second.Commands(QStringLiteral("STAT")).size(), 1);
+    EXPECT_EQ(second.Commands(QStringLiteral("LIST")).size(), 6);
+    EXPECT_TRUE(second.log.contains(QStringLiteral("Skipping ") +
+                                    store.Path(QStringLiteral("index.htm")).toLower() +
+                                    QStringLiteral(" - File date and times within tolerance")));
 }
 
 class PublishOverTlsTest : public PublishEngineTest {

@@ -643,7 +643,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             const QString& remoteName = decision.remoteName;
             if (decision.send && pooled) {
                 while (!m_pool->Free() && failedFile < 0 && !m_cancelRequested) {
-                    if (const auto outcome = m_pool->Wait(50))
+                    if (const auto outcome = m_pool->Wait(50, true))
                         take(*outcome);
                     else
                         ForwardPoolProgress();

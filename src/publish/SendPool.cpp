@@ -121,9 +121,11 @@ void SendPool::Submit(int id, const QString& localPath, const QString& remoteNam
     m_wake.notify_one();
 }
 
-std::optional<SendPool::Outcome> SendPool::Wait(int waitMs) {
+std::optional<SendPool::Outcome> SendPool::Wait(int waitMs, bool orFree) {
     std::unique_lock lock(m_mutex);
-    m_finished.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !m_outcomes.empty(); });
+    m_finished.wait_for(lock, std::chrono::milliseconds(waitMs), [this, orFree] {
+        return !m_outcomes.empty() || (orFree && m_idle > static_cast<int>(m_jobs.size()));
+    });
     if (m_outcomes.empty())
         return std::nullopt;
     const Outcome outcome = m_outcomes.front();

@@ -50,8 +50,9 @@ public:
     bool Free() const;
     // Hands over a file of the directory; its outcome comes back from Wait with id.
     void Submit(int id, const QString& localPath, const QString& remoteName, bool mayExist);
-    // The next outcome, waiting up to waitMs for one; nothing when none came.
-    std::optional<Outcome> Wait(int waitMs);
+    // The next outcome, waiting up to waitMs for one (or, with orFree, until a
+    // connection is free); nothing when none came.
+    std::optional<Outcome> Wait(int waitMs, bool orFree = false);
     // Files handed over whose outcome has not been taken yet.
     int Outstanding() const;
     // Ends the batch: no more files start, the ones under way finish (or, with

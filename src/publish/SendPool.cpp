@@ -38,7 +38,8 @@ void SendPool::Start(FtpClient& own, const FtpSettings& settings, int connection
     m_outstanding = 0;
     m_jobs.clear();
     m_outcomes.clear();
-    const int extra = std::max(0, connections - 1);
+    // Without the directory's path the other connections could not find it.
+    const int extra = m_directory.isEmpty() ? 0 : std::max(0, connections - 1);
     while (static_cast<int>(m_extra.size()) < extra) {
         auto client = std::make_unique<FtpClient>();
         if (m_trace)

@@ -616,8 +616,12 @@ struct FtpClient::Impl {
     // round trip, where LIST takes a data connection and three. Named by its
     // absolute path, the directory is not entered first. True with the listing
     // in `listing`; false when the server did not answer with a listing that
-    // reads like LIST's, and LIST must do.
-    bool StatListing() {
+    // reads like LIST's, and LIST must do. `broken`: the connection failed on
+    // the way (libcurl reads at most 300 KB of replies per request, a few
+    // thousand files), and what the server still sends would be read as the
+    // replies to the next commands.
+    bool StatListing(bool& broken) {
+        broken = false;
         const bool absolute = cwd.startsWith(u'/') && IsCommandSafe(cwd);
         const QString path = cwd.size() > 1 && cwd.endsWith(u'/') ? cwd.chopped(1) : cwd;
         replyLines.clear();
@@ -629,7 +633,11 @@ struct FtpClient::Impl {
             Perform(absolute ? here : DirectoryUrl(cwd), Request::Command, postQuote.list);
         collectReplies = false;
         const QList<QByteArray> lines = std::exchange(replyLines, {});
-        if (result != CURLE_OK || lines.isEmpty())
+        if (result != CURLE_OK) {
+            broken = result != CURLE_QUOTE_ERROR; // a refused STAT leaves the connection as it was
+            return false;
+        }
+        if (lines.isEmpty())
             return false;
         // The last reply is STAT's: "212" or "213" status of the directory,
         // in several lines; "211" (the server's own status) and a one-line
@@ -1177,14 +1185,26 @@ bool FtpClient::OpenListing() {
     d.listing.Clear();
     d.listedDirectory.clear();
     if (!d.Sftp() && d.statListing) {
-        if (d.StatListing()) {
+        bool broken = false;
+        if (d.StatListing(broken)) {
             d.listing.Finish();
             d.error = kFtpOk;
             d.detail.clear();
             return true;
         }
-        d.statListing = false;
         d.listing.Clear();
+        if (broken) {
+            // Started afresh in the same directory, the connection lists with LIST.
+            const FtpSettings settings = d.settings;
+            const QString directory = d.cwd;
+            const QSet<QString> known = d.knownDirectories;
+            Abort();
+            if (!Connect(settings))
+                return false;
+            d.cwd = directory;
+            d.knownDirectories.unite(known);
+        }
+        d.statListing = false;
     }
     if (d.Sftp() && d.trace)
         d.trace(QStringLiteral("LIST ") + d.cwd);

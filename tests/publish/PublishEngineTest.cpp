@@ -599,6 +599,25 @@ TEST_F(PublishWithoutPwdTest, ADirectoryFailureRepeatsTheItemUntilCancelOrTheLim
     EXPECT_EQ(limited.errors, expected);
 }
 
+TEST_F(PublishEngineTest, ADirectoryTooLongToListOverTheControlConnectionIsListedWithList) {
+    SetPreferences({{QStringLiteral("Publish Delete Unreferenced"), false}});
+    ASSERT_TRUE(Publish().errors.isEmpty());
+    // More files than the replies of one command may hold.
+    constexpr int kOldPhotos = 5000;
+    for (int n = 1; n <= kOldPhotos; ++n)
+        test::WriteFileText(
+            Remote(QStringLiteral("images/an-old-photo-with-a-rather-long-name-%1.jpg").arg(n)), "x");
+    store.Write(QStringLiteral("images/item1.jpg"), QByteArray(900, 'n'));
+
+    const RunResult run = Publish();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+    EXPECT_EQ(run.Sent(), QStringList{QStringLiteral("item1.jpg")});
+    EXPECT_TRUE(run.log.contains(QStringLiteral("Number of remote files in directory: ") +
+                                 QString::number(kOldPhotos + 5)));
+    EXPECT_EQ(run.Commands(QStringLiteral("LIST")).size(), 5) << "from the images on";
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral("images/item1.jpg"))), QString(900, u'n'));
+}
+
 class PublishWithoutStatTest : public PublishEngineTest {
 protected:
     PublishWithoutStatTest() : PublishEngineTest(NoStat()) {}

@@ -417,6 +417,7 @@ struct FtpClient::Impl {
     // control connection, until the server answers it otherwise than with a
     // listing (then LIST).
     bool statListing = true;
+    int expectedEntries = 0; // of the next listing; 0: not known
     // The directory part of the last URL requested: the connection is there.
     QByteArray lastDirectoryUrl;
     // The server's reply lines while collecting them (see StatListing).
@@ -1184,7 +1185,11 @@ bool FtpClient::OpenListing() {
     }
     d.listing.Clear();
     d.listedDirectory.clear();
-    if (!d.Sftp() && d.statListing) {
+    // STAT replies end at 300 KB, some 4,000 lines: a directory expected to
+    // be bigger than half that goes straight to LIST.
+    constexpr int kLargestStatListing = 2000;
+    const int expected = std::exchange(d.expectedEntries, 0);
+    if (!d.Sftp() && d.statListing && expected <= kLargestStatListing) {
         bool broken = false;
         if (d.StatListing(broken)) {
             d.listing.Finish();
@@ -1215,6 +1220,10 @@ bool FtpClient::OpenListing() {
     }
     d.listing.Finish();
     return true;
+}
+
+void FtpClient::ExpectListingOf(int entries) {
+    m_impl->expectedEntries = entries;
 }
 
 QString FtpClient::ReadListing() {

@@ -152,8 +152,12 @@ public:
     bool Send(const QString& localPath, const QString& remoteName, bool mayExist = true);
     void SetProgressHandler(std::function<void(const FtpProgress&)> handler);
 
-    // A full listing (LIST) of the current directory, read as ListingSource says.
+    // A full listing of the current directory, read as ListingSource says:
+    // over the control connection (STAT) when the server allows it and the
+    // listing is expected to fit in the replies of one command, else LIST.
     bool OpenListing() override;
+    // About how many entries the next listing holds; 0: not known.
+    void ExpectListingOf(int entries);
     QString ReadListing() override;
     void CloseListing() override;
 

@@ -529,6 +529,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         const QFileInfoList localFiles = ListLocalFiles(item.localPath);
         const QString localDirectory = shell::AddPathSeparator(item.localPath);
 
+        // The remote directory usually holds about what the local one does.
+        ftp.ExpectListingOf(static_cast<int>(localFiles.size()));
         const RemoteListing listing = RetrieveRemoteListing(ftp, item.itemName);
         if (listing.failed) {
             AddError(listing.errorText);

@@ -333,10 +333,16 @@ PublishingAdvancedForm PublishingAdvancedFrom(const PreferencesDraft& draft) {
     form.sftp =
         draft.Text(Pref::PublishProtocol).trimmed().compare(QStringLiteral("SFTP"), Qt::CaseInsensitive) == 0;
     form.sshKeyFile = draft.Text(Pref::PublishSSHKeyFile);
+    if (draft.Has(Pref::PublishConnections) && !draft.IsNull(Pref::PublishConnections))
+        form.connections =
+            static_cast<int>(std::clamp<qint64>(draft.Int(Pref::PublishConnections), 1, kMaxConnections));
     return form;
 }
 
-std::optional<shell::Failure> Validate(const PublishingAdvancedForm&) {
+std::optional<shell::Failure> Validate(const PublishingAdvancedForm& form) {
+    if (form.connections < 1 || form.connections > kMaxConnections)
+        return shell::Failure{QStringLiteral("Publish connections must be between 1 and ") +
+                              QString::number(kMaxConnections) + u'.'};
     return std::nullopt;
 }
 
@@ -355,6 +361,8 @@ void ApplyPublishingAdvanced(const PublishingAdvancedForm& form, PreferencesDraf
         draft.Set(Pref::PublishProtocol, form.sftp ? QStringLiteral("SFTP") : QStringLiteral("FTP"));
     if (!form.sshKeyFile.trimmed().isEmpty() || !draft.IsNull(Pref::PublishSSHKeyFile))
         draft.Set(Pref::PublishSSHKeyFile, form.sshKeyFile.trimmed());
+    if (draft.Has(Pref::PublishConnections))
+        draft.Set(Pref::PublishConnections, std::clamp(form.connections, 1, kMaxConnections));
 }
 
 } // namespace storemill::config

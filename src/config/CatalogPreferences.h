@@ -115,15 +115,19 @@ struct PublishingAdvancedForm {
     bool later = false;              // cboEarlierLater: "later" (else "earlier")
     bool sftp = false;               // cboProtocol: "SFTP" (else "FTP")
     QString sshKeyFile;              // txtKeyFile
+    int connections = 4;             // spnConnections: files sent at once, 1 to kMaxConnections
     bool operator==(const PublishingAdvancedForm&) const = default;
 };
 
 // The largest tolerance the list offers.
 inline constexpr int kMaxTolerance = 15;
+// The most connections the publisher may send over at once.
+inline constexpr int kMaxConnections = 8;
 
-// The working values of the copy: Null reads as 0 hours and 5 minutes.
+// The working values of the copy: Null reads as 0 hours and 5 minutes, and
+// as 4 connections (so does a catalog without that field).
 PublishingAdvancedForm PublishingAdvancedFrom(const PreferencesDraft& draft);
-// Nothing in the form can be refused.
+// Connections outside 1 to kMaxConnections are refused; nothing else can be.
 std::optional<shell::Failure> Validate(const PublishingAdvancedForm& form);
 // The offset in hours the form stands for: the digits and dots of the box,
 // negative for "earlier".

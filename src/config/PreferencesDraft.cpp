@@ -37,6 +37,10 @@ bool PreferencesDraft::IsNull(Pref field) const {
     return !m_values.Has(PrefName(field)) || m_values.IsNull(PrefName(field));
 }
 
+bool PreferencesDraft::Has(Pref field) const {
+    return m_values.Has(PrefName(field));
+}
+
 void PreferencesDraft::Set(Pref field, const QVariant& value) {
     m_values.Set(PrefName(field), value);
     const QString key = PrefName(field).toLower();

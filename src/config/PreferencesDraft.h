@@ -28,6 +28,9 @@ public:
     double Double(store::Pref field) const;
     bool Bool(store::Pref field) const;
     bool IsNull(store::Pref field) const;
+    // Whether the record has the field at all: catalogs made before a field
+    // was added lack it, and read it as Null.
+    bool Has(store::Pref field) const;
 
     void Set(store::Pref field, const QVariant& value);
     // True when Set was called for the field since the copy was made.

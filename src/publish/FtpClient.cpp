@@ -48,11 +48,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <cctype>
 #include <mutex>
+#include <utility>
 
 namespace storemill::publish {
 
@@ -306,6 +310,14 @@ struct CurlList {
 
 enum class Request { Command, Listing, Upload };
 
+// Settings under which one open connection serves as well as a new one.
+bool SameConnection(const FtpSettings& a, const FtpSettings& b) {
+    return a.host == b.host && a.userName == b.userName && a.password == b.password && a.port == b.port &&
+           a.timeoutSeconds == b.timeoutSeconds && a.tls == b.tls && a.caFile == b.caFile &&
+           a.protocol == b.protocol && a.privateKeyFile == b.privateKeyFile &&
+           a.knownHostsFile == b.knownHostsFile;
+}
+
 } // namespace
 
 int DefaultPort(FtpProtocol protocol) {
@@ -393,7 +405,24 @@ struct FtpClient::Impl {
     std::function<void(const FtpProgress&)> progress;
     std::function<void(const QString&)> trace;
     bool inTransfer = false;
-    bool abortRequested = false;
+    // Set by Abort during a transfer, or by Interrupt from another thread.
+    std::atomic<bool> abortRequested = false;
+    // A connection kept open by Park for the next Connect with the same settings.
+    bool parked = false;
+    QString loginDirectory; // the server's entry path, ending in "/"; empty when unknown
+    // FTP: directories proven on this connection (entered or created), which
+    // are entered again without asking the server.
+    QSet<QString> knownDirectories;
+    // FTP: whether this connection lists directories with STAT over the
+    // control connection, until the server answers it otherwise than with a
+    // listing (then LIST).
+    bool statListing = true;
+    int expectedEntries = 0; // of the next listing; 0: not known
+    // The directory part of the last URL requested: the connection is there.
+    QByteArray lastDirectoryUrl;
+    // The server's reply lines while collecting them (see StatListing).
+    bool collectReplies = false;
+    QList<QByteArray> replyLines;
     // The file being sent.
     QFile* upload = nullptr;
     qint64 uploadLength = 0;
@@ -419,8 +448,13 @@ struct FtpClient::Impl {
             curl_easy_cleanup(handle);
         handle = nullptr;
         connected = false;
+        parked = false;
         cwd.clear();
+        loginDirectory.clear();
         listedDirectory.clear();
+        knownDirectories.clear();
+        statListing = true;
+        lastDirectoryUrl.clear();
     }
 
     QString Redact(QString text) const {
@@ -448,6 +482,7 @@ struct FtpClient::Impl {
     CURLcode Perform(const QByteArray& url, Request request, curl_slist* postQuote = nullptr,
                      curl_slist* quote = nullptr) {
         curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+        lastDirectoryUrl = url.left(url.lastIndexOf('/') + 1);
         curl_easy_setopt(handle, CURLOPT_NOBODY, request == Request::Command ? 1L : 0L);
         curl_easy_setopt(handle, CURLOPT_UPLOAD, request == Request::Upload ? 1L : 0L);
         curl_easy_setopt(handle, CURLOPT_POSTQUOTE, postQuote);
@@ -556,6 +591,96 @@ struct FtpClient::Impl {
         return size * count;
     }
 
+    static size_t CollectReply(char* data, size_t size, size_t count, void* user) {
+        Impl* self = static_cast<Impl*>(user);
+        if (self->collectReplies) {
+            QByteArray line(data, static_cast<qsizetype>(size * count));
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            self->replyLines.append(line);
+        }
+        return size * count;
+    }
+
+    // A listing line as STAT may carry it: UNIX ("-rw-r--r-- ...", "d...",
+    // "total 12") or DOS ("12-13-26  10:42AM ...").
+    static bool LooksLikeListingLine(const QByteArray& line) {
+        if (line.isEmpty() || line.startsWith("total "))
+            return true;
+        if (QByteArrayView("-dlbcps").contains(line.front()))
+            return true;
+        return line.size() >= 8 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+               std::isdigit(static_cast<unsigned char>(line[1])) && line[2] == '-';
+    }
+
+    // Lists the current directory with STAT over the control connection: one
+    // round trip, where LIST takes a data connection and three. Named by its
+    // absolute path, the directory is not entered first. True with the listing
+    // in `listing`; false when the server did not answer with a listing that
+    // reads like LIST's, and LIST must do. `broken`: the connection failed on
+    // the way (libcurl reads at most 300 KB of replies per request, a few
+    // thousand files), and what the server still sends would be read as the
+    // replies to the next commands.
+    bool StatListing(bool& broken) {
+        broken = false;
+        const bool absolute = cwd.startsWith(u'/') && IsCommandSafe(cwd);
+        const QString path = cwd.size() > 1 && cwd.endsWith(u'/') ? cwd.chopped(1) : cwd;
+        replyLines.clear();
+        collectReplies = true;
+        const CurlList postQuote(absolute ? QStringLiteral("STAT ") + path : QStringLiteral("STAT ."));
+        // The directory of the last request again: the connection stays where it is.
+        const QByteArray here = lastDirectoryUrl.isEmpty() ? baseUrl + '/' : lastDirectoryUrl;
+        const CURLcode result =
+            Perform(absolute ? here : DirectoryUrl(cwd), Request::Command, postQuote.list);
+        collectReplies = false;
+        const QList<QByteArray> lines = std::exchange(replyLines, {});
+        if (result != CURLE_OK) {
+            broken = result != CURLE_QUOTE_ERROR; // a refused STAT leaves the connection as it was
+            return false;
+        }
+        if (lines.isEmpty())
+            return false;
+        // The last reply is STAT's: "212" or "213" status of the directory,
+        // in several lines; "211" (the server's own status) and a one-line
+        // answer are no listing.
+        const QByteArray& last = lines.back();
+        if (last.size() < 4 || last[3] != ' ' || !(last.startsWith("212") || last.startsWith("213")))
+            return false;
+        const QByteArray opener = last.left(3) + '-';
+        qsizetype first = lines.size() - 2;
+        while (first >= 0 && !lines[first].startsWith(opener))
+            --first;
+        if (first < 0)
+            return false;
+        ListingBuffer read;
+        QStringList subdirectories;
+        for (qsizetype i = first + 1; i < lines.size() - 1; ++i) {
+            QByteArray line = lines[i];
+            if (line.startsWith(' ')) // some servers indent the lines of a reply
+                line.remove(0, 1);
+            if (!LooksLikeListingLine(line))
+                return false;
+            if (line.startsWith('d'))
+                subdirectories << QString::fromUtf8(line);
+            line += "\r\n";
+            read.Append(line.constData(), line.size());
+        }
+        listing = std::move(read);
+        LearnSubdirectories(subdirectories);
+        return true;
+    }
+
+    // The subdirectories a UNIX listing of the current directory shows exist:
+    // entering one of them needs no question to the server.
+    void LearnSubdirectories(QStringList lines) {
+        for (QString& line : lines)
+            line[0] = u'-'; // read like a file's line, for its name
+        for (const RemoteFile& entry : ParseListingLines(lines).files) {
+            if (!entry.name.isEmpty() && !entry.name.endsWith(u'.') && !entry.name.contains(u'/'))
+                knownDirectories.insert(ResolveRemoteDirectory(cwd, entry.name));
+        }
+    }
+
     static size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
         Impl* self = static_cast<Impl*>(user);
         if (!self->upload)
@@ -649,6 +774,8 @@ struct FtpClient::Impl {
             curl_easy_setopt(handle, CURLOPT_CAINFO, settings.caFile.toLocal8Bit().constData());
         if (Sftp())
             SetupSsh();
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Impl::CollectReply);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Impl::WriteListing);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &Impl::ReadUpload);
@@ -765,6 +892,18 @@ FtpClient::~FtpClient() = default;
 
 bool FtpClient::Connect(const FtpSettings& settings) {
     Impl& d = *m_impl;
+    if (d.parked && d.handle && SameConnection(d.settings, settings)) {
+        // The parked connection is still logged in: it starts again in the
+        // login directory, as a new one would.
+        d.parked = false;
+        d.connected = true;
+        d.abortRequested = false;
+        d.settings.acceptUnknownHost = settings.acceptUnknownHost;
+        d.cwd = d.loginDirectory;
+        d.error = kFtpOk;
+        d.detail.clear();
+        return true;
+    }
     d.Close();
     d.abortRequested = false;
     d.hostKeyProblem.clear();
@@ -798,8 +937,32 @@ bool FtpClient::Connect(const FtpSettings& settings) {
     }
     if (d.Sftp() && !d.cwd.startsWith(u'/'))
         d.cwd = QStringLiteral("/"); // a server that names no absolute home: paths from the root
+    d.loginDirectory = d.cwd;
+    if (!d.cwd.isEmpty())
+        d.knownDirectories.insert(d.cwd);
     d.connected = true;
     return true;
+}
+
+void FtpClient::Park() {
+    Impl& d = *m_impl;
+    if (!d.connected)
+        return;
+    d.connected = false;
+    d.parked = true;
+    d.listing.Clear();
+    d.listedDirectory.clear();
+}
+
+void FtpClient::Interrupt() {
+    m_impl->abortRequested = true;
+}
+
+void FtpClient::EnterProvenDirectory(const QString& path) {
+    Impl& d = *m_impl;
+    d.cwd = ResolveRemoteDirectory(QStringLiteral("/"), path);
+    d.knownDirectories.insert(d.cwd);
+    d.listedDirectory.clear();
 }
 
 bool FtpClient::HostKeyRefused() const {
@@ -894,8 +1057,13 @@ bool FtpClient::ChangeDirectory(const QString& name) {
         d.cwd = target;
         return true;
     }
-    if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Command), Operation::ChangeDirectory))
-        return false;
+    if (!d.knownDirectories.contains(target)) {
+        if (!d.Finish(d.Perform(d.DirectoryUrl(target), Request::Command), Operation::ChangeDirectory))
+            return false;
+        d.knownDirectories.insert(target);
+    }
+    d.error = kFtpOk;
+    d.detail.clear();
     d.cwd = target;
     return true;
 }
@@ -909,7 +1077,10 @@ bool FtpClient::MakeDirectory(const QString& name) {
         return d.SftpCommand({QStringLiteral("mkdir ") + QuotePath(target.chopped(1))},
                              Operation::MakeDirectory);
     }
-    return d.Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory);
+    if (!d.Command(QStringLiteral("MKD ") + name, Operation::MakeDirectory))
+        return false;
+    d.knownDirectories.insert(ResolveRemoteDirectory(d.cwd, name));
+    return true;
 }
 
 bool FtpClient::Delete(const QString& name) {
@@ -971,11 +1142,11 @@ bool FtpClient::Send(const QString& localPath, const QString& remoteName, bool m
         if (mayExist)
             postQuote.list = curl_slist_append(
                 postQuote.list, (QStringLiteral("*rm ") + QuotePath(finalPath)).toUtf8().constData());
-        postQuote.list = curl_slist_append(
-            postQuote.list,
-            (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) + u' ' + QuotePath(finalPath))
-                .toUtf8()
-                .constData());
+        postQuote.list =
+            curl_slist_append(postQuote.list, (QStringLiteral("rename ") + QuotePath(d.SftpPath(partName)) +
+                                               u' ' + QuotePath(finalPath))
+                                                  .toUtf8()
+                                                  .constData());
         if (d.trace)
             d.trace(QStringLiteral("STORE ") + d.SftpPath(partName) + QStringLiteral(" RENAME TO ") +
                     finalPath);
@@ -1014,6 +1185,32 @@ bool FtpClient::OpenListing() {
     }
     d.listing.Clear();
     d.listedDirectory.clear();
+    // STAT replies end at 300 KB, some 4,000 lines: a directory expected to
+    // be bigger than half that goes straight to LIST.
+    constexpr int kLargestStatListing = 2000;
+    const int expected = std::exchange(d.expectedEntries, 0);
+    if (!d.Sftp() && d.statListing && expected <= kLargestStatListing) {
+        bool broken = false;
+        if (d.StatListing(broken)) {
+            d.listing.Finish();
+            d.error = kFtpOk;
+            d.detail.clear();
+            return true;
+        }
+        d.listing.Clear();
+        if (broken) {
+            // Started afresh in the same directory, the connection lists with LIST.
+            const FtpSettings settings = d.settings;
+            const QString directory = d.cwd;
+            const QSet<QString> known = d.knownDirectories;
+            Abort();
+            if (!Connect(settings))
+                return false;
+            d.cwd = directory;
+            d.knownDirectories.unite(known);
+        }
+        d.statListing = false;
+    }
     if (d.Sftp() && d.trace)
         d.trace(QStringLiteral("LIST ") + d.cwd);
     const bool ok = d.Finish(d.Perform(d.DirectoryUrl(d.cwd), Request::Listing), Operation::List);
@@ -1023,6 +1220,10 @@ bool FtpClient::OpenListing() {
     }
     d.listing.Finish();
     return true;
+}
+
+void FtpClient::ExpectListingOf(int entries) {
+    m_impl->expectedEntries = entries;
 }
 
 QString FtpClient::ReadListing() {

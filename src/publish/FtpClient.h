@@ -99,10 +99,21 @@ public:
 
     // Connects and logs in (an open connection is closed first). Answers the
     // connected state: false means the connection failed, see ErrorCode().
+    // A parked connection with the same settings is taken up again instead,
+    // in its login directory, without a word to the server.
     bool Connect(const FtpSettings& settings);
     bool Connected() const;
     // Logs out and closes the connection.
     void Disconnect();
+    // Ends the use of the connection like Disconnect, but keeps it logged in
+    // for the next Connect with the same settings. Disconnect and Abort close it.
+    void Park();
+    // Asks the operation under way to stop as soon as it can; safe from
+    // another thread. The operation fails with 22029.
+    void Interrupt();
+    // Makes a directory that another connection of the session entered or
+    // created the current one (an absolute path), without asking the server.
+    void EnterProvenDirectory(const QString& path);
     // Stops the transfer under way (when called from the progress handler);
     // otherwise drops the connection without waiting long for the server.
     void Abort();
@@ -141,8 +152,12 @@ public:
     bool Send(const QString& localPath, const QString& remoteName, bool mayExist = true);
     void SetProgressHandler(std::function<void(const FtpProgress&)> handler);
 
-    // A full listing (LIST) of the current directory, read as ListingSource says.
+    // A full listing of the current directory, read as ListingSource says:
+    // over the control connection (STAT) when the server allows it and the
+    // listing is expected to fit in the replies of one command, else LIST.
     bool OpenListing() override;
+    // About how many entries the next listing holds; 0: not known.
+    void ExpectListingOf(int entries);
     QString ReadListing() override;
     void CloseListing() override;
 

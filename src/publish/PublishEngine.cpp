@@ -6,6 +6,7 @@
 #include "FtpClient.h"
 #include "FtpErrors.h"
 #include "RemoteListing.h"
+#include "SendPool.h"
 #include "shell/AppState.h"
 #include "shell/Events.h"
 #include "shell/Log.h"
@@ -18,6 +19,8 @@
 #include <QSet>
 
 #include <exception>
+#include <mutex>
+#include <optional>
 
 namespace storemill::publish {
 
@@ -143,11 +146,19 @@ void ActivityLines::Add(const QString& line) {
 }
 
 PublishEngine::PublishEngine(std::vector<SessionItem> items, PublishSettings settings)
-    : m_items(std::move(items)), m_settings(std::move(settings)), m_client(std::make_unique<FtpClient>()) {
-    m_client->SetProgressHandler([this](const FtpProgress& progress) {
-        if (progress.length != 0)
+    : m_items(std::move(items)), m_settings(std::move(settings)), m_client(std::make_unique<FtpClient>()),
+      m_pool(std::make_unique<SendPool>()) {
+    const auto progress = [this](const FtpProgress& progress) {
+        if (progress.length == 0)
+            return;
+        // The sending threads leave the panel to the run's own thread.
+        if (m_poolSending)
+            m_poolPercent = progress.percent;
+        else
             SetProgress(progress.percent);
-    });
+    };
+    m_client->SetProgressHandler(progress);
+    m_pool->SetProgressHandler(progress);
 }
 
 PublishEngine::~PublishEngine() = default;
@@ -162,7 +173,23 @@ void PublishEngine::PollCancel() {
 }
 
 void PublishEngine::SetCommandTrace(std::function<void(const QString&)> trace) {
-    m_client->SetCommandTrace(std::move(trace));
+    std::function<void(const QString&)> shared;
+    if (trace) {
+        // Several connections may send at once: one line at a time.
+        shared = [trace = std::move(trace), mutex = std::make_shared<std::mutex>()](const QString& line) {
+            const std::lock_guard lock(*mutex);
+            trace(line);
+        };
+    }
+    m_client->SetCommandTrace(shared);
+    m_pool->SetCommandTrace(shared);
+}
+
+void PublishEngine::ForwardPoolProgress() {
+    PollCancel();
+    const int percent = m_poolPercent.exchange(-1);
+    if (percent >= 0)
+        SetProgress(percent);
 }
 
 void PublishEngine::SetProgress(int percent) {
@@ -240,6 +267,8 @@ void PublishEngine::RunPublishSession(int firstItem, int lastItem) {
             AddError(description);
             WriteLog(description, LogLevel::ErrorsOnly);
         }
+        m_client->Disconnect();
+        m_pool->Close();
         m_publishActive = false;
     }
     WriteSummary();
@@ -277,6 +306,7 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                     };
                 }
                 WriteLog(QStringLiteral("Connecting to: ") + settings.host, LogLevel::Terse);
+                m_connectionSettings = settings;
                 m_client->ClearError();
                 if (!m_client->Connect(settings) || !m_client->Connected()) {
                     const int code = m_client->ErrorCode();
@@ -326,7 +356,10 @@ void PublishEngine::RunItems(int firstItem, int lastItem) {
                 if (outcome == SyncOutcome::Skipped)
                     break;
                 WriteLog(QStringLiteral("Disconnecting from: ") + settings.host, LogLevel::Terse);
-                m_client->Disconnect();
+                // The next item to the same server and login takes the
+                // connection up again instead of logging in anew; the end of
+                // the run closes it.
+                m_client->Park();
                 WriteLog(QStringLiteral("Disconnected..."), LogLevel::Terse);
                 break;
             } catch (const std::exception& error) {
@@ -496,6 +529,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         const QFileInfoList localFiles = ListLocalFiles(item.localPath);
         const QString localDirectory = shell::AddPathSeparator(item.localPath);
 
+        // The remote directory usually holds about what the local one does.
+        ftp.ExpectListingOf(static_cast<int>(localFiles.size()));
         const RemoteListing listing = RetrieveRemoteListing(ftp, item.itemName);
         if (listing.failed) {
             AddError(listing.errorText);
@@ -515,55 +550,154 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         // place removes: a leftover of that name in the listing (from a run
         // that was cut off) is gone once the file is sent again.
         QSet<QString> consumedNames;
-        for (const QFileInfo& info : localFiles) {
-            if (m_cancelRequested)
-                return SyncOutcome::Done;
-            const QString file = localDirectory + info.fileName();
-            const QString remoteName = info.fileName().toLower();
-            localNames.insert(remoteName);
+
+        // What to do with each local file, and the verbose lines that tell why.
+        struct Decision {
+            QString file;
+            QString remoteName;
             bool send = true;
             QString reason;
+            QStringList lines;
+        };
+        std::vector<Decision> decisions;
+        decisions.reserve(static_cast<size_t>(localFiles.size()));
+        int sends = 0;
+        for (const QFileInfo& info : localFiles) {
+            Decision decision;
+            decision.file = localDirectory + info.fileName();
+            decision.remoteName = info.fileName().toLower();
+            const QString& remoteName = decision.remoteName;
+            localNames.insert(remoteName);
             for (const QString& mask : std::as_const(m_excludeMasks)) {
                 if (MatchesMask(remoteName, mask)) {
-                    send = false;
-                    reason = QStringLiteral("Reason: file masked");
+                    decision.send = false;
+                    decision.reason = QStringLiteral("Reason: file masked");
                 }
             }
-            if (send && item.updateOnlyChanged && !remoteFiles.empty()) {
+            if (decision.send && item.updateOnlyChanged && !remoteFiles.empty()) {
                 const auto matches = rowsByName.constFind(remoteName);
                 if (matches == rowsByName.constEnd()) {
-                    WriteLog(NotOnRemoteServerText(remoteName), LogLevel::Verbose);
+                    decision.lines << NotOnRemoteServerText(remoteName);
                 } else {
                     for (int row : *matches) {
                         const RemoteComparison comparison = CompareWithRemote(
                             remoteFiles[static_cast<size_t>(row)], remoteName, info.size(),
                             info.lastModified(), item.timeZoneOffsetHours, item.toleranceMinutes);
-                        for (const QString& line : comparison.verboseLines)
-                            WriteLog(line, LogLevel::Verbose);
+                        decision.lines << comparison.verboseLines;
                         if (!comparison.send) {
-                            send = false;
-                            reason = QString::fromUtf8(kWithinToleranceReason);
+                            decision.send = false;
+                            decision.reason = QString::fromUtf8(kWithinToleranceReason);
                         }
                     }
                 }
             }
-            if (send) {
-                WriteLog(QStringLiteral("Sending ") + file.toLower() + QStringLiteral(" as ") + remoteName,
-                         LogLevel::Verbose);
-                ftp.ClearError();
-                if (!ftp.Send(file, remoteName, rowsByName.contains(remoteName)))
-                    Fail(QStringLiteral("Can not upload file ") + file + QStringLiteral(" as ") + remoteName);
-                if (item.protocol == FtpProtocol::Sftp)
-                    consumedNames.insert(remoteName + QString::fromUtf8(kSftpPartSuffix));
-                if (m_progressPercent == 100)
-                    SetProgress(0);
-                ++m_filesTransferred;
-            } else {
-                WriteLog(QStringLiteral("Skipping ") + file.toLower() + QStringLiteral(" - ") + reason,
-                         LogLevel::Verbose);
+            if (decision.send)
+                ++sends;
+            decisions.push_back(std::move(decision));
+        }
+
+        // With more than one connection the files go out over all of them at
+        // once; each file's lines are written when it starts.
+        const int connections = std::min(m_settings.connections, sends);
+        const bool pooled = connections > 1;
+        int failedFile = -1;
+        const auto take = [&](const SendPool::Outcome& outcome) {
+            if (!outcome.ok) {
+                // The first file in run order that failed names the failure,
+                // as it would over one connection.
+                if (failedFile < 0 || outcome.id < failedFile)
+                    failedFile = outcome.id;
+                return;
             }
+            if (item.protocol == FtpProtocol::Sftp)
+                consumedNames.insert(decisions[static_cast<size_t>(outcome.id)].remoteName +
+                                     QString::fromUtf8(kSftpPartSuffix));
+            if (m_progressPercent == 100)
+                SetProgress(0);
+            ++m_filesTransferred;
+        };
+        // However the loop below is left, the sending threads are done with
+        // the connections before anything else uses them.
+        struct PoolGuard {
+            PublishEngine& engine;
+            ~PoolGuard() {
+                engine.m_pool->Finish(true);
+                engine.m_poolSending = false;
+            }
+        };
+        std::optional<PoolGuard> poolGuard;
+        if (pooled) {
+            m_poolPercent = -1;
+            m_poolSending = true;
+            poolGuard.emplace(PoolGuard{*this});
+            m_pool->Start(ftp, m_connectionSettings, connections);
+        }
+        bool cancelled = false;
+        for (int index = 0; index < static_cast<int>(decisions.size()); ++index) {
+            if (m_cancelRequested) {
+                cancelled = true;
+                break;
+            }
+            if (failedFile >= 0)
+                break;
+            const Decision& decision = decisions[static_cast<size_t>(index)];
+            const QString& file = decision.file;
+            const QString& remoteName = decision.remoteName;
+            if (decision.send && pooled) {
+                while (!m_pool->Free() && failedFile < 0 && !m_cancelRequested) {
+                    if (const auto outcome = m_pool->Wait(50, true))
+                        take(*outcome);
+                    else
+                        ForwardPoolProgress();
+                }
+                cancelled = m_cancelRequested;
+                if (failedFile >= 0 || cancelled)
+                    break;
+            }
+            for (const QString& line : decision.lines)
+                WriteLog(line, LogLevel::Verbose);
+            if (!decision.send) {
+                WriteLog(QStringLiteral("Skipping ") + file.toLower() + QStringLiteral(" - ") +
+                             decision.reason,
+                         LogLevel::Verbose);
+                continue;
+            }
+            WriteLog(QStringLiteral("Sending ") + file.toLower() + QStringLiteral(" as ") + remoteName,
+                     LogLevel::Verbose);
+            if (pooled) {
+                m_pool->Submit(index, file, remoteName, rowsByName.contains(remoteName));
+                continue;
+            }
+            ftp.ClearError();
+            if (!ftp.Send(file, remoteName, rowsByName.contains(remoteName)))
+                Fail(QStringLiteral("Can not upload file ") + file + QStringLiteral(" as ") + remoteName);
+            if (item.protocol == FtpProtocol::Sftp)
+                consumedNames.insert(remoteName + QString::fromUtf8(kSftpPartSuffix));
+            if (m_progressPercent == 100)
+                SetProgress(0);
+            ++m_filesTransferred;
             // Window events were processed by the line just logged for this file.
         }
+        if (pooled) {
+            // The files under way finish, whatever stopped the loop.
+            while (m_pool->Outstanding() > 0) {
+                if (const auto outcome = m_pool->Wait(50))
+                    take(*outcome);
+                else
+                    ForwardPoolProgress();
+            }
+            for (const SendPool::Outcome& outcome : m_pool->Finish(false))
+                take(outcome);
+            m_poolSending = false;
+            ForwardPoolProgress();
+            if (failedFile >= 0) {
+                const Decision& failed = decisions[static_cast<size_t>(failedFile)];
+                Fail(QStringLiteral("Can not upload file ") + failed.file + QStringLiteral(" as ") +
+                     failed.remoteName);
+            }
+        }
+        if (cancelled)
+            return SyncOutcome::Done;
 
         if (item.role == SessionItemRole::Carts)
             m_filesDeleted +=
@@ -600,6 +734,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         return SyncOutcome::Done;
     } catch (const DirectoryFailure& failure) {
         m_failureContext = failure.context;
+        m_pool->Close();
         ftp.Abort();
         if (ftp.Connected())
             ftp.Disconnect();

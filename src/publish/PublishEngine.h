@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FtpClient.h"
 #include "PublishSettings.h"
 #include "SessionItems.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +24,7 @@
 namespace storemill::publish {
 
 class FtpClient;
+class SendPool;
 
 // The hint added to a failure in an item's remote path when the login starts
 // in loginDirectory (not the root) and remotePath (server path form) is taken
@@ -99,6 +102,8 @@ private:
     // Cancel stopped it on the way.
     bool WalkRemotePath(const SessionItem& item);
     void SetPermissions(const SessionItem& item);
+    // While the pool sends: Cancel polled, the latest progress shown.
+    void ForwardPoolProgress();
     [[noreturn]] void Fail(const QString& context);
     // Fail for a directory of the item's remote path that cannot be created or
     // entered. When the login starts in a folder other than the root and the
@@ -120,6 +125,12 @@ private:
     std::vector<SessionItem> m_items;
     PublishSettings m_settings;
     std::unique_ptr<FtpClient> m_client;
+    // The connections beside m_client that send files at the same time.
+    std::unique_ptr<SendPool> m_pool;
+    FtpSettings m_connectionSettings; // the current item's
+    // While the pool sends, the connections report progress here (-1: none yet).
+    std::atomic<bool> m_poolSending = false;
+    std::atomic<int> m_poolPercent = -1;
 
     bool m_publishActive = false;
     bool m_cancelRequested = false;

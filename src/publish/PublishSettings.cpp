@@ -2,6 +2,8 @@
 
 #include "store/Preferences.h"
 
+#include <algorithm>
+
 namespace storemill::publish {
 
 using store::Pref;
@@ -17,6 +19,9 @@ PublishSettings ReadPublishSettings(const store::Preferences& preferences) {
         settings.keepCartsDays = preferences.Bool(Pref::OrderUseCookies)
                                      ? static_cast<int>(preferences.Int(Pref::OrderCartsDays))
                                      : 1;
+    if (preferences.Has(Pref::PublishConnections) && !preferences.IsNull(Pref::PublishConnections))
+        settings.connections = static_cast<int>(
+            std::clamp<qint64>(preferences.Int(Pref::PublishConnections), 1, kMaxPublishConnections));
     return settings;
 }
 

@@ -23,6 +23,9 @@ inline constexpr const char* kWorldWritableDirectoryMode = "777";
 // The mode of the main order script.
 inline constexpr const char* kScriptMode = "755";
 
+inline constexpr int kDefaultPublishConnections = 4;
+inline constexpr int kMaxPublishConnections = 8;
+
 struct PublishSettings {
     QString storeName;  // "Store Name", for the log
     QString serverType; // "Server Type": "UNIX" servers get their permissions set
@@ -31,6 +34,9 @@ struct PublishSettings {
     // "Order Carts Days" as the order scripts keep carts (1 without cookies;
     // 0 when ordering is off): older carts are removed from carts/ on publish.
     int keepCartsDays = 0;
+    // "Publish Connections": the connections files are sent over at once, 1 to
+    // kMaxPublishConnections; one sends them in turn over the item's own connection.
+    int connections = kDefaultPublishConnections;
 };
 
 // Reads them from the preferences record; a catalog without the newer fields

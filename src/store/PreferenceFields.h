@@ -203,7 +203,9 @@ namespace storemill::store {
     /* The publishing protocol: "FTP" (Null) or "SFTP"; and, for SFTP, the */ \
     /* private key file to log in with (Null: the agent or ~/.ssh's usual keys). */ \
     X(PublishProtocol, "Publish Protocol", Text, NoDefault) \
-    X(PublishSSHKeyFile, "Publish SSH Key File", Text, NoDefault)
+    X(PublishSSHKeyFile, "Publish SSH Key File", Text, NoDefault) \
+    /* How many connections the publisher sends files over at once (1 to 8). */ \
+    X(PublishConnections, "Publish Connections", Long, 4)
 
 // Fields that catalogs of older versions carry under names this program no
 // longer uses: the upgrade chain (Upgrade.cpp) renames or deletes them. They

@@ -32,6 +32,9 @@ PublishingAdvancedDialog::PublishingAdvancedDialog(QWidget* owner)
     Bind(m_ui->cboTolerance, &config::PublishingAdvancedForm::tolerance);
     Bind(m_ui->txtOffset, &config::PublishingAdvancedForm::offsetHours);
     Bind(m_ui->txtKeyFile, &config::PublishingAdvancedForm::sshKeyFile);
+    m_ui->spnConnections->setRange(1, config::kMaxConnections);
+    m_ui->spnConnections->setAccessibleName(QStringLiteral("Connections at once"));
+    Bind(m_ui->spnConnections, &config::PublishingAdvancedForm::connections);
     connect(m_ui->chkUpdateChanged, &QCheckBox::toggled, this, &PublishingAdvancedDialog::EnableTimeControls);
     connect(m_ui->cboProtocol, &QComboBox::currentIndexChanged, this,
             &PublishingAdvancedDialog::EnableKeyFile);

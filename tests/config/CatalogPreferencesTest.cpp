@@ -360,4 +360,36 @@ TEST(CatalogPreferences, AdvancedPublishingReadsAndWritesTheOffset) {
     EXPECT_EQ(draft.Text(Pref::PublishProtocol), QStringLiteral("FTP"));
 }
 
+TEST(CatalogPreferences, AdvancedPublishingKeepsTheConnectionsInRange) {
+    struct Case {
+        QVariant stored;
+        int shown;
+    };
+    const Case cases[] = {{QVariant(), 4}, {1, 1}, {8, 8}, {0, 1}, {12, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        PreferencesDraft draft;
+        draft.Set(Pref::PublishConnections, c.stored);
+        EXPECT_EQ(PublishingAdvancedFrom(draft).connections, c.shown);
+    }
+
+    // A catalog made before the setting shows the default and is not written to.
+    PreferencesDraft draft;
+    PublishingAdvancedForm form = PublishingAdvancedFrom(draft);
+    EXPECT_EQ(form.connections, 4);
+    ApplyPublishingAdvanced(form, draft);
+    EXPECT_FALSE(draft.Changed(Pref::PublishConnections));
+
+    draft.Set(Pref::PublishConnections, QVariant());
+    form.connections = 2;
+    ApplyPublishingAdvanced(form, draft);
+    EXPECT_EQ(draft.Int(Pref::PublishConnections), 2);
+    for (const int connections : {0, 9, -1}) {
+        form.connections = connections;
+        EXPECT_TRUE(Validate(form)) << connections;
+    }
+    form.connections = 8;
+    EXPECT_FALSE(Validate(form));
+}
+
 } // namespace

@@ -204,7 +204,7 @@ TEST_F(FtpClientTest, SendsListsAndDeletesFiles) {
     }
     names.sort();
     EXPECT_EQ(names, QStringList({accented, QStringLiteral("empty.htm"), QStringLiteral("my page.htm")}));
-    EXPECT_EQ(Sent(QStringLiteral("LIST")), QStringList({QStringLiteral("LIST")}));
+    EXPECT_EQ(Sent(QStringLiteral("STAT")), QStringList({QStringLiteral("STAT /store")}));
 
     ASSERT_TRUE(client.Delete(QStringLiteral("my page.htm")));
     EXPECT_FALSE(QFile::exists(server.Root(QStringLiteral("store/my page.htm"))));
@@ -291,7 +291,7 @@ TEST_F(FtpClientTest, OneConnectionAndOneListPerListing) {
     }
     client.Disconnect();
     EXPECT_EQ(Sent(QStringLiteral("USER")).size(), 1);
-    EXPECT_EQ(Sent(QStringLiteral("LIST")).size(), 3);
+    EXPECT_EQ(Sent(QStringLiteral("STAT")).size(), 3);
     EXPECT_EQ(server.LogText().count(QStringLiteral("logged in")), 1) << server.LogText().toStdString();
     // Each file was stored by its name in the directory already entered.
     EXPECT_EQ(Sent(QStringLiteral("STOR")).size(), 3);

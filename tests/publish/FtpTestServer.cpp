@@ -36,6 +36,8 @@ FtpTestServer::FtpTestServer(FtpServerOptions options) : m_options(std::move(opt
     }
     if (m_options.rejectPwd)
         args << QStringLiteral("--no-pwd");
+    if (m_options.rejectStat)
+        args << QStringLiteral("--no-stat");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FTP_TEST_PASSWORD"), m_options.password);

@@ -14,6 +14,7 @@ struct FtpServerOptions {
     bool tls = false;         // offer explicit TLS with a self-signed certificate for 127.0.0.1
     bool tlsRequired = false; // refuse logins that do not use TLS
     bool rejectPwd = false;   // answer PWD as an unknown command
+    bool rejectStat = false;  // answer STAT as an unknown command (listings only by LIST)
 };
 
 class FtpTestServer {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ struct RunResult {
                 found << line;
         }
         return found;
+    }
+    // The listings asked for: over the control connection (STAT) or a data connection (LIST).
+    int Listings() const {
+        return static_cast<int>(Commands(QStringLiteral("STAT")).size() +
+                                Commands(QStringLiteral("LIST")).size());
     }
     // The remote names of the files sent, in order.
     QStringList Sent() const {
@@ -194,7 +200,7 @@ TEST_F(PublishEngineTest, FirstPublishSendsTheStoreThenOnlyWhatChanged) {
     EXPECT_TRUE(second.errors.isEmpty());
     EXPECT_EQ(second.transferred, 0);
     EXPECT_TRUE(second.Commands(QStringLiteral("STOR")).isEmpty());
-    EXPECT_EQ(second.Commands(QStringLiteral("LIST")).size(), 6);
+    EXPECT_EQ(second.Listings(), 6);
     EXPECT_EQ(second.summary.mid(2, 3),
               QStringList({QStringLiteral("No files transferred"), QStringLiteral("No files deleted"),
                            QStringLiteral("No errors detected")}));
@@ -310,7 +316,7 @@ TEST_F(PublishEngineTest, EmptyRemotePathPublishesToTheLoginDirectoryAndDeletesN
     EXPECT_FALSE(QFile::exists(server.Root(QStringLiteral("cgi-bin")))) << "ordering is off: three items";
     EXPECT_TRUE(run.log.contains(QStringLiteral("Login directory detected, aborting file deletion")));
     EXPECT_TRUE(run.Commands(QStringLiteral("SITE")).isEmpty()) << "not a UNIX server";
-    EXPECT_EQ(run.Commands(QStringLiteral("LIST")).size(), 3);
+    EXPECT_EQ(run.Listings(), 3);
 }
 
 TEST_F(PublishEngineTest, DirectoryModesFollowTheWorldWritableSetting) {
@@ -445,6 +451,115 @@ TEST_F(PublishEngineTest, AnUnexpectedErrorIsShownAndTheItemSkipped) {
     EXPECT_EQ(run.activity.count(QStringLiteral("Disconnected...")), 6);
 }
 
+// The client ends ("127.0.0.1:port") of the connections that stored files,
+// from the server's log.
+QSet<QString> StoringConnections(const FtpTestServer& ftp) {
+    QSet<QString> ends;
+    for (const QString& line : ftp.LogText().split(u'\n')) {
+        if (line.contains(QStringLiteral(" STOR ")) && line.contains(QStringLiteral("completed=1")))
+            ends.insert(line.section(QStringLiteral("-["), 0, 0));
+    }
+    return ends;
+}
+
+class ParallelPublishTest : public PublishEngineTest {
+protected:
+    void SetUp() override {
+        PublishEngineTest::SetUp();
+        ASSERT_TRUE(other.Started()) << other.Problem().toStdString();
+        // Files enough that every connection has work.
+        for (int n = 1; n <= 40; ++n)
+            store.Write(QStringLiteral("images/photo%1.jpg").arg(n),
+                        QByteArray(1000 + 37 * n, char('a' + n % 26)));
+    }
+
+    // A publish to `target` over `connections` connections at once.
+    RunResult PublishTo(const FtpTestServer& target, int connections,
+                        const std::function<void(PublishEngine&, const QString&)>& onLine = {},
+                        const std::function<void(PublishEngine&)>& configure = {}) {
+        SetPreferences({{store::PrefName(store::Pref::PublishConnections), connections},
+                        {QStringLiteral("Publish Remote Server"), target.Address()}});
+        return Publish(onLine, configure);
+    }
+
+    FtpTestServer other{server.Options()};
+};
+
+TEST_F(ParallelPublishTest, SeveralConnectionsLeaveTheTreeCountsAndLogOfOne) {
+    const RunResult one = PublishTo(server, 1);
+    const RunResult four = PublishTo(other, 4);
+    ASSERT_TRUE(one.errors.isEmpty()) << one.errors.join(u'\n').toStdString();
+    ASSERT_TRUE(four.errors.isEmpty()) << four.errors.join(u'\n').toStdString();
+
+    const QStringList files = StoreTree::ListFiles(server.Root(QStringLiteral("shop")));
+    EXPECT_EQ(StoreTree::ListFiles(other.Root(QStringLiteral("shop"))), files);
+    for (const QString& file : files)
+        EXPECT_EQ(test::ReadFileText(other.Root(QStringLiteral("shop/") + file)),
+                  test::ReadFileText(server.Root(QStringLiteral("shop/") + file)))
+            << file.toStdString();
+    EXPECT_EQ(four.transferred, one.transferred);
+    EXPECT_EQ(four.summary, one.summary);
+    // The same lines in the same order, each file's together (but for the
+    // scratch listing that only the first run of the test lacks).
+    QStringList activity = four.activity;
+    activity.replaceInStrings(other.Address(), server.Address());
+    QStringList expected = one.activity;
+    for (QStringList* lines : {&activity, &expected})
+        lines->removeAll(QStringLiteral("~dirlist.tmp found, backing up and killing file..."));
+    EXPECT_EQ(activity.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+
+    // One connection serves the whole run; four share the files.
+    EXPECT_EQ(one.Commands(QStringLiteral("USER")).size(), 1);
+    EXPECT_EQ(StoringConnections(server).size(), 1);
+    EXPECT_GT(StoringConnections(other).size(), 1);
+    EXPECT_LE(StoringConnections(other).size(), 4);
+
+    // Nothing changed: nothing is sent, one login, each directory entered at
+    // most once and listed once, and no per-file questions.
+    const RunResult again = PublishTo(other, 4);
+    EXPECT_TRUE(again.errors.isEmpty());
+    EXPECT_EQ(again.transferred, 0);
+    EXPECT_TRUE(again.Commands(QStringLiteral("STOR")).isEmpty());
+    EXPECT_EQ(again.Commands(QStringLiteral("USER")).size(), 1);
+    EXPECT_EQ(again.Listings(), 6);
+    const QStringList entered = again.Commands(QStringLiteral("CWD"));
+    EXPECT_EQ(QSet<QString>(entered.begin(), entered.end()).size(), entered.size())
+        << entered.join(u',').toStdString();
+    EXPECT_EQ(again.Commands(QStringLiteral("PWD")).size(), 1);
+    for (const char* verb : {"SIZE", "MDTM", "MKD"})
+        EXPECT_TRUE(again.Commands(QString::fromUtf8(verb)).isEmpty()) << verb;
+}
+
+TEST_F(ParallelPublishTest, AFailedFileIsReportedAsOverOneConnectionAndCancelStopsAll) {
+    // A directory where a photo should go: its upload fails on every attempt.
+    for (const FtpTestServer* target : {&server, &other})
+        QDir().mkpath(target->Root(QStringLiteral("shop/images/photo20.jpg")));
+    const auto limit = [](PublishEngine& engine) { engine.SetDirectoryRepeatLimit(1); };
+    const RunResult one = PublishTo(server, 1, {}, limit);
+    const RunResult four = PublishTo(other, 4, {}, limit);
+    ASSERT_EQ(one.errors.size(), 2) << one.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(one.errors[0].startsWith(QStringLiteral("Can not upload file ")));
+    EXPECT_EQ(four.errors, one.errors);
+    // The other items still ran.
+    EXPECT_TRUE(QFile::exists(other.Root(QStringLiteral("shop/cgi-bin/stmill.cgi"))));
+    EXPECT_EQ(four.summary.value(2),
+              QString::number(four.transferred) + QStringLiteral(" files transferred"));
+
+    // Cancel while the photos go out: the files under way finish and are
+    // counted, no other starts.
+    QDir(other.Root(QStringLiteral("shop"))).removeRecursively();
+    int started = 0;
+    const RunResult cancelled = PublishTo(other, 4, [&](PublishEngine& engine, const QString& line) {
+        if (line.startsWith(QStringLiteral("Sending ")) && line.contains(QStringLiteral("photo")) &&
+            ++started == 6)
+            engine.SetCancelRequested(true);
+    });
+    EXPECT_EQ(cancelled.Sent().size(), cancelled.transferred);
+    EXPECT_EQ(cancelled.Commands(QStringLiteral("STOR")).size(), cancelled.transferred);
+    EXPECT_LT(cancelled.transferred, store.Files().size() - 2); // all but carts/ and admin/
+    EXPECT_TRUE(cancelled.log.contains(QStringLiteral("User request to cancel session transfer.")));
+}
+
 class PublishWithoutPwdTest : public PublishEngineTest {
 protected:
     PublishWithoutPwdTest() : PublishEngineTest(NoPwd()) {}
@@ -482,6 +597,49 @@ TEST_F(PublishWithoutPwdTest, ADirectoryFailureRepeatsTheItemUntilCancelOrTheLim
                  << failure + QStringLiteral(": Skipping ") + QString::fromUtf8(item) +
                         QStringLiteral(" and trying next session item");
     EXPECT_EQ(limited.errors, expected);
+}
+
+TEST_F(PublishEngineTest, ADirectoryTooLongToListOverTheControlConnectionIsListedWithList) {
+    SetPreferences({{QStringLiteral("Publish Delete Unreferenced"), false}});
+    ASSERT_TRUE(Publish().errors.isEmpty());
+    // More files than the replies of one command may hold.
+    constexpr int kOldPhotos = 5000;
+    for (int n = 1; n <= kOldPhotos; ++n)
+        test::WriteFileText(
+            Remote(QStringLiteral("images/an-old-photo-with-a-rather-long-name-%1.jpg").arg(n)), "x");
+    store.Write(QStringLiteral("images/item1.jpg"), QByteArray(900, 'n'));
+
+    const RunResult run = Publish();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+    EXPECT_EQ(run.Sent(), QStringList{QStringLiteral("item1.jpg")});
+    EXPECT_TRUE(run.log.contains(QStringLiteral("Number of remote files in directory: ") +
+                                 QString::number(kOldPhotos + 5)));
+    EXPECT_EQ(run.Commands(QStringLiteral("LIST")).size(), 5) << "from the images on";
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral("images/item1.jpg"))), QString(900, u'n'));
+}
+
+class PublishWithoutStatTest : public PublishEngineTest {
+protected:
+    PublishWithoutStatTest() : PublishEngineTest(NoStat()) {}
+    static FtpServerOptions NoStat() {
+        FtpServerOptions options;
+        options.rejectStat = true;
+        return options;
+    }
+};
+
+TEST_F(PublishWithoutStatTest, AServerWithoutStatIsListedWithList) {
+    const RunResult first = Publish();
+    ASSERT_TRUE(first.errors.isEmpty()) << first.errors.join(u'\n').toStdString();
+    const RunResult second = Publish();
+    EXPECT_TRUE(second.errors.isEmpty());
+    EXPECT_EQ(second.transferred, 0);
+    // Refused once, STAT is not asked again on that connection.
+    EXPECT_EQ(second.Commands(QStringLiteral("STAT")).size(), 1);
+    EXPECT_EQ(second.Commands(QStringLiteral("LIST")).size(), 6);
+    EXPECT_TRUE(second.log.contains(QStringLiteral("Skipping ") +
+                                    store.Path(QStringLiteral("index.htm")).toLower() +
+                                    QStringLiteral(" - File date and times within tolerance")));
 }
 
 class PublishOverTlsTest : public PublishEngineTest {

@@ -38,6 +38,7 @@ def main():
     parser.add_argument("--tls-required", action="store_true", help="refuse logins without TLS")
     parser.add_argument("--log", help="write the server's log (logins, changes) to this file")
     parser.add_argument("--no-pwd", action="store_true", help="answer PWD as an unknown command")
+    parser.add_argument("--no-stat", action="store_true", help="answer STAT as an unknown command")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -59,6 +60,8 @@ def main():
     handler.auth_failed_timeout = 0
     if args.no_pwd:
         handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k not in ("PWD", "XPWD")}
+    if args.no_stat:
+        handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "STAT"}
 
     if args.log:
         logging.basicConfig(filename=args.log, level=logging.INFO, format="%(message)s")

@@ -148,21 +148,22 @@ void Generator::WriteSiteMap() {
         if (m_manifestOn && m_manifest.Vouches(sitemapPath, inputs.Value())) {
             LogPageUpToDate(QStringLiteral("Site map "), sitemapPath);
         } else {
-            QStringList pages{m_webAddress + m_frontFileName};
+            SitemapXml sitemap;
+            sitemap.Add(m_webAddress + m_frontFileName);
             QSet<qint64> itemsListed;
             for (const Listed& listing : listings) {
-                pages << m_webAddress + listing.page;
+                sitemap.Add(m_webAddress + listing.page);
                 for (const int index : listing.items) {
                     const qint64 counter = m_listed[static_cast<size_t>(index)].counter;
                     if (!itemsListed.contains(counter)) {
                         itemsListed.insert(counter);
-                        pages << m_webAddress + QStringLiteral("items/item") + QString::number(counter) +
-                                     m_extension;
+                        sitemap.Add(m_webAddress + QStringLiteral("items/item") + QString::number(counter) +
+                                    m_extension);
                     }
                 }
             }
-            WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), SitemapXml(pages).toUtf8(),
-                                       false, Manifest(inputs.Value()));
+            WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), sitemap.Text(), false,
+                                       Manifest(inputs.Value()));
         }
     }
     const QString sitemapUrl =

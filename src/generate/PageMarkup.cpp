@@ -173,12 +173,14 @@ QString XmlEscape(const QString& text) {
 
 } // namespace
 
-QString SitemapXml(const QStringList& pageUrls) {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n");
-    for (const QString& url : pageUrls)
-        xml += QStringLiteral("<url><loc>") + XmlEscape(url) + QStringLiteral("</loc></url>\n");
-    return xml + QStringLiteral("</urlset>");
+void SitemapXml::Add(const QString& pageUrl) {
+    m_xml += "<url><loc>" + XmlEscape(pageUrl).toUtf8() + "</loc></url>\n";
+}
+
+QByteArray SitemapXml::Text() const {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n" +
+           m_xml + "</urlset>";
 }
 
 QString RobotsTxt(const QString& sitemapUrl) {

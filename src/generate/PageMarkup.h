@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -61,8 +62,16 @@ QString ProductJson(const ProductData& product);
 // (an empty address leaves the item without one).
 QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail);
 
-// sitemap.xml listing the absolute page addresses, in the order given.
-QString SitemapXml(const QStringList& pageUrls);
+// sitemap.xml listing the absolute page addresses, in the order added
+// (UTF-8, made as the addresses come: a store may have a great many).
+class SitemapXml {
+public:
+    void Add(const QString& pageUrl);
+    QByteArray Text() const;
+
+private:
+    QByteArray m_xml;
+};
 // robots.txt letting every crawler in and naming the site map when there is one.
 QString RobotsTxt(const QString& sitemapUrl);
 

@@ -112,6 +112,25 @@ TEST_F(ManifestStore, WhateverChangedTheStoreIsTheOneAFullComparisonMakes) {
              SetPrefs({{"Store Name", QStringLiteral("Kitchen & Garden")}});
          },
          7, 0},
+        // From here on the mug is no longer listed.
+        {"a disabled item", [&] { SetItem(mug, QStringLiteral("Disabled"), true); }, 1, 2},
+        {"a renamed item that moves up its listing",
+         [&] { SetItem(jug, QStringLiteral("Product Name"), QStringLiteral("A jug")); }, 2, 1},
+        {"a new photograph",
+         [&] {
+             SetItem(hose, QStringLiteral("Photo"), test::StoredPhoto(40, 30));
+             SetItem(hose, QStringLiteral("Image Changed"), true);
+         },
+         2, 1}, // the item page and its listing, which show the new picture
+        {"a photograph whose size changed",
+         [&] {
+             SetItem(hose, QStringLiteral("Photo"), test::StoredPhoto(40, 30));
+             SetItem(hose, QStringLiteral("Image Changed"), true);
+             ASSERT_TRUE(Generate().Succeeded());
+             SetItem(hose, QStringLiteral("Photo"), test::StoredPhoto(30, 40));
+             SetItem(hose, QStringLiteral("Image Changed"), true);
+         },
+         2, 1},
         {"a missing manifest", [&] { QFile::remove(ManifestFile()); }, 0, 0},
         {"a garbled manifest",
          [&] {
@@ -143,13 +162,16 @@ TEST_F(ManifestStore, WhateverChangedTheStoreIsTheOneAFullComparisonMakes) {
         ASSERT_TRUE(changed.Succeeded());
         EXPECT_EQ(changed.pagesWritten, c.written);
         EXPECT_EQ(changed.pagesFromManifest, c.fromManifest);
+        const QByteArray itemList = test::ReadBytes(Store(QStringLiteral("cgi-bin/stmill_items.txt")));
 
-        // A run that compares every page finds nothing to put right.
+        // A run that compares every page finds nothing to put right, and
+        // makes the same item list for the order scripts.
         QDir(shell::App().appDir + QStringLiteral("manifests")).removeRecursively();
         const RunResult check = Generate();
         ASSERT_TRUE(check.Succeeded());
         EXPECT_EQ(check.pagesWritten, 0);
         EXPECT_EQ(check.pagesFromManifest, 0);
+        EXPECT_EQ(test::ReadBytes(Store(QStringLiteral("cgi-bin/stmill_items.txt"))), itemList);
     }
 }
 

@@ -1,8 +1,7 @@
 #include "PageManifest.h"
 
-#include "PageFiles.h"
-
 #include <QFile>
+#include <QSaveFile>
 
 #include <cstring>
 
@@ -128,8 +127,10 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
         return;
     const qsizetype count = end[0].toLongLong(&countOk);
     const quint64 digest = end[1].toULongLong(&digestOk, 16);
-    if (!countOk || !digestOk || digest != DigestOf(QByteArrayView(bytes).first(endLine + 1)))
+    if (!countOk || !digestOk)
         return;
+    // The digest runs over the heading and then line by line.
+    quint64 chained = DigestOf(kHeading);
 
     QHash<QString, Entry> entries;
     entries.reserve(count);
@@ -137,6 +138,7 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
     while (at < endLine + 1) {
         const qsizetype lineEnd = bytes.indexOf('\n', at);
         const QByteArrayView line = QByteArrayView(bytes).sliced(at, lineEnd - at);
+        chained = DigestOf(QByteArrayView(bytes).sliced(at, lineEnd + 1 - at), chained);
         at = lineEnd + 1;
         // inputs content size modified changed inode order path
         QByteArrayView fields[8];
@@ -173,7 +175,7 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
             return;
         entries.insert(QString::fromUtf8(fields[7]), std::move(entry));
     }
-    if (entries.size() != count)
+    if (entries.size() != count || chained != digest)
         return;
     m_entries = std::move(entries);
 }
@@ -255,31 +257,48 @@ void PageManifest::Save(bool completedRun) {
     }
     if (!m_dirty)
         return;
-    QByteArray bytes = kHeading;
-    bytes.reserve(kHeading.size() + m_entries.size() * 96);
+    // Written a block at a time through a file renamed into place at the
+    // end: a big store's manifest is large, and the old one stays whole
+    // until the new one is.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    quint64 chained = DigestOf(kHeading);
+    QByteArray block = kHeading;
+    bool written = true;
+    const auto flush = [&](bool always) {
+        if ((always || block.size() >= 1024 * 1024) && written) {
+            written = file.write(block) == block.size();
+            block.clear();
+        }
+    };
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         const Entry& e = it.value();
-        bytes += Hex(e.inputs) + ' ' + Hex(e.content) + ' ' + QByteArray::number(e.size) + ' ' +
+        const qsizetype start = block.size();
+        block += Hex(e.inputs) + ' ' + Hex(e.content) + ' ' + QByteArray::number(e.size) + ' ' +
                  QByteArray::number(e.modified) + ' ' + QByteArray::number(e.changed) + ' ' +
                  QByteArray::number(e.inode) + ' ';
         if (e.order.empty()) {
-            bytes += '-';
+            block += '-';
         } else {
             for (size_t i = 0; i < e.order.size(); ++i) {
                 if (i > 0)
-                    bytes += ',';
-                bytes += QByteArray::number(e.order[i]);
+                    block += ',';
+                block += QByteArray::number(e.order[i]);
             }
         }
-        bytes += ' ' + it.key().toUtf8() + '\n';
+        block += ' ' + it.key().toUtf8() + '\n';
+        chained = DigestOf(QByteArrayView(block).sliced(start), chained);
+        flush(false);
     }
-    bytes += kEnd + QByteArray::number(m_entries.size()) + ' ' + Hex(DigestOf(bytes)) + '\n';
-    try {
-        WriteFileAtomically(m_path, bytes);
+    block += kEnd + QByteArray::number(m_entries.size()) + ' ' + Hex(chained) + '\n';
+    flush(true);
+    // A file that cannot be written leaves the old manifest, which only
+    // makes the next run compare more.
+    if (written && file.commit())
         m_dirty = false;
-    } catch (const RunError&) {
-        // The old manifest only makes the next run compare more.
-    }
+    else
+        file.cancelWriting();
 }
 
 } // namespace storemill::generate

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace storemill::generate {
@@ -147,21 +148,42 @@ QString ServerItemListPath(const QString& cgiBinDirectory) {
     return QDir(cgiBinDirectory).filePath(kItemListFile);
 }
 
-void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines) {
+QByteArray ServerItemListText(const std::map<qint64, QByteArray>& lines) {
     QByteArray bytes;
     qsizetype size = 0;
     for (const auto& [counter, line] : lines)
         size += line.size() + 1;
     bytes.reserve(size);
-    for (const auto& [counter, line] : lines)
-        bytes += line + '\n';
-    // An unchanged list keeps its file, so that publishing does not send it again.
+    for (const auto& [counter, line] : lines) {
+        bytes += line;
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+void WriteServerItemListText(const QString& cgiBinDirectory, const QByteArray& bytes) {
+    // An unchanged list keeps its file, so that publishing does not send it
+    // again. It is compared a block at a time: a big store's list is large.
     const QString path = ServerItemListPath(cgiBinDirectory);
     QFile existing(path);
-    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
-        return;
+    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly)) {
+        constexpr qint64 kBlock = 256 * 1024;
+        bool same = true;
+        QByteArray block;
+        for (qint64 at = 0; same && at < bytes.size(); at += kBlock) {
+            block = existing.read(std::min(kBlock, bytes.size() - at));
+            same = QByteArrayView(block) == QByteArrayView(bytes).sliced(at, block.size()) &&
+                   block.size() == std::min(kBlock, bytes.size() - at);
+        }
+        if (same)
+            return;
+    }
     existing.close();
     WriteScriptFile(path, bytes);
+}
+
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines) {
+    WriteServerItemListText(cgiBinDirectory, ServerItemListText(lines));
 }
 
 std::optional<ItemListFile> ReadServerItemListLines(const QString& cgiBinDirectory) {

@@ -284,8 +284,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                 item.counter,
                 ServerItemListLine(item.counter, item.name, item.catalogNumber,
                                    subName.isEmpty() ? category.name : category.name + u',' + subName,
-                                   item.weight, item.price, values)
-                    .toUtf8());
+                                   item.weight, item.price, values));
             m_itemListDone.insert(item.counter);
             m_itemListBuilt = true;
         }

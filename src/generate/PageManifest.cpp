@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace storemill::generate {
 
@@ -38,9 +40,10 @@ struct FileStamp {
     quint64 inode = 0;
 };
 
-std::optional<FileStamp> StampOf(const QString& path) {
+// The stamp of the file at path, relative to directory when that is open.
+std::optional<FileStamp> StampOf(int directory, const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstatat(directory, QFile::encodeName(path).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     FileStamp stamp;
     stamp.size = info.st_size;
@@ -48,6 +51,14 @@ std::optional<FileStamp> StampOf(const QString& path) {
     stamp.changed = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.inode = info.st_ino;
     return stamp;
+}
+
+// The stamp of a page; pages are looked up from the store directory (open
+// as storeFd, when it could be opened), not from the root.
+std::optional<FileStamp> PageStamp(int storeFd, const QString& storeDirectory, const QString& pagePath) {
+    if (storeFd >= 0 && pagePath.startsWith(storeDirectory))
+        return StampOf(storeFd, pagePath.mid(storeDirectory.size()));
+    return StampOf(AT_FDCWD, pagePath);
 }
 
 QByteArray Hex(quint64 value) {
@@ -105,9 +116,17 @@ QString PageManifest::Key(const QString& pagePath) const {
     return pagePath.startsWith(m_storeDirectory) ? pagePath.mid(m_storeDirectory.size()) : pagePath;
 }
 
+PageManifest::~PageManifest() {
+    if (m_storeFd >= 0)
+        ::close(m_storeFd);
+}
+
 void PageManifest::Load(const QString& manifestPath, const QString& storeDirectory) {
     m_path = manifestPath;
     m_storeDirectory = storeDirectory;
+    if (m_storeFd >= 0)
+        ::close(m_storeFd);
+    m_storeFd = ::open(QFile::encodeName(storeDirectory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     m_entries.clear();
     m_dirty = false;
     QFile file(manifestPath);
@@ -184,7 +203,7 @@ PageManifest::Entry* PageManifest::Matching(const QString& pagePath) {
     const auto found = m_entries.find(Key(pagePath));
     if (found == m_entries.end())
         return nullptr;
-    const std::optional<FileStamp> stamp = StampOf(pagePath);
+    const std::optional<FileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
     if (!stamp || stamp->size != found->size || stamp->modified != found->modified ||
         stamp->changed != found->changed || stamp->inode != found->inode)
         return nullptr;
@@ -213,7 +232,7 @@ const std::vector<qint64>& PageManifest::OrderOf(const QString& pagePath) const 
 void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
                           const std::vector<qint64>* order) {
     const QString key = Key(pagePath);
-    const std::optional<FileStamp> stamp = StampOf(pagePath);
+    const std::optional<FileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
     if (!stamp) {
         m_dirty |= m_entries.remove(key) > 0;
         return;

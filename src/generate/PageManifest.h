@@ -39,6 +39,11 @@ private:
 // builds and compares the page as it always would.
 class PageManifest {
 public:
+    PageManifest() = default;
+    ~PageManifest();
+    PageManifest(const PageManifest&) = delete;
+    PageManifest& operator=(const PageManifest&) = delete;
+
     // Reads the manifest file of storeDirectory; a missing, unreadable or
     // damaged file (wrong heading, bad line, count or digest) leaves the
     // manifest empty: every page is built and compared.
@@ -82,6 +87,7 @@ private:
 
     QString m_path;
     QString m_storeDirectory;
+    int m_storeFd = -1; // the store directory, open for looking up pages
     QHash<QString, Entry> m_entries;
     bool m_dirty = false;
 };

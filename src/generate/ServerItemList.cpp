@@ -89,8 +89,7 @@ void AddListedItems(const std::vector<ItemSummary>& categoryItems, const QString
         const auto found = options.find(item.counter);
         lines.emplace(item.counter, ServerItemListLine(item.counter, item.name, item.catalogNumber,
                                                        categoryText, item.weight, item.price,
-                                                       found == options.end() ? none : found->second)
-                                        .toUtf8());
+                                                       found == options.end() ? none : found->second));
     }
 }
 
@@ -120,9 +119,9 @@ void WriteServerItemList(store::Database& db, const QString& cgiBinDirectory) {
     WriteServerItemListLines(cgiBinDirectory, lines);
 }
 
-QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
-                           const QString& categoryText, double weight, double price,
-                           const std::vector<ItemListOption>& options) {
+QByteArray ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
+                              const QString& categoryText, double weight, double price,
+                              const std::vector<ItemListOption>& options) {
     QString line;
     line.reserve(64 + name.size() + catalogNumber.size() + categoryText.size() +
                  static_cast<qsizetype>(options.size()) * 32);
@@ -141,7 +140,11 @@ QString ServerItemListLine(qint64 counter, const QString& name, const QString& c
         field(option.value);
         field(PlainNumber(option.priceDifference));
     }
-    return line;
+    // UTF-8 conversion sets aside room for the longest case; a big store
+    // keeps a hundred thousand of these lines at once.
+    QByteArray bytes = line.toUtf8();
+    bytes.squeeze();
+    return bytes;
 }
 
 QString ServerItemListPath(const QString& cgiBinDirectory) {

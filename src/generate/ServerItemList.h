@@ -28,10 +28,10 @@ struct ItemListOption {
     double priceDifference = 0;
 };
 
-// One line of the item list; categoryText is "category" or "category,sub category".
-QString ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
-                           const QString& categoryText, double weight, double price,
-                           const std::vector<ItemListOption>& options);
+// One line of the item list, in UTF-8; categoryText is "category" or "category,sub category".
+QByteArray ServerItemListLine(qint64 counter, const QString& name, const QString& catalogNumber,
+                              const QString& categoryText, double weight, double price,
+                              const std::vector<ItemListOption>& options);
 
 // Writes the item list from lines a generation run collected while it listed
 // the items (counter -> line, UTF-8); an unchanged list keeps its file.

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <future>
 #include <new>
 
 namespace storemill::generate {
@@ -588,6 +589,11 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
 }
 
 void Generator::CountRecords() {
+    // The manifest of a big store takes a while to read: it is read beside
+    // the catalog, and OpenManifest takes it up.
+    if (!m_options.preview && !m_manifestLoad.valid())
+        m_manifestLoad = std::async(std::launch::async, [this] { LoadManifest(); });
+
     // What the listings read of an item: every field but the photograph itself,
     // whose bytes are fetched only when a picture has to be made from it.
     // The digest of an item covers the same, but the two marks that the run
@@ -691,6 +697,13 @@ void Generator::OpenManifest() {
     run.Add(static_cast<qint64>(m_scriptServed));
     m_runInputs = run.Value();
 
+    if (m_manifestLoad.valid())
+        m_manifestLoad.get();
+    else
+        LoadManifest();
+}
+
+void Generator::LoadManifest() {
     const QString directory = shell::App().appDir + QStringLiteral("manifests/");
     QDir().mkpath(directory);
     m_manifest.Load(directory + QString::number(DigestOf(m_storeDirectory.toUtf8()), 16) +

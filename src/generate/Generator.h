@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <array>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -237,6 +238,7 @@ private:
     void FlushItemFlags();
     // The manifest: opened once the run's inputs are known, saved at its end.
     void OpenManifest();
+    void LoadManifest();
     ManifestUse Manifest(quint64 inputs = 0, const std::vector<qint64>* order = nullptr) {
         return {m_manifestOn ? &m_manifest : nullptr, inputs, order};
     }
@@ -406,6 +408,7 @@ private:
     QByteArray m_photo;
     mutable std::array<std::optional<QString>, 4> m_bodyTags;
     PageManifest m_manifest;
+    std::future<void> m_manifestLoad; // the manifest being read beside the catalog
     bool m_manifestOn = false;
     quint64 m_runInputs = 0;                // digest of everything every page is made from
     std::vector<qint64> m_changedDone;      // items whose "changed" goes False

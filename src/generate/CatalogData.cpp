@@ -140,6 +140,11 @@ std::vector<Listed> ReadListed(const store::RecordSet& rows, const QString& name
 
 namespace {
 
+// A text column read by position; Null reads as empty text.
+QString TextAt(const store::Row& row, int column) {
+    return store::IsNullValue(row.At(column)) ? QString() : row.At(column).toString();
+}
+
 // A flag column read by position; a value stored in an unexpected type is
 // left to the row's own rules.
 bool FlagAt(const store::Row& row, int column, const QString& name) {
@@ -183,12 +188,9 @@ void Generator::LoadListings() {
     const QString imageChanged = QStringLiteral("Image Changed");
     while (rows.Next()) {
         const store::Row& row = rows.Current();
-        const auto text = [&](int i) {
-            return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
-        };
         ListedItem item;
         item.counter = row.At(0).toLongLong();
-        item.name = text(3);
+        item.name = TextAt(row, 3);
         item.digest = static_cast<quint64>(row.At(4).toLongLong());
         item.optionsDigest = optionDigests.value(item.counter);
         item.hasPhoto = row.At(5).toLongLong() > 0;
@@ -197,7 +199,7 @@ void Generator::LoadListings() {
         const int index = static_cast<int>(m_listed.size());
         m_listedIndex.insert(item.counter, index);
         m_listed.push_back(std::move(item));
-        const QByteArray category = NoCaseKey(text(1));
+        const QByteArray category = NoCaseKey(TextAt(row, 1));
         m_itemsByCategory[category].items.push_back(index);
         if (!store::IsNullValue(row.At(2)))
             m_itemsBySubCategory[category + '\0' + NoCaseKey(row.At(2).toString())].items.push_back(index);
@@ -274,13 +276,10 @@ void Generator::ReadListedItems(Listing& listing) {
     store::Cursor rows(m_db, store::OptionsOfItemsListed(counters));
     while (rows.Next()) {
         const store::Row& row = rows.Current();
-        const auto text = [&](int i) {
-            return store::IsNullValue(row.At(i)) ? QString() : row.At(i).toString();
-        };
         const QVariant& difference = row.At(3);
         const qint64 itemId = row.At(0).toLongLong();
         m_itemOptions[itemId].push_back(
-            {itemId, text(1), text(2),
+            {itemId, TextAt(row, 1), TextAt(row, 2),
              store::IsNullValue(difference)
                  ? 0.0
                  : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))

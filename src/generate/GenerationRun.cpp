@@ -107,6 +107,42 @@ bool Generator::HandleCurrentException() {
     }
 }
 
+PageWriter& Generator::PageWriterOfRun() {
+    if (!m_pageWriter)
+        m_pageWriter = std::make_unique<PageWriter>();
+    return *m_pageWriter;
+}
+
+void Generator::TakeWrittenPages() {
+    if (!m_pageWriter)
+        return;
+    for (PageWriter::Written& page : m_pageWriter->TakeWritten()) {
+        if (m_manifestOn)
+            m_manifest.Record(page.path, page.inputs, page.content, nullptr, page.stamp);
+        if (page.item >= 0)
+            m_changedDone.push_back(page.item);
+    }
+}
+
+void Generator::FinishPageWrites() {
+    if (!m_pageWriter)
+        return;
+    for (;;) {
+        try {
+            m_pageWriter->Finish();
+            TakeWrittenPages();
+            return;
+        } catch (const RunError& e) {
+            TakeWrittenPages();
+            if (!HandleError(e.Number(), e.Description())) {
+                m_pageWriter->Drop();
+                TakeWrittenPages();
+                return;
+            }
+        }
+    }
+}
+
 bool Generator::HandleError(int number, const QString& description) {
     ++m_outcome.errors;
     const QString n = QString::number(number);
@@ -165,6 +201,7 @@ void Generator::GenerateCatalog() {
     m_endRun = false;
     m_outcome.completed = false;
     RunSteps();
+    FinishPageWrites();
     if (m_manifestOn)
         m_manifest.Save(m_outcome.completed);
     // Pages already written keep their flags cleared, whatever ended the run.
@@ -237,7 +274,9 @@ void Generator::RunSteps() {
     if (m_collectItemList && !RunStep([&] { WriteScriptPageFrame(); }))
         return;
     // 15. The store front, which builds every other page.
-    if (!RunStep([&] { BuildStoreFront(); }))
+    const bool built = RunStep([&] { BuildStoreFront(); });
+    FinishPageWrites();
+    if (!built || m_endRun)
         return;
     if (!m_options.preview && !m_abort && !RunStep([&] { WriteSiteMap(); }))
         return;

@@ -9,6 +9,7 @@
 #include "PageFiles.h"
 #include "PageManifest.h"
 #include "PageTemplate.h"
+#include "PageWriter.h"
 
 #include "imaging/Imaging.h"
 #include "shell/Progress.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -238,6 +240,12 @@ private:
     void FlushItemFlags();
     // The manifest: opened once the run's inputs are known, saved at its end.
     void OpenManifest();
+    // Item pages go to disk on a thread of their own (PageWriter): the run
+    // records what it wrote as the pages come back, and waits for the last
+    // ones before anything looks at the store as a whole.
+    PageWriter& PageWriterOfRun();
+    void TakeWrittenPages();
+    void FinishPageWrites();
     void LoadManifest();
     ManifestUse Manifest(quint64 inputs = 0, const std::vector<qint64>* order = nullptr) {
         return {m_manifestOn ? &m_manifest : nullptr, inputs, order};
@@ -408,6 +416,7 @@ private:
     QByteArray m_photo;
     mutable std::array<std::optional<QString>, 4> m_bodyTags;
     PageManifest m_manifest;
+    std::unique_ptr<PageWriter> m_pageWriter;
     std::future<void> m_manifestLoad; // the manifest being read beside the catalog
     bool m_manifestOn = false;
     quint64 m_runInputs = 0;                // digest of everything every page is made from

@@ -261,11 +261,15 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
                            item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
                            imagePath, jsonLd);
     values[8] = PageHeading(item.name);
-    const QByteArray page = Page(m_itemPage, values, PageKind::Item);
-    CountPage(WritePageComparingInMemory(pagePath, QStringLiteral("Item page "), page, r.forceItemPageUpdate,
-                                         Manifest(inputs)));
-    if (!m_options.preview && item.changed)
-        m_changedDone.push_back(item.counter);
+    // The item's "changed" mark goes once its page is on disk.
+    const qint64 changedItem = !m_options.preview && item.changed ? item.counter : -1;
+    const bool queued = QueuePageComparingInMemory(PageWriterOfRun(), pagePath, QStringLiteral("Item page "),
+                                                   Page(m_itemPage, values, PageKind::Item),
+                                                   r.forceItemPageUpdate, Manifest(inputs), changedItem);
+    CountPage(queued);
+    if (!queued && changedItem >= 0)
+        m_changedDone.push_back(changedItem);
+    TakeWrittenPages();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "PageFiles.h"
 
 #include "PageManifest.h"
+#include "PageWriter.h"
 
 #include "shell/Log.h"
 #include "store/Database.h"
@@ -233,22 +234,47 @@ void LogPageUpToDate(const QString& kind, const QString& pagePath) {
     shell::WriteLog(PageUpToDateLine(kind, pagePath), shell::LogLevel::Verbose);
 }
 
-bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
-                                bool force, ManifestUse manifest) {
-    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+namespace {
+
+// Whether the page file already holds text (the manifest is asked first, the
+// file read only when it cannot tell); logs which it is.
+bool PageUnchanged(const QString& pagePath, const QString& kind, const QByteArray& text, bool force,
+                   const ManifestUse& manifest, quint64 content) {
     const bool same =
         !force && ((manifest.manifest && manifest.manifest->Holds(pagePath, content, text.size() + 2)) ||
                    PageHolds(pagePath, text));
-    if (same) {
+    if (same)
         LogPageUpToDate(kind, pagePath);
-    } else {
+    else
         shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
                         shell::LogLevel::Verbose);
+    return same;
+}
+
+} // namespace
+
+bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
+                                bool force, ManifestUse manifest) {
+    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+    const bool same = PageUnchanged(pagePath, kind, text, force, manifest, content);
+    if (!same)
         WriteThroughTemporary(pagePath, text, kCrLf);
-    }
     if (manifest.manifest)
         manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
     return !same;
+}
+
+bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, const QString& kind,
+                                QByteArray text, bool force, ManifestUse manifest, qint64 item) {
+    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+    if (PageUnchanged(pagePath, kind, text, force, manifest, content)) {
+        if (manifest.manifest)
+            manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
+        return false;
+    }
+    text += kCrLf;
+    writer.Write(pagePath, std::move(text), manifest.inputs, content, item);
+    return true;
 }
 
 bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,

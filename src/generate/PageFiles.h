@@ -13,6 +13,7 @@
 namespace storemill::generate {
 
 class PageManifest;
+class PageWriter;
 
 // A failure inside a generation run, numbered as the run's error question
 // shows it ("Storemill HTML Generation error: " + number + " " + description).
@@ -84,6 +85,13 @@ void LogPageUpToDate(const QString& kind, const QString& pagePath);
 // " is not up-to-date, updating page..." (verbose).
 bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
                                 bool force = false, ManifestUse manifest = {});
+
+// The same rule with the write left to writer's thread: a page to write is
+// queued (with item, the item whose "changed" mark goes once it is on disk,
+// or -1) and recorded in the manifest when writer hands it back. True when
+// the page was queued.
+bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, const QString& kind,
+                                QByteArray text, bool force, ManifestUse manifest, qint64 item);
 
 // Category and sub category pages: the text goes to tempPath first, which
 // replaces the page when FilesEqual says they differ and is deleted otherwise.

@@ -33,19 +33,10 @@ quint64 Read64(const char* p) {
     return value;
 }
 
-struct FileStamp {
-    qint64 size = -1;
-    qint64 modified = 0;
-    qint64 changed = 0;
-    quint64 inode = 0;
-};
-
-// The stamp of the file at path, relative to directory when that is open.
-std::optional<FileStamp> StampOf(int directory, const QString& path) {
-    struct stat info {};
-    if (::fstatat(directory, QFile::encodeName(path).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+std::optional<PageFileStamp> StampFrom(const struct stat& info) {
+    if (!S_ISREG(info.st_mode))
         return std::nullopt;
-    FileStamp stamp;
+    PageFileStamp stamp;
     stamp.size = info.st_size;
     stamp.modified = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changed = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
@@ -53,9 +44,17 @@ std::optional<FileStamp> StampOf(int directory, const QString& path) {
     return stamp;
 }
 
+// The stamp of the file at path, relative to directory when that is open.
+std::optional<PageFileStamp> StampOf(int directory, const QString& path) {
+    struct stat info {};
+    if (::fstatat(directory, QFile::encodeName(path).constData(), &info, 0) != 0)
+        return std::nullopt;
+    return StampFrom(info);
+}
+
 // The stamp of a page; pages are looked up from the store directory (open
 // as storeFd, when it could be opened), not from the root.
-std::optional<FileStamp> PageStamp(int storeFd, const QString& storeDirectory, const QString& pagePath) {
+std::optional<PageFileStamp> PageStamp(int storeFd, const QString& storeDirectory, const QString& pagePath) {
     if (storeFd >= 0 && pagePath.startsWith(storeDirectory))
         return StampOf(storeFd, pagePath.mid(storeDirectory.size()));
     return StampOf(AT_FDCWD, pagePath);
@@ -66,6 +65,17 @@ QByteArray Hex(quint64 value) {
 }
 
 } // namespace
+
+std::optional<PageFileStamp> PageFileStampOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return StampFrom(info);
+}
+
+std::optional<PageFileStamp> PageFileStampOf(const QString& path) {
+    return StampOf(AT_FDCWD, path);
+}
 
 quint64 DigestOf(QByteArrayView bytes, quint64 seed) {
     const char* p = bytes.data();
@@ -203,7 +213,7 @@ PageManifest::Entry* PageManifest::Matching(const QString& pagePath) {
     const auto found = m_entries.find(Key(pagePath));
     if (found == m_entries.end())
         return nullptr;
-    const std::optional<FileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
+    const std::optional<PageFileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
     if (!stamp || stamp->size != found->size || stamp->modified != found->modified ||
         stamp->changed != found->changed || stamp->inode != found->inode)
         return nullptr;
@@ -231,8 +241,12 @@ const std::vector<qint64>& PageManifest::OrderOf(const QString& pagePath) const 
 
 void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
                           const std::vector<qint64>* order) {
+    Record(pagePath, inputs, content, order, PageStamp(m_storeFd, m_storeDirectory, pagePath));
+}
+
+void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
+                          const std::vector<qint64>* order, const std::optional<PageFileStamp>& stamp) {
     const QString key = Key(pagePath);
-    const std::optional<FileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
     if (!stamp) {
         m_dirty |= m_entries.remove(key) > 0;
         return;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 // What each page of the store was last made from and what its file held, kept
@@ -31,6 +32,20 @@ public:
 private:
     quint64 m_value;
 };
+
+// What a page file's entry checks it by: while these stay, the file holds
+// what was recorded.
+struct PageFileStamp {
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;  // status change, nanoseconds
+    quint64 inode = 0;
+};
+
+// The stamp of an open file, or of the file at path; none for anything but a
+// regular file.
+std::optional<PageFileStamp> PageFileStampOf(int fd);
+std::optional<PageFileStamp> PageFileStampOf(const QString& path);
 
 // The manifest of one store directory. An entry says: a page made from inputs
 // X was written as content D into the file that still has these size, times
@@ -59,6 +74,9 @@ public:
     // lists, in its order (none for other pages).
     void Record(const QString& pagePath, quint64 inputs, quint64 content,
                 const std::vector<qint64>* order = nullptr);
+    // The same with the file's stamp as taken by whoever wrote it.
+    void Record(const QString& pagePath, quint64 inputs, quint64 content, const std::vector<qint64>* order,
+                const std::optional<PageFileStamp>& stamp);
     // The items of a listing page as recorded with it, in its order.
     const std::vector<qint64>& OrderOf(const QString& pagePath) const;
     // Keeps an entry of a page the run saw without recording it again.

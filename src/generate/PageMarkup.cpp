@@ -120,9 +120,94 @@ QString Compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-} // namespace
+// The structured data of every page is written straight into text, in the
+// form QJsonDocument gives it (keys in sorted order, no spaces, the same
+// escapes): building JSON objects for it cost more than the rest of an item
+// page. Texts holding surrogates go through QJsonDocument itself.
+bool PlainJsonText(QStringView text) {
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
 
-QString ProductJson(const ProductData& product) {
+class JsonText {
+public:
+    JsonText& Open() {
+        m_text += u'{';
+        m_first = true;
+        return *this;
+    }
+    JsonText& Close() {
+        m_text += u'}';
+        m_first = false;
+        return *this;
+    }
+    // "key": starts a member; its value comes next.
+    JsonText& Key(QLatin1StringView key) {
+        if (!m_first)
+            m_text += u',';
+        m_first = false;
+        m_text += u'"';
+        m_text += key;
+        m_text += QLatin1StringView("\":");
+        return *this;
+    }
+    JsonText& String(QLatin1StringView key, QStringView value) {
+        Key(key);
+        m_text += u'"';
+        qsizetype plain = 0;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const char16_t c = value[i].unicode();
+            if (c >= 0x20 && c != u'"' && c != u'\\')
+                continue;
+            m_text += value.mid(plain, i - plain);
+            plain = i + 1;
+            m_text += u'\\';
+            switch (c) {
+            case u'"':
+            case u'\\':
+                m_text += QChar(c);
+                break;
+            case u'\b':
+                m_text += u'b';
+                break;
+            case u'\f':
+                m_text += u'f';
+                break;
+            case u'\n':
+                m_text += u'n';
+                break;
+            case u'\r':
+                m_text += u'r';
+                break;
+            case u'\t':
+                m_text += u't';
+                break;
+            default:
+                m_text += QLatin1StringView("u00");
+                m_text += QChar(u"0123456789abcdef"[c >> 4]);
+                m_text += QChar(u"0123456789abcdef"[c & 0xf]);
+            }
+        }
+        m_text += value.mid(plain);
+        m_text += u'"';
+        return *this;
+    }
+    JsonText& Number(QLatin1StringView key, int value) {
+        Key(key);
+        m_text += QString::number(value);
+        return *this;
+    }
+    QString Take() { return std::move(m_text); }
+
+private:
+    QString m_text;
+    bool m_first = true;
+};
+
+QString QtProductJson(const ProductData& product) {
     QJsonObject object{{QStringLiteral("@context"), QStringLiteral("https://schema.org")},
                        {QStringLiteral("@type"), QStringLiteral("Product")},
                        {QStringLiteral("name"), product.name}};
@@ -148,7 +233,7 @@ QString ProductJson(const ProductData& product) {
     return Compact(object);
 }
 
-QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail) {
+QString QtBreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail) {
     QJsonArray items;
     int position = 0;
     for (const auto& [name, url] : trail) {
@@ -162,6 +247,70 @@ QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail) {
     return Compact(QJsonObject{{QStringLiteral("@context"), QStringLiteral("https://schema.org")},
                                {QStringLiteral("@type"), QStringLiteral("BreadcrumbList")},
                                {QStringLiteral("itemListElement"), items}});
+}
+
+} // namespace
+
+QString ProductJson(const ProductData& product) {
+    const QString sku = product.catalogNumber.trimmed();
+    if (!PlainJsonText(product.name) || !PlainJsonText(sku) || !PlainJsonText(product.description) ||
+        !PlainJsonText(product.imageUrl) || !PlainJsonText(product.pageUrl) ||
+        !PlainJsonText(product.currency))
+        return QtProductJson(product);
+    JsonText json;
+    json.Open()
+        .String(QLatin1StringView("@context"), u"https://schema.org")
+        .String(QLatin1StringView("@type"), u"Product");
+    if (!product.description.isEmpty())
+        json.String(QLatin1StringView("description"), product.description);
+    if (!product.imageUrl.isEmpty())
+        json.String(QLatin1StringView("image"), product.imageUrl);
+    json.String(QLatin1StringView("name"), product.name);
+    if (!product.currency.isEmpty()) {
+        json.Key(QLatin1StringView("offers"))
+            .Open()
+            .String(QLatin1StringView("@type"), u"Offer")
+            .String(QLatin1StringView("availability"),
+                    product.available ? u"https://schema.org/InStock" : u"https://schema.org/OutOfStock")
+            .String(QLatin1StringView("price"), QString::number(product.price, 'f', 2))
+            .String(QLatin1StringView("priceCurrency"), product.currency);
+        if (!product.pageUrl.isEmpty())
+            json.String(QLatin1StringView("url"), product.pageUrl);
+        json.Close();
+    }
+    if (!sku.isEmpty())
+        json.String(QLatin1StringView("sku"), sku);
+    if (!product.pageUrl.isEmpty())
+        json.String(QLatin1StringView("url"), product.pageUrl);
+    return json.Close().Take();
+}
+
+QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail) {
+    for (const auto& [name, url] : trail) {
+        if (!PlainJsonText(name) || !PlainJsonText(url))
+            return QtBreadcrumbJson(trail);
+    }
+    JsonText json;
+    json.Open()
+        .String(QLatin1StringView("@context"), u"https://schema.org")
+        .String(QLatin1StringView("@type"), u"BreadcrumbList")
+        .Key(QLatin1StringView("itemListElement"));
+    QString list;
+    int position = 0;
+    for (const auto& [name, url] : trail) {
+        JsonText item;
+        item.Open().String(QLatin1StringView("@type"), u"ListItem");
+        if (!url.isEmpty())
+            item.String(QLatin1StringView("item"), url);
+        item.String(QLatin1StringView("name"), name)
+            .Number(QLatin1StringView("position"), ++position)
+            .Close();
+        list += (position == 1 ? u'[' : u',') + item.Take();
+    }
+    list += position == 0 ? QStringLiteral("[]") : QStringLiteral("]");
+    QString text = json.Take();
+    text += list;
+    return text + u'}';
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "GenerateFixture.h"
 
 #include "generate/PageFiles.h"
+#include "generate/PageWriter.h"
 #include "generate/ServerScripts.h"
 #include "shell/Desktop.h"
 #include "shell/Log.h"
@@ -34,8 +35,9 @@ protected:
                        {QStringLiteral("Image Changed"), true}});
         jug = AddItem(QStringLiteral("Kitchen"), QStringLiteral("Cups"), QStringLiteral("Jug"),
                       {{QStringLiteral("Price"), 12.0}});
-        hose = AddItem(QStringLiteral("Garden"), QVariant(), QStringLiteral("Hose"),
-                       {{QStringLiteral("Price"), 10.0}, {QStringLiteral("Photo"), test::StoredPhoto(50, 80)}});
+        hose =
+            AddItem(QStringLiteral("Garden"), QVariant(), QStringLiteral("Hose"),
+                    {{QStringLiteral("Price"), 10.0}, {QStringLiteral("Photo"), test::StoredPhoto(50, 80)}});
     }
 
     // Sets every page of the store to an old date, so that a rewrite shows.
@@ -100,21 +102,25 @@ TEST_F(SmallStore, ASecondRunRewritesOnlyTheOrderFormsAndAPriceChangeOnlyItsPage
     EXPECT_EQ(second.pagesWritten, 0);
     EXPECT_EQ(second.pagesUpToDate, 7); // front, 2 categories, 1 sub category, 3 items
     EXPECT_EQ(second.imagesWritten, 0);
-    EXPECT_EQ(Rewritten(before), (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("orderform.htm")}));
+    EXPECT_EQ(Rewritten(before),
+              (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("orderform.htm")}));
     EXPECT_TRUE(TemporaryFiles().isEmpty());
     const QString log = test::ReadFileText(shell::App().logFilePath);
-    EXPECT_TRUE(log.contains(QStringLiteral("Item page ") + Store(QStringLiteral("items/item%1.htm").arg(jug)) +
+    EXPECT_TRUE(log.contains(QStringLiteral("Item page ") +
+                             Store(QStringLiteral("items/item%1.htm").arg(jug)) +
                              QStringLiteral(" is up-to-date...")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Category page ") + Store(QStringLiteral("cat%1.htm").arg(kitchen)) +
+    EXPECT_TRUE(log.contains(QStringLiteral("Category page ") +
+                             Store(QStringLiteral("cat%1.htm").arg(kitchen)) +
                              QStringLiteral(" is up-to-date...")));
 
     SetItem(jug, QStringLiteral("Price"), 13.5);
     AgeStore();
     before = StoreFiles();
     ASSERT_TRUE(Generate().Succeeded());
-    EXPECT_EQ(Rewritten(before),
-              (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("items/item%1.htm").arg(jug),
-                           QStringLiteral("orderform.htm"), QStringLiteral("subcat%1.htm").arg(cups)}));
+    EXPECT_EQ(
+        Rewritten(before),
+        (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("items/item%1.htm").arg(jug),
+                     QStringLiteral("orderform.htm"), QStringLiteral("subcat%1.htm").arg(cups)}));
 }
 
 TEST_F(SmallStore, AForcedItemUpdateRewritesEveryItemPageOnceAndClearsTheMark) {
@@ -142,8 +148,9 @@ TEST_F(SmallStore, UnconfirmedPreferencesTouchNothing) {
     ASSERT_EQ(prompter.Messages().size(), 1u);
     const shell::Message& m = prompter.Messages()[0];
     EXPECT_EQ(m.title, QStringLiteral("Preferences Setup Required"));
-    EXPECT_EQ(m.text, QStringLiteral("Before you can generate HTML you must update the preferences for this catalog, "
-                                     "would you like to display the catalog preferences now?"));
+    EXPECT_EQ(m.text,
+              QStringLiteral("Before you can generate HTML you must update the preferences for this catalog, "
+                             "would you like to display the catalog preferences now?"));
     EXPECT_EQ(m.buttons, shell::Buttons::YesNo);
     EXPECT_EQ(m.icon, shell::Icon::Question);
 
@@ -266,11 +273,13 @@ TEST_F(SmallStore, AnUndecodablePhotoAsksAndTheRunGoesOnAfterItsCategoryOnYes) {
     const shell::Message& m = prompter.Messages()[0];
     EXPECT_EQ(m.title, QStringLiteral("Error"));
     EXPECT_EQ(m.buttons, shell::Buttons::YesNo);
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("Storemill HTML Generation error: 20007 The image could not be read")))
+    EXPECT_TRUE(m.text.startsWith(
+        QStringLiteral("Storemill HTML Generation error: 20007 The image could not be read")))
         << m.text.toStdString();
     EXPECT_TRUE(m.text.endsWith(
         QStringLiteral(".  Would you like to attempt to recover and continue with HTML generation?")));
-    EXPECT_TRUE(test::ReadFileText(shell::App().logFilePath).contains(QStringLiteral("Storemill HTML Generation ERROR: 20007.  ")));
+    EXPECT_TRUE(test::ReadFileText(shell::App().logFilePath)
+                    .contains(QStringLiteral("Storemill HTML Generation ERROR: 20007.  ")));
     // The rest of the kitchen is skipped; the garden and the store front are built.
     EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("cat%1.htm").arg(kitchen))));
     EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("subcat%1.htm").arg(cups))));
@@ -279,6 +288,38 @@ TEST_F(SmallStore, AnUndecodablePhotoAsksAndTheRunGoesOnAfterItsCategoryOnYes) {
     EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
     EXPECT_TRUE(TemporaryFiles().isEmpty());
     EXPECT_TRUE(Flag(mug, "Image Changed")); // its pictures were never made
+}
+
+// Item pages are written beside the run; one that cannot be written is still
+// asked about, and the rest of the store is written.
+TEST_F(SmallStore, AnItemPageThatCannotBeWrittenAsksAndKeepsItsChangedMark) {
+    ASSERT_TRUE(Generate().Succeeded());
+    const QString jugPage = Store(QStringLiteral("items/item%1.htm").arg(jug));
+    ASSERT_TRUE(QFile::remove(jugPage));
+    ASSERT_TRUE(QDir().mkpath(jugPage + QStringLiteral("/in-the-way")));
+    SetItem(jug, QStringLiteral("Price"), 13.5);
+    SetItem(jug, QStringLiteral("changed"), true);
+    SetItem(hose, QStringLiteral("Price"), 11.0);
+    SetItem(hose, QStringLiteral("changed"), true);
+    prompter.QueueAnswer(Answer::Yes);
+    const RunResult result = Generate();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.errors, 1);
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_TRUE(prompter.Messages()[0].text.startsWith(
+        QStringLiteral("Storemill HTML Generation error: 75 Path/File access error (")))
+        << prompter.Messages()[0].text.toStdString();
+    EXPECT_TRUE(prompter.Messages()[0].text.contains(QStringLiteral("item%1.htm").arg(jug)));
+    EXPECT_TRUE(test::ReadFileText(Store(QStringLiteral("items/item%1.htm").arg(hose)))
+                    .contains(QStringLiteral("11.00")));
+    EXPECT_TRUE(Flag(jug, "changed"));
+    EXPECT_FALSE(Flag(hose, "changed"));
+    EXPECT_TRUE(TemporaryFiles().isEmpty());
+    // Once the way is clear, the next run writes it.
+    ASSERT_TRUE(QDir(jugPage).removeRecursively());
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_TRUE(test::ReadFileText(jugPage).contains(QStringLiteral("13.50")));
+    EXPECT_FALSE(Flag(jug, "changed"));
 }
 
 TEST_F(SmallStore, NoToTheErrorQuestionEndsTheRunAtOnce) {
@@ -309,7 +350,8 @@ TEST_F(SmallStore, ZeroColumnsAskInsteadOfCrashing) {
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.errors, 1);
     ASSERT_EQ(prompter.Messages().size(), 1u);
-    EXPECT_TRUE(prompter.Messages()[0].text.startsWith(QStringLiteral("Storemill HTML Generation error: 11 Division by zero.")));
+    EXPECT_TRUE(prompter.Messages()[0].text.startsWith(
+        QStringLiteral("Storemill HTML Generation error: 11 Division by zero.")));
     EXPECT_FALSE(QFileInfo::exists(Store(QStringLiteral("index.htm"))));
     EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("orderform.htm"))));
 }
@@ -370,13 +412,25 @@ TEST_F(SmallStore, AGivenObserverIsAskedTheRunsQuestionsAndMessages) {
         int runsStarted; // a preview clears the window before its refusal, a run only when it goes ahead
         bool started;
     } cases[] = {
-        {"unconfirmed preferences", false, [&] { SetPrefs({{"Preferences Set", false}}); },
+        {"unconfirmed preferences", false,
+         [&] {
+             SetPrefs({{"Preferences Set", false}});
+         },
          "Preferences Setup Required", 0, false},
-        {"unconfirmed preferences, preview", true, [&] { SetPrefs({{"Preferences Set", false}}); },
+        {"unconfirmed preferences, preview", true,
+         [&] {
+             SetPrefs({{"Preferences Set", false}});
+         },
          "Preferences Setup Required", 1, false},
-        {"the error question", false, [&] { SetPrefs({{"Preferences number of columns", 0}}); }, "Error", 1, true},
+        {"the error question", false,
+         [&] {
+             SetPrefs({{"Preferences number of columns", 0}});
+         },
+         "Error", 1, true},
         {"a missing skeleton", false,
-         [&] { QFile::rename(themeDir + QStringLiteral("item.dat"), themeDir + QStringLiteral("item.aside")); },
+         [&] {
+             QFile::rename(themeDir + QStringLiteral("item.dat"), themeDir + QStringLiteral("item.aside"));
+         },
          "Template File Missing", 1, true},
     };
     for (const Case& c : cases) {
@@ -384,7 +438,8 @@ TEST_F(SmallStore, AGivenObserverIsAskedTheRunsQuestionsAndMessages) {
         QDir(storeDir).removeRecursively();
         c.arrange();
         AnsweringWindow window(Answer::No);
-        const RunResult result = c.preview ? generate::GeneratePreview(opened.Document(), &window) : generate::GenerateStore(opened.Document(), &window);
+        const RunResult result = c.preview ? generate::GeneratePreview(opened.Document(), &window)
+                                           : generate::GenerateStore(opened.Document(), &window);
         generate::CleanUpPreview(result);
         EXPECT_EQ(result.started, c.started);
         EXPECT_FALSE(result.completed);
@@ -410,13 +465,14 @@ TEST_F(SmallStore, TheOrderScriptsKeepTheSearchFormTheLastRunBuilt) {
         return QString();
     };
     const auto expectedLine = [](const QString& form) {
-        return QStringLiteral("our $stml_search_form_html = \"<P><BlockQuote>") + generate::EscapePerlText(form) +
-               QStringLiteral("</BlockQuote>\";");
+        return QStringLiteral("our $stml_search_form_html = \"<P><BlockQuote>") +
+               generate::EscapePerlText(form) + QStringLiteral("</BlockQuote>\";");
     };
     const QString form = QStringLiteral(
         "<FORM METHOD=\"post\" ACTION=\"http://shop.example/cgi-bin/stmill.cgi\"><INPUT TYPE=\"HIDDEN\" "
         "NAME=\"search_request_button\" value=\"Search\"><INPUT TYPE=\"text\" NAME=\"keywords\" SIZE=\"10\" "
-        "MAXLENGTH=\"40\" aria-label=\"Search Our Site:\"> <INPUT TYPE=\"submit\" NAME=\"search_request_button\" "
+        "MAXLENGTH=\"40\" aria-label=\"Search Our Site:\"> <INPUT TYPE=\"submit\" "
+        "NAME=\"search_request_button\" "
         "VALUE=\"Search\"></FORM>");
 
     // Never built in this session: the scripts carry an empty form.
@@ -446,11 +502,11 @@ TEST_F(SmallStore, TheOrderScriptsKeepTheSearchFormTheLastRunBuilt) {
 
 TEST_F(SmallStore, StalePagesAndPicturesGoAndOtherFilesStay) {
     ASSERT_TRUE(Generate().Succeeded());
-    const QStringList stale = {QStringLiteral("items/item999.htm"), QStringLiteral("images/item999.jpg"),
+    const QStringList stale = {QStringLiteral("items/item999.htm"),     QStringLiteral("images/item999.jpg"),
                                QStringLiteral("images/sm-item999.jpg"), QStringLiteral("cat999.htm"),
-                               QStringLiteral("subcat999.htm"), QStringLiteral("CAT998.HTM")};
-    const QStringList kept = {QStringLiteral("cat_notes.htm"), QStringLiteral("items/item_x.htm"),
-                              QStringLiteral("catalog.htm"), QStringLiteral("images/item_back.gif"),
+                               QStringLiteral("subcat999.htm"),         QStringLiteral("CAT998.HTM")};
+    const QStringList kept = {QStringLiteral("cat_notes.htm"),        QStringLiteral("items/item_x.htm"),
+                              QStringLiteral("catalog.htm"),          QStringLiteral("images/item_back.gif"),
                               QStringLiteral("images/itemphoto.jpg"), QStringLiteral("cat999.html")};
     for (const QString& name : stale + kept)
         test::WriteFileText(Store(name), "x");
@@ -600,25 +656,30 @@ TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
     EXPECT_EQ(preview.pageExtension, QStringLiteral("~.htm"));
     EXPECT_EQ(preview.frontPagePath, Store(QStringLiteral("index.htm")));
     EXPECT_TRUE(QFileInfo::exists(Store(QStringLiteral("~pindex.tmp"))));
-    for (const QString& name : {QStringLiteral("cat%1~.htm").arg(kitchen), QStringLiteral("subcat%1~.htm").arg(cups),
-                                QStringLiteral("items/item%1~.htm").arg(mug), QStringLiteral("initialorderform~.htm"),
-                                QStringLiteral("orderform~.htm"), QStringLiteral("searchresults~.htm"),
-                                QStringLiteral("ordercomplete~.htm")})
+    for (const QString& name :
+         {QStringLiteral("cat%1~.htm").arg(kitchen), QStringLiteral("subcat%1~.htm").arg(cups),
+          QStringLiteral("items/item%1~.htm").arg(mug), QStringLiteral("initialorderform~.htm"),
+          QStringLiteral("orderform~.htm"), QStringLiteral("searchresults~.htm"),
+          QStringLiteral("ordercomplete~.htm")})
         EXPECT_TRUE(QFileInfo::exists(Store(name))) << name.toStdString();
     const QString previewFront = Page(QStringLiteral("index.htm"));
     EXPECT_TRUE(previewFront.contains(QStringLiteral("<A HREF=\"cat%1~.htm\">").arg(kitchen)));
-    EXPECT_TRUE(previewFront.contains(QStringLiteral("<FORM METHOD=\"post\" ACTION=\"./searchresults~.htm\">")));
+    EXPECT_TRUE(
+        previewFront.contains(QStringLiteral("<FORM METHOD=\"post\" ACTION=\"./searchresults~.htm\">")));
     EXPECT_TRUE(previewFront.contains(
         QStringLiteral("<A HREF=\"initialorderform~.htm\"><IMG SRC=\"images/checkout.gif\" BORDER=\"0\" "
                        "alt=\"Check Out Now\" width=\"115\" height=\"28\"></A>")));
     const QString item = Page(QStringLiteral("items/item%1~.htm").arg(mug));
     EXPECT_TRUE(item.contains(QStringLiteral("<FORM>")));
-    EXPECT_TRUE(item.contains(QStringLiteral("\r\n<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\" alt=\"Add To Cart\" "
-                                             "width=\"172\" height=\"38\"></TD></TR>")));
+    EXPECT_TRUE(item.contains(
+        QStringLiteral("\r\n<IMG SRC=\"../images/addcartlg.gif\" BORDER=\"0\" alt=\"Add To Cart\" "
+                       "width=\"172\" height=\"38\"></TD></TR>")));
     EXPECT_FALSE(item.contains(QStringLiteral("add_to_cart_button")));
-    EXPECT_TRUE(Page(QStringLiteral("initialorderform~.htm"))
-                    .contains(QStringLiteral("<FORM ACTION=\"./orderform~.htm\" Method=\"POST\" Target=\"_top\">")));
-    EXPECT_TRUE(Page(QStringLiteral("orderform~.htm")).contains(QStringLiteral("<FORM ACTION=\"./ordercomplete~.htm\" Method=\"POST\">")));
+    EXPECT_TRUE(
+        Page(QStringLiteral("initialorderform~.htm"))
+            .contains(QStringLiteral("<FORM ACTION=\"./orderform~.htm\" Method=\"POST\" Target=\"_top\">")));
+    EXPECT_TRUE(Page(QStringLiteral("orderform~.htm"))
+                    .contains(QStringLiteral("<FORM ACTION=\"./ordercomplete~.htm\" Method=\"POST\">")));
 
     QString opened;
     QString workingDirectory;
@@ -632,8 +693,9 @@ TEST_F(SmallStore, APreviewUsesTemporaryNamesAndPutsTheStoreBack) {
     EXPECT_EQ(opened, Store(QStringLiteral("index.htm")));
     EXPECT_EQ(workingDirectory + u'/', storeDir);
     EXPECT_TRUE(generate::PreviewCompleteText(opened).startsWith(
-        QStringLiteral("Preview complete! If your web browser does not automatically start in a few seconds you can "
-                       "double click on the file ") +
+        QStringLiteral(
+            "Preview complete! If your web browser does not automatically start in a few seconds you can "
+            "double click on the file ") +
         opened + QStringLiteral(".  When viewing")));
 
     generate::CleanUpPreview(preview);
@@ -656,15 +718,17 @@ TEST_F(SmallStore, APreviewOfANewStoreLeavesNoPreviewPageBehind) {
 
 TEST_F(SmallStore, AwkwardTextAndNullFieldsMakeSoundPages) {
     const QString longText = QString(QStringLiteral("Très <long> & \"quoted\" text. ")).repeated(4000);
-    const qint64 odd = Db().InsertRow(QString::fromLatin1(store::kProductsTable),
-                                      store::Row{{QStringLiteral("Category"), QStringLiteral("Garden")},
-                                                 {QStringLiteral("Product Name"), QStringLiteral("Äpfel & Birnen")},
-                                                 {QStringLiteral("Description"), longText}});
+    const qint64 odd =
+        Db().InsertRow(QString::fromLatin1(store::kProductsTable),
+                       store::Row{{QStringLiteral("Category"), QStringLiteral("Garden")},
+                                  {QStringLiteral("Product Name"), QStringLiteral("Äpfel & Birnen")},
+                                  {QStringLiteral("Description"), longText}});
     // An upgraded catalog leaves fields Null.
-    Db().Execute(QStringLiteral("UPDATE [products] SET [Price] = NULL, [Weight] = NULL, [Catalog Number] = NULL, "
-                                "[Image Placement] = NULL, [Label As New] = NULL, [changed] = NULL, "
-                                "[Image Quality] = NULL WHERE [Counter] = ?"),
-                 {odd});
+    Db().Execute(
+        QStringLiteral("UPDATE [products] SET [Price] = NULL, [Weight] = NULL, [Catalog Number] = NULL, "
+                       "[Image Placement] = NULL, [Label As New] = NULL, [changed] = NULL, "
+                       "[Image Quality] = NULL WHERE [Counter] = ?"),
+        {odd});
     Db().Execute(QStringLiteral("UPDATE [categories] SET [Description] = NULL, [Label As New] = NULL"));
     ASSERT_TRUE(Generate().Succeeded());
     const QString page = Page(QStringLiteral("items/item%1.htm").arg(odd));
@@ -725,9 +789,11 @@ TEST_F(SmallStore, MissingSkeletonsEndTheRunOrAreSkippedAsTheyMatter) {
         bool storeFrontAfterwards; // with the page generated before
     } cases[] = {
         {"item.dat", "Template File Missing",
-         "Unable to continue, the template file item.dat is missing, please check your catalog preferences.", false},
+         "Unable to continue, the template file item.dat is missing, please check your catalog preferences.",
+         false},
         {"initialorderform.dat", "Missing Template File",
-         "Unable to locate the initial order form template file, please check your catalog preferences.", true},
+         "Unable to locate the initial order form template file, please check your catalog preferences.",
+         true},
         {"orderform.dat", "Missing Template File",
          "Unable to locate template order form file, please check your catalog preferences.", true},
     };
@@ -838,6 +904,13 @@ TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
              generate::WritePageComparingByFile(dir + QStringLiteral("cat1.tmp"),
                                                 dir + QStringLiteral("cat1.htm"),
                                                 QStringLiteral("Category page "), "<p>");
+         }},
+        {"an item page replaced from the writer's thread", "item2.htm.tmp",
+         [&] {
+             test::WriteFileText(dir + QStringLiteral("item2.htm"), "old");
+             generate::PageWriter writer;
+             writer.Write(dir + QStringLiteral("item2.htm"), "<p>", 0, 0, -1);
+             writer.Finish();
          }},
         {"an item page", "item1.htm.tmp",
          [&] {

@@ -87,6 +87,82 @@ TEST(PageMarkup, StructuredDataCannotCloseItsScriptElement) {
               QStringLiteral("4.50"));
 }
 
+// The structured data is written as text; it must stay byte for byte what
+// QJsonDocument writes for the same object, whatever the catalog's texts hold.
+TEST(PageMarkup, StructuredDataIsWhatQtsJsonWriterWrites) {
+    QString every;
+    for (char16_t c = 1; c < 0x100; ++c)
+        every += QChar(c);
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("Plain Mug"),
+        every,
+        QStringLiteral("quote \" backslash \\ slash / tab\t cr\r lf\n nul-free \x01\x1f \u007f"),
+        QStringLiteral("Caf\u00e9 \u20ac \u2028 \u2029 \ufeff \uffff"),
+        QString::fromUtf16(u"pair \U0001F600 end"),
+        QString(QChar(0xd800)) + QStringLiteral(" lone high, lone low ") + QChar(0xdc00),
+    };
+    const auto compact = [](const QJsonObject& object) {
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    };
+    for (const QString& text : texts) {
+        for (const bool full : {false, true}) {
+            generate::ProductData product;
+            product.name = text;
+            product.catalogNumber = full ? QStringLiteral("  ") + text + QStringLiteral(" ") : QString();
+            product.description = full ? text + text : QString();
+            product.imageUrl = full ? QStringLiteral("https://shop.example/images/") + text : QString();
+            product.pageUrl = full ? QStringLiteral("https://shop.example/items/") + text : QString();
+            product.price = full ? 1234.005 : 0;
+            product.currency = full ? QStringLiteral("EUR") : QString();
+            product.available = !full;
+            QJsonObject object{{QStringLiteral("@context"), QStringLiteral("https://schema.org")},
+                               {QStringLiteral("@type"), QStringLiteral("Product")},
+                               {QStringLiteral("name"), product.name}};
+            if (full) {
+                object.insert(QStringLiteral("sku"), product.catalogNumber.trimmed());
+                object.insert(QStringLiteral("description"), product.description);
+                object.insert(QStringLiteral("image"), product.imageUrl);
+                object.insert(QStringLiteral("url"), product.pageUrl);
+                object.insert(QStringLiteral("offers"),
+                              QJsonObject{{QStringLiteral("@type"), QStringLiteral("Offer")},
+                                          {QStringLiteral("price"), QString::number(product.price, 'f', 2)},
+                                          {QStringLiteral("priceCurrency"), product.currency},
+                                          {QStringLiteral("availability"),
+                                           QStringLiteral("https://schema.org/OutOfStock")},
+                                          {QStringLiteral("url"), product.pageUrl}});
+            }
+            if (!full || !product.catalogNumber.trimmed().isEmpty()) {
+                EXPECT_EQ(generate::ProductJson(product), compact(object)) << text.toStdString();
+            }
+
+            std::vector<std::pair<QString, QString>> trail{{QStringLiteral("Store"), QString()},
+                                                           {text, text}};
+            if (full)
+                trail.emplace_back(text, QStringLiteral("https://shop.example/") + text);
+            QJsonArray items;
+            int position = 0;
+            for (const auto& [name, url] : trail) {
+                QJsonObject item{{QStringLiteral("@type"), QStringLiteral("ListItem")},
+                                 {QStringLiteral("position"), ++position},
+                                 {QStringLiteral("name"), name}};
+                if (!url.isEmpty())
+                    item.insert(QStringLiteral("item"), url);
+                items.append(item);
+            }
+            EXPECT_EQ(generate::BreadcrumbJson(trail),
+                      compact(QJsonObject{{QStringLiteral("@context"), QStringLiteral("https://schema.org")},
+                                          {QStringLiteral("@type"), QStringLiteral("BreadcrumbList")},
+                                          {QStringLiteral("itemListElement"), items}}))
+                << text.toStdString();
+        }
+    }
+    EXPECT_EQ(generate::BreadcrumbJson({}),
+              compact(QJsonObject{{QStringLiteral("@context"), QStringLiteral("https://schema.org")},
+                                  {QStringLiteral("@type"), QStringLiteral("BreadcrumbList")},
+                                  {QStringLiteral("itemListElement"), QJsonArray()}}));
+}
+
 // Every element of the page that starts with "<tag" (case-insensitive).
 QStringList Elements(const QString& page, const QString& tag) {
     QStringList found;

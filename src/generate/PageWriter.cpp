@@ -1,0 +1,141 @@
+#include "PageWriter.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace storemill::generate {
+
+namespace {
+
+RunError WriteFailure(const QString& path, int errorNumber) {
+    return RunError(kErrorPathFileAccess, QStringLiteral("Path/File access error (writing ") + path +
+                                              QStringLiteral(": ") +
+                                              QString::fromLocal8Bit(std::strerror(errorNumber)) + u')');
+}
+
+// Creates path and writes bytes into it; false (and no file) when path
+// already exists. Throws RunError.
+bool CreateWith(const QString& path, const QByteArray& bytes, std::optional<PageFileStamp>& stamp) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw WriteFailure(path, errno);
+    }
+    int failure = 0;
+    qsizetype done = 0;
+    while (done < bytes.size() && failure == 0) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put > 0)
+            done += put;
+        else if (put < 0 && errno != EINTR)
+            failure = errno;
+    }
+    if (failure == 0)
+        stamp = PageFileStampOf(fd);
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(name.constData());
+        throw WriteFailure(path, failure);
+    }
+    return true;
+}
+
+} // namespace
+
+PageWriter::PageWriter(size_t maxWaiting) : m_maxWaiting(std::max<size_t>(1, maxWaiting)) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+PageWriter::~PageWriter() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_waiting.clear();
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void PageWriter::ThrowFailure(std::unique_lock<std::mutex>& lock) {
+    if (m_failures.empty())
+        return;
+    const RunError failure = m_failures.front();
+    m_failures.pop_front();
+    lock.unlock();
+    throw failure;
+}
+
+void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item) {
+    std::unique_lock lock(m_mutex);
+    ThrowFailure(lock);
+    m_moved.wait(lock, [&] { return m_waiting.size() < m_maxWaiting; });
+    Job job;
+    job.written.path = path;
+    job.written.inputs = inputs;
+    job.written.content = content;
+    job.written.item = item;
+    job.path = std::move(path);
+    job.bytes = std::move(bytes);
+    m_waiting.push_back(std::move(job));
+    lock.unlock();
+    m_wake.notify_one();
+}
+
+void PageWriter::Finish() {
+    std::unique_lock lock(m_mutex);
+    m_moved.wait(lock, [&] { return (m_waiting.empty() && !m_busy) || !m_failures.empty(); });
+    ThrowFailure(lock);
+}
+
+void PageWriter::Drop() {
+    std::unique_lock lock(m_mutex);
+    m_waiting.clear();
+    m_moved.wait(lock, [&] { return !m_busy; });
+    m_failures.clear();
+}
+
+std::vector<PageWriter::Written> PageWriter::TakeWritten() {
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_written, {});
+}
+
+void PageWriter::Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stop || !m_waiting.empty(); });
+        if (m_stop)
+            return;
+        Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_busy = true;
+        lock.unlock();
+        m_moved.notify_all();
+        std::optional<RunError> failure;
+        try {
+            if (!CreateWith(job.path, job.bytes, job.written.stamp)) {
+                WriteFileAtomically(job.path, job.bytes);
+                job.written.stamp = PageFileStampOf(job.path);
+            }
+        } catch (const RunError& e) {
+            failure = e;
+        }
+        job.bytes = QByteArray();
+        lock.lock();
+        if (failure)
+            m_failures.push_back(*failure);
+        else
+            m_written.push_back(std::move(job.written));
+        m_busy = false;
+        m_moved.notify_all();
+    }
+}
+
+} // namespace storemill::generate

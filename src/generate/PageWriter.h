@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PageFiles.h"
+#include "PageManifest.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Writes pages on a thread of its own, so that the run builds the next pages
+// while the file system takes the last ones. The run decides what to write
+// and logs it; this only puts bytes into files, in the order given.
+namespace storemill::generate {
+
+class PageWriter {
+public:
+    // A page now on disk, with what the manifest records for it.
+    struct Written {
+        QString path;
+        quint64 inputs = 0;
+        quint64 content = 0;
+        std::optional<PageFileStamp> stamp;
+        qint64 item = -1; // the item whose page this is, when its "changed" mark goes
+    };
+
+    explicit PageWriter(size_t maxWaiting = 64);
+    ~PageWriter(); // pages still waiting are dropped; the one under way is finished
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+    // Queues bytes (the whole file) for path, waiting while maxWaiting pages
+    // wait. A new file is written in place; an existing one is replaced in one
+    // step through a temporary file beside it. Throws the RunError of an
+    // earlier page that could not be written, one failure per call.
+    void Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item);
+    // Waits until every queued page is on disk; throws a failure not yet
+    // thrown. Call again after a failure to go on waiting.
+    void Finish();
+    // Drops the pages still waiting (the run stops).
+    void Drop();
+    // The pages written since the last call, in the order they were queued.
+    std::vector<Written> TakeWritten();
+
+private:
+    struct Job {
+        QString path;
+        QByteArray bytes;
+        Written written;
+    };
+    void Run();
+    void ThrowFailure(std::unique_lock<std::mutex>& lock);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // the thread: a job or the end
+    std::condition_variable m_moved; // the run: room in the queue, or all done
+    std::deque<Job> m_waiting;
+    std::vector<Written> m_written;
+    std::deque<RunError> m_failures;
+    size_t m_maxWaiting;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace storemill::generate

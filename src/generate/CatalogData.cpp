@@ -305,7 +305,7 @@ std::vector<SubCategoryRow> Generator::SubCategoriesOf(const CategoryRow& catego
 // ---------------------------------------------------------------------------
 // Options
 
-std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) {
+std::vector<ItemOption> Generator::OptionsOf(qint64 itemId) const {
     const auto found = m_itemOptions.constFind(itemId);
     if (found == m_itemOptions.constEnd())
         return {};

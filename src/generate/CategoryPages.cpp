@@ -1,5 +1,6 @@
 // Category pages, sub category pages and the item listings on them.
 
+#include "AheadBuilder.h"
 #include "Generator.h"
 #include "NumberFormat.h"
 #include "PageFiles.h"
@@ -223,6 +224,22 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     m_listingOrder.clear();
     for (const ItemRow& item : m_items)
         m_listingOrder.push_back(item.counter);
+    // The item pages to build are built ahead on worker threads while this
+    // thread writes the listing; pages with a photo wait for their pictures
+    // and are built in turn.
+    std::vector<char> vouched(m_items.size());
+    std::vector<char> ahead(m_items.size());
+    for (size_t position = 0; position < m_items.size(); ++position) {
+        const ItemRow& item = m_items[position];
+        vouched[position] =
+            ItemPageVouched(category, subCategory, item, m_listed[static_cast<size_t>(listed[position])]);
+        ahead[position] = !vouched[position] && item.photoSize == 0;
+    }
+    BodyTag(PageKind::Item); // made once, before the builders share it
+    AheadBuilder pages(std::move(ahead), [&](size_t position) {
+        const ItemRow& item = m_items[position];
+        return ItemPageText(category, subCategory, item, OptionsOf(item.counter), std::nullopt);
+    });
     for (size_t position = 0; position < m_items.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.
@@ -315,7 +332,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
         GenerateItemPage(category, subCategory, item, m_listed[static_cast<size_t>(listed[position])],
-                         options);
+                         options, vouched[position], pages.Take(position));
     }
     listing += kCrLf + QStringLiteral("</TABLE>") +
                QStringLiteral(

@@ -748,6 +748,7 @@ void Generator::LoadManifest() {
     m_manifest.Load(directory + QString::number(DigestOf(m_storeDirectory.toUtf8()), 16) +
                         QStringLiteral(".manifest"),
                     m_storeDirectory);
+    m_manifest.CheckFiles();
 }
 
 quint64 Generator::ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,

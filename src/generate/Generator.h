@@ -259,8 +259,21 @@ private:
     void GenerateCategoryPage(const CategoryRow& category);
     void GenerateSubCategoryPage(const CategoryRow& category, const SubCategoryRow& subCategory);
     QString BuildItemListing(const CategoryRow& category, const SubCategoryRow* subCategory);
+    // Whether the manifest vouches for an item's page as it stands.
+    bool ItemPageVouched(const CategoryRow& category, const SubCategoryRow* subCategory, const ItemRow& item,
+                         const ListedItem& listed);
+    QString ItemPagePath(qint64 counter) const;
+    // Makes the item's pictures and writes its page; built is the page's
+    // text when it was built ahead (see ItemPageText).
     void GenerateItemPage(const CategoryRow& category, const SubCategoryRow* subCategory, const ItemRow& item,
-                          const ListedItem& listed, const std::vector<ItemOption>& options);
+                          const ListedItem& listed, const std::vector<ItemOption>& options, bool vouched,
+                          std::optional<QByteArray> built);
+    // The text of an item's page; written is the size of a picture made
+    // just now. Only reads what stays fixed while a listing is built, so
+    // listings build their item pages ahead on worker threads.
+    QByteArray ItemPageText(const CategoryRow& category, const SubCategoryRow* subCategory,
+                            const ItemRow& item, const std::vector<ItemOption>& options,
+                            const std::optional<imaging::Size>& written) const;
     QString BuildAddToCartForm(bool itemPage, const QString& categoryName, const QString& subCategoryName,
                                const ItemRow& item) const;
     void RemoveStalePages();
@@ -299,7 +312,7 @@ private:
     // Catalog data.
     std::vector<CategoryRow> ReadCategories(); // the enabled ones, in store front order
     std::vector<SubCategoryRow> SubCategoriesOf(const CategoryRow& category); // enabled, in page order
-    std::vector<ItemOption> OptionsOf(qint64 itemId);
+    std::vector<ItemOption> OptionsOf(qint64 itemId) const;
     // Which enabled item goes into which listing, with the digests of its
     // fields and options, read once per run without the items' texts.
     void LoadListings();

@@ -100,9 +100,21 @@ std::optional<imaging::Size> Generator::UpdateItemImage(const ItemRow& item) {
 // ---------------------------------------------------------------------------
 // Item page
 
+bool Generator::ItemPageVouched(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                const ItemRow& item, const ListedItem& listed) {
+    // A new photo makes a new picture, whose size the page carries.
+    return !m_prefs.forceItemPageUpdate && !item.imageChanged && m_manifestOn &&
+           m_manifest.Vouches(ItemPagePath(item.counter), ItemPageInputs(category, subCategory, listed));
+}
+
+QString Generator::ItemPagePath(qint64 counter) const {
+    return m_storeDirectory + QStringLiteral("items/item") + QString::number(counter) + m_extension;
+}
+
 void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryRow* subCategory,
                                  const ItemRow& item, const ListedItem& listed,
-                                 const std::vector<ItemOption>& options) {
+                                 const std::vector<ItemOption>& options, bool vouched,
+                                 std::optional<QByteArray> built) {
     const RunPreferences& r = m_prefs;
     if (m_abort)
         return;
@@ -110,16 +122,10 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     m_status = QStringLiteral("Generating Item: ") + item.name + QStringLiteral("...");
     ++m_progressCounter;
 
-    const QString counter = QString::number(item.counter);
-    const QString subName = subCategory ? subCategory->name : QString();
-
     // A page made from the same inputs into a file nobody touched since is
     // not built again.
-    const QString pagePath = m_storeDirectory + QStringLiteral("items/item") + counter + m_extension;
-    const quint64 inputs = ItemPageInputs(category, subCategory, listed);
-    // A new photo makes a new picture, whose size the page carries.
-    if (!r.forceItemPageUpdate && !item.imageChanged && m_manifestOn &&
-        m_manifest.Vouches(pagePath, inputs)) {
+    const QString pagePath = ItemPagePath(item.counter);
+    if (vouched) {
         if (item.photoSize > 0)
             UpdateItemImage(item);
         LogPageUpToDate(QStringLiteral("Item page "), pagePath);
@@ -129,6 +135,28 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
             m_changedDone.push_back(item.counter);
         return;
     }
+    const std::optional<imaging::Size> written =
+        item.photoSize > 0 ? UpdateItemImage(item) : std::optional<imaging::Size>();
+    if (!built)
+        built = ItemPageText(category, subCategory, item, options, written);
+
+    // The item's "changed" mark goes once its page is on disk.
+    const qint64 changedItem = !m_options.preview && item.changed ? item.counter : -1;
+    const bool queued = QueuePageComparingInMemory(
+        PageWriterOfRun(), pagePath, QStringLiteral("Item page "), std::move(*built), r.forceItemPageUpdate,
+        Manifest(ItemPageInputs(category, subCategory, listed)), changedItem);
+    CountPage(queued);
+    if (!queued && changedItem >= 0)
+        m_changedDone.push_back(changedItem);
+    TakeWrittenPages();
+}
+
+QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                   const ItemRow& item, const std::vector<ItemOption>& options,
+                                   const std::optional<imaging::Size>& written) const {
+    const RunPreferences& r = m_prefs;
+    const QString counter = QString::number(item.counter);
+    const QString subName = subCategory ? subCategory->name : QString();
 
     QString breadcrumb;
     if (m_scriptServed)
@@ -168,7 +196,6 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
 
     if (item.photoSize > 0) {
         const QString image = m_imagesDirectory + QStringLiteral("item") + counter + QStringLiteral(".jpg");
-        const std::optional<imaging::Size> written = UpdateItemImage(item);
         const QString source = (m_scriptServed ? m_catalogBaseUrl + QStringLiteral("images/item")
                                                : QStringLiteral("../images/item")) +
                                counter + QStringLiteral(".jpg");
@@ -261,15 +288,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
                            item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
                            imagePath, jsonLd);
     values[8] = PageHeading(item.name);
-    // The item's "changed" mark goes once its page is on disk.
-    const qint64 changedItem = !m_options.preview && item.changed ? item.counter : -1;
-    const bool queued = QueuePageComparingInMemory(PageWriterOfRun(), pagePath, QStringLiteral("Item page "),
-                                                   Page(m_itemPage, values, PageKind::Item),
-                                                   r.forceItemPageUpdate, Manifest(inputs), changedItem);
-    CountPage(queued);
-    if (!queued && changedItem >= 0)
-        m_changedDone.push_back(changedItem);
-    TakeWrittenPages();
+    return Page(m_itemPage, values, PageKind::Item);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace storemill::generate {
@@ -70,7 +70,9 @@ void Split(const Decimal& d, int decimals, std::string& whole, std::string& frac
     whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
 }
 
-bool AllZero(const std::string& s) { return s.find_first_not_of('0') == std::string::npos; }
+bool AllZero(const std::string& s) {
+    return s.find_first_not_of('0') == std::string::npos;
+}
 
 } // namespace
 

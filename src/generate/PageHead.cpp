@@ -162,7 +162,7 @@ void Generator::WriteSiteMap() {
                     }
                 }
             }
-            WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), sitemap.Text(), false,
+            WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), sitemap.Take(), false,
                                        Manifest(inputs.Value()));
         }
     }

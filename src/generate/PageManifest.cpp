@@ -209,15 +209,38 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
     m_entries = std::move(entries);
 }
 
+namespace {
+
+bool SameStamp(const std::optional<PageFileStamp>& stamp, qint64 size, qint64 modified, qint64 changed,
+               quint64 inode) {
+    return stamp && stamp->size == size && stamp->modified == modified && stamp->changed == changed &&
+           stamp->inode == inode;
+}
+
+} // namespace
+
+void PageManifest::CheckFiles() {
+    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+        // Keys are relative to the store directory, or whole paths (which
+        // the lookup from its descriptor takes as they are).
+        const QString& key = entry.key();
+        entry->fresh =
+            SameStamp(m_storeFd >= 0 || key.startsWith(u'/') ? StampOf(m_storeFd, key)
+                                                             : StampOf(AT_FDCWD, m_storeDirectory + key),
+                      entry->size, entry->modified, entry->changed, entry->inode)
+                ? Fresh::Yes
+                : Fresh::No;
+    }
+}
+
 PageManifest::Entry* PageManifest::Matching(const QString& pagePath) {
     const auto found = m_entries.find(Key(pagePath));
     if (found == m_entries.end())
         return nullptr;
+    if (found->fresh != Fresh::Unknown)
+        return found->fresh == Fresh::Yes ? &*found : nullptr;
     const std::optional<PageFileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
-    if (!stamp || stamp->size != found->size || stamp->modified != found->modified ||
-        stamp->changed != found->changed || stamp->inode != found->inode)
-        return nullptr;
-    return &*found;
+    return SameStamp(stamp, found->size, found->modified, found->changed, found->inode) ? &*found : nullptr;
 }
 
 bool PageManifest::Vouches(const QString& pagePath, quint64 inputs) {
@@ -259,6 +282,7 @@ void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 conte
     entry.modified = stamp->modified;
     entry.changed = stamp->changed;
     entry.inode = stamp->inode;
+    entry.fresh = Fresh::Unknown;
     if (order)
         entry.order = *order;
     else

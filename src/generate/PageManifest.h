@@ -64,6 +64,10 @@ public:
     // manifest empty: every page is built and compared.
     void Load(const QString& manifestPath, const QString& storeDirectory);
 
+    // Looks at every recorded page file now, ahead of the questions below
+    // (which then need not look again): a run calls it right after Load, on
+    // the thread that loads, and the run is the only writer of its pages.
+    void CheckFiles();
     // True when the page file is the one recorded for the same inputs.
     bool Vouches(const QString& pagePath, quint64 inputs);
     // True when the page file is the one recorded with this content (its
@@ -90,6 +94,8 @@ public:
     qsizetype Size() const { return m_entries.size(); }
 
 private:
+    // Whether an entry's file was found as recorded when CheckFiles looked.
+    enum class Fresh : char { Unknown, Yes, No };
     struct Entry {
         quint64 inputs = 0;
         quint64 content = 0;
@@ -99,6 +105,7 @@ private:
         quint64 inode = 0;
         std::vector<qint64> order;
         bool seen = false;
+        Fresh fresh = Fresh::Unknown;
     };
     QString Key(const QString& pagePath) const;
     Entry* Matching(const QString& pagePath);

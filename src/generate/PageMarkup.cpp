@@ -28,9 +28,21 @@ QString WithPageLanguage(const QString& skeleton, const QString& language) {
 }
 
 QString PlainText(const QString& catalogText) {
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    QString text = catalogText;
-    text.remove(tags);
+    // Each "<" up to the next ">" goes (a "<" without one stays); written out
+    // by hand, as this runs several times for every item page.
+    QString text;
+    text.reserve(catalogText.size());
+    qsizetype kept = 0;
+    for (qsizetype open = catalogText.indexOf(u'<'); open >= 0; open = catalogText.indexOf(u'<', kept)) {
+        const qsizetype close = catalogText.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        text += QStringView(catalogText).mid(kept, open - kept);
+        kept = close + 1;
+    }
+    text += QStringView(catalogText).mid(kept);
+    if (!text.contains(u'&'))
+        return text.simplified();
     text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
@@ -322,14 +334,17 @@ QString XmlEscape(const QString& text) {
 
 } // namespace
 
+SitemapXml::SitemapXml()
+    : m_xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n") {}
+
 void SitemapXml::Add(const QString& pageUrl) {
     m_xml += "<url><loc>" + XmlEscape(pageUrl).toUtf8() + "</loc></url>\n";
 }
 
-QByteArray SitemapXml::Text() const {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n" +
-           m_xml + "</urlset>";
+QByteArray SitemapXml::Take() {
+    m_xml += "</urlset>";
+    return std::move(m_xml);
 }
 
 QString RobotsTxt(const QString& sitemapUrl) {

@@ -66,8 +66,11 @@ QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail);
 // (UTF-8, made as the addresses come: a store may have a great many).
 class SitemapXml {
 public:
+    SitemapXml();
     void Add(const QString& pageUrl);
-    QByteArray Text() const;
+    // The whole text; the site map is empty afterwards. Kept in one buffer
+    // and handed over, as it runs to megabytes for a big catalog.
+    QByteArray Take();
 
 private:
     QByteArray m_xml;

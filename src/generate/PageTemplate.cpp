@@ -215,19 +215,24 @@ void PageTemplate::Prepare() {
     m_dotsInPieces = true;
 }
 
-const std::vector<QString>* PageTemplate::DotProcessedPieces(const DotContext& dots) const {
+std::shared_ptr<const PageTemplate::DotPieces>
+PageTemplate::DotProcessedPieces(const DotContext& dots) const {
     if (!m_dotsInPieces)
         return nullptr;
-    if (!m_dotCache || !(m_dotCache->context == dots)) {
-        DotPieces cache{dots, {}};
-        cache.pieces.reserve(m_pieces.size());
-        for (const Piece& piece : m_pieces) {
-            cache.pieces.push_back(piece.tag >= 0 ? QString()
-                                                  : ReplaceDots(m_text.mid(piece.start, piece.length), dots));
-        }
-        m_dotCache = std::move(cache);
+    {
+        const std::lock_guard lock(m_dotCache.lock);
+        if (m_dotCache.pieces && m_dotCache.pieces->context == dots)
+            return m_dotCache.pieces;
     }
-    return &m_dotCache->pieces;
+    auto cache = std::make_shared<DotPieces>(DotPieces{dots, {}});
+    cache->pieces.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces) {
+        cache->pieces.push_back(piece.tag >= 0 ? QString()
+                                               : ReplaceDots(m_text.mid(piece.start, piece.length), dots));
+    }
+    const std::lock_guard lock(m_dotCache.lock);
+    m_dotCache.pieces = cache;
+    return cache;
 }
 
 QString PageTemplate::FillReference(const std::vector<std::optional<QString>>& values,
@@ -291,7 +296,8 @@ QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, co
         segs.swap(next);
     }
 
-    const std::vector<QString>* dotPieces = DotProcessedPieces(dots);
+    const std::shared_ptr<const DotPieces> cached = DotProcessedPieces(dots);
+    const std::vector<QString>* dotPieces = cached ? &cached->pieces : nullptr;
     if (dotPieces) {
         for (const Seg& s : segs) {
             if (s.kind == SegKind::Value && MayHoldDotTag(s.view)) {

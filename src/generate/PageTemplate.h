@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -55,15 +57,26 @@ private:
         std::vector<QString> pieces; // the literal pieces with their spacer tags replaced
     };
 
+    // The dot-processed pieces of the last context asked for; pages are
+    // filled from several threads at once, so the cache is shared under a
+    // lock and copying a template leaves it behind.
+    struct DotCache {
+        DotCache() = default;
+        DotCache(const DotCache&) {}
+        DotCache& operator=(const DotCache&) { return *this; }
+        std::mutex lock;
+        std::shared_ptr<const DotPieces> pieces;
+    };
+
     void Prepare();
-    const std::vector<QString>* DotProcessedPieces(const DotContext& dots) const;
+    std::shared_ptr<const DotPieces> DotProcessedPieces(const DotContext& dots) const;
 
     QString m_text;
     QStringList m_tags;
     std::vector<Piece> m_pieces;
     bool m_prepared = false;
     bool m_dotsInPieces = false; // every spacer tag of the skeleton lies whole and valid within one piece
-    mutable std::optional<DotPieces> m_dotCache;
+    mutable DotCache m_dotCache;
 };
 
 } // namespace storemill::generate

@@ -163,6 +163,26 @@ TEST(PageMarkup, StructuredDataIsWhatQtsJsonWriterWrites) {
                                   {QStringLiteral("itemListElement"), QJsonArray()}}));
 }
 
+TEST(PageMarkup, PlainTextDropsTagsAndDecodesTheCommonEntities) {
+    const struct {
+        const char* catalogText;
+        const char* plain;
+    } cases[] = {
+        {"", ""},
+        {"Plain  mug\r\n with\ttabs ", "Plain mug with tabs"},
+        {"<b>Bold</b> <a href=\"x\">link</a>", "Bold link"},
+        {"a <b\nclass=x>tag over lines</b>", "a tag over lines"},
+        {"2 < 3 and no end", "2 < 3 and no end"},
+        {"x > y <z> w", "x > y w"},
+        {"<a<b>c>d", "c>d"},
+        {"&lt;b&gt; &amp;lt; &quot;q&quot;&nbsp;end", "<b> &lt; \"q\" end"},
+        {"<>empty tag", "empty tag"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generate::PlainText(QString::fromUtf8(c.catalogText)), QString::fromUtf8(c.plain))
+            << c.catalogText;
+}
+
 // Every element of the page that starts with "<tag" (case-insensitive).
 QStringList Elements(const QString& page, const QString& tag) {
     QStringList found;

@@ -217,6 +217,10 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     ++m_progressCounter;
     UpdateProgress();
 
+    // A run that builds listings has little use for the old item list read
+    // ahead; it is not held through the run (a listing passed later reads it).
+    if (m_itemListLoad.valid() && !m_oldItemListRead)
+        m_itemListLoad.get();
     QString listing =
         QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
     ReadListedItems(ListingOf(category.name, subName));
@@ -426,12 +430,17 @@ bool Generator::OldItemListRead() {
         m_oldItemListRead = false;
         const QString cgiBin = m_storeDirectory + QStringLiteral("cgi-bin/");
         if (m_manifest.Vouches(ServerItemListPath(cgiBin), kItemListInputs)) {
-            if (std::optional<ItemListFile> file = ReadServerItemListLines(cgiBin)) {
+            std::optional<ItemListFile> file =
+                m_itemListLoad.valid() ? m_itemListLoad.get() : ReadServerItemListLines(cgiBin);
+            if (file) {
                 // The lines are views of the file's bytes, which stay for the run.
                 m_oldItemList = std::move(file->bytes);
                 // Lines built by this run so far stay.
-                for (auto& [counter, line] : file->lines)
-                    m_itemListLines.try_emplace(counter, std::move(line));
+                if (m_itemListLines.empty())
+                    m_itemListLines = std::move(file->lines);
+                else
+                    for (auto& [counter, line] : file->lines)
+                        m_itemListLines.try_emplace(counter, std::move(line));
                 m_oldItemListRead = true;
             }
         }

@@ -632,6 +632,13 @@ void Generator::CountRecords() {
     // the catalog, and OpenManifest takes it up.
     if (!m_options.preview && !m_manifestLoad.valid())
         m_manifestLoad = std::async(std::launch::async, [this] { LoadManifest(); });
+    // So is the old item list, which a listing the manifest vouches for
+    // takes its lines from (when the manifest vouches for the file too).
+    if (!m_options.preview && m_collectItemList && !m_itemListLoad.valid())
+        m_itemListLoad =
+            std::async(std::launch::async, [cgiBin = QString(m_storeDirectory + QStringLiteral("cgi-bin/"))] {
+                return ReadServerItemListLines(cgiBin);
+            });
 
     // What the listings read of an item: every field but the photograph itself,
     // whose bytes are fetched only when a picture has to be made from it.
@@ -740,6 +747,12 @@ void Generator::OpenManifest() {
         m_manifestLoad.get();
     else
         LoadManifest();
+    // An old item list the manifest does not vouch for is of no use: its
+    // lines are not kept for the run.
+    if (m_itemListLoad.valid() &&
+        !m_manifest.Vouches(ServerItemListPath(m_storeDirectory + QStringLiteral("cgi-bin/")),
+                            kItemListInputs))
+        m_itemListLoad.get();
 }
 
 void Generator::LoadManifest() {

@@ -10,6 +10,7 @@
 #include "PageManifest.h"
 #include "PageTemplate.h"
 #include "PageWriter.h"
+#include "ServerItemList.h"
 
 #include "imaging/Imaging.h"
 #include "shell/Progress.h"
@@ -430,7 +431,8 @@ private:
     mutable std::array<std::optional<QString>, 4> m_bodyTags;
     PageManifest m_manifest;
     std::unique_ptr<PageWriter> m_pageWriter;
-    std::future<void> m_manifestLoad; // the manifest being read beside the catalog
+    std::future<void> m_manifestLoad;                        // the manifest being read beside the catalog
+    std::future<std::optional<ItemListFile>> m_itemListLoad; // and the old item list
     bool m_manifestOn = false;
     quint64 m_runInputs = 0;                // digest of everything every page is made from
     std::vector<qint64> m_changedDone;      // items whose "changed" goes False

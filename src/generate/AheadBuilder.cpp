@@ -18,18 +18,23 @@ AheadBuilder::~AheadBuilder() {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_moved.notify_all();
+    m_windowMoved.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
 }
 
 std::optional<QByteArray> AheadBuilder::Take(size_t i) {
     std::unique_lock lock(m_mutex);
-    m_taken = std::max(m_taken, i + 1);
-    m_moved.notify_all();
+    if (i + 1 > m_taken) {
+        m_taken = i + 1;
+        if (m_workersWaiting > 0)
+            m_windowMoved.notify_all();
+    }
     if (i >= m_wanted.size() || !m_wanted[i])
         return std::nullopt;
-    m_moved.wait(lock, [&] { return m_states[i] == State::Done || m_states[i] == State::Failed; });
+    m_awaited = i;
+    m_slotReady.wait(lock, [&] { return m_states[i] == State::Done || m_states[i] == State::Failed; });
+    m_awaited = SIZE_MAX;
     return std::exchange(m_texts[i], std::nullopt);
 }
 
@@ -42,7 +47,9 @@ void AheadBuilder::Work() {
         if (m_stop || m_next >= m_wanted.size())
             return;
         if (m_next >= m_taken + m_window) {
-            m_moved.wait(lock);
+            ++m_workersWaiting;
+            m_windowMoved.wait(lock);
+            --m_workersWaiting;
             continue;
         }
         const size_t i = m_next++;
@@ -56,7 +63,8 @@ void AheadBuilder::Work() {
         lock.lock();
         m_states[i] = text ? State::Done : State::Failed;
         m_texts[i] = std::move(text);
-        m_moved.notify_all();
+        if (m_awaited == i)
+            m_slotReady.notify_one();
     }
 }
 

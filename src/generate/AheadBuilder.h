@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -39,9 +40,15 @@ private:
     std::vector<std::optional<QByteArray>> m_texts;
     std::vector<State> m_states;
     std::mutex m_mutex;
-    std::condition_variable m_moved;
-    size_t m_next = 0;  // the next slot a worker looks at
-    size_t m_taken = 0; // the slots before this one were taken
+    // Each side is woken only when what it waits for came: a worker when the
+    // window moved on (or the end), the taker when its slot is ready. Waking
+    // every thread at every step costs more than the steps on a busy machine.
+    std::condition_variable m_windowMoved;
+    std::condition_variable m_slotReady;
+    size_t m_next = 0;           // the next slot a worker looks at
+    size_t m_taken = 0;          // the slots before this one were taken
+    size_t m_awaited = SIZE_MAX; // the slot the taker waits for
+    int m_workersWaiting = 0;    // workers waiting for the window
     bool m_stop = false;
     std::vector<std::thread> m_workers;
 };

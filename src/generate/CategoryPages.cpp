@@ -463,11 +463,9 @@ void Generator::WriteItemList() {
     // Every line as the file has it: nothing to compare.
     if (m_oldItemListRead.value_or(false) && !m_itemListBuilt && !dropped)
         return;
-    // The lines, and the old file they may be views of, go before the text is written.
-    const QByteArray text = ServerItemListText(m_itemListLines);
+    WriteServerItemListLines(cgiBin, m_itemListLines);
     m_itemListLines.clear();
     m_oldItemList.clear();
-    WriteServerItemListText(cgiBin, text);
     if (m_manifestOn)
         m_manifest.Record(ServerItemListPath(cgiBin), kItemListInputs, 0);
 }

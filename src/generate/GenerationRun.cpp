@@ -273,7 +273,10 @@ void Generator::RunSteps() {
         return;
     if (m_collectItemList && !RunStep([&] { WriteScriptPageFrame(); }))
         return;
-    // 15. The store front, which builds every other page.
+    // 15. The store front, which builds every other page. Meanwhile the old
+    // item files are looked for, which the run removes at its end.
+    if (!m_options.preview && m_listingsLoaded)
+        StartStaleItemScan();
     const bool built = RunStep([&] { BuildStoreFront(); });
     FinishPageWrites();
     if (!built || m_endRun)

@@ -277,6 +277,7 @@ private:
                             const std::optional<imaging::Size>& written) const;
     QString BuildAddToCartForm(bool itemPage, const QString& categoryName, const QString& subCategoryName,
                                const ItemRow& item) const;
+    void StartStaleItemScan();
     void RemoveStalePages();
 
     // Fragments shared by the builders.
@@ -433,6 +434,9 @@ private:
     std::unique_ptr<PageWriter> m_pageWriter;
     std::future<void> m_manifestLoad;                        // the manifest being read beside the catalog
     std::future<std::optional<ItemListFile>> m_itemListLoad; // and the old item list
+    // The item pages and pictures of no enabled item, looked for while the
+    // pages are built: items/, then images/ item and sm-item pictures.
+    std::future<std::array<QStringList, 3>> m_staleItemScan;
     bool m_manifestOn = false;
     quint64 m_runInputs = 0;                // digest of everything every page is made from
     std::vector<qint64> m_changedDone;      // items whose "changed" goes False

@@ -76,7 +76,11 @@ void PageWriter::ThrowFailure(std::unique_lock<std::mutex>& lock) {
 void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item) {
     std::unique_lock lock(m_mutex);
     ThrowFailure(lock);
-    m_moved.wait(lock, [&] { return m_waiting.size() < m_maxWaiting; });
+    if (m_waiting.size() >= m_maxWaiting) {
+        ++m_runWaiting;
+        m_moved.wait(lock, [&] { return m_waiting.size() < m_maxWaiting; });
+        --m_runWaiting;
+    }
     Job job;
     job.written.path = path;
     job.written.inputs = inputs;
@@ -85,20 +89,26 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     job.path = std::move(path);
     job.bytes = std::move(bytes);
     m_waiting.push_back(std::move(job));
+    const bool wake = m_threadWaiting;
     lock.unlock();
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 void PageWriter::Finish() {
     std::unique_lock lock(m_mutex);
+    ++m_runWaiting;
     m_moved.wait(lock, [&] { return (m_waiting.empty() && !m_busy) || !m_failures.empty(); });
+    --m_runWaiting;
     ThrowFailure(lock);
 }
 
 void PageWriter::Drop() {
     std::unique_lock lock(m_mutex);
     m_waiting.clear();
+    ++m_runWaiting;
     m_moved.wait(lock, [&] { return !m_busy; });
+    --m_runWaiting;
     m_failures.clear();
 }
 
@@ -110,14 +120,20 @@ std::vector<PageWriter::Written> PageWriter::TakeWritten() {
 void PageWriter::Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_stop || !m_waiting.empty(); });
+        if (!m_stop && m_waiting.empty()) {
+            m_threadWaiting = true;
+            m_wake.wait(lock, [&] { return m_stop || !m_waiting.empty(); });
+            m_threadWaiting = false;
+        }
         if (m_stop)
             return;
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_busy = true;
+        const bool roomWanted = m_runWaiting > 0;
         lock.unlock();
-        m_moved.notify_all();
+        if (roomWanted)
+            m_moved.notify_all();
         std::optional<RunError> failure;
         try {
             if (!CreateWith(job.path, job.bytes, job.written.stamp)) {
@@ -134,7 +150,8 @@ void PageWriter::Run() {
         else
             m_written.push_back(std::move(job.written));
         m_busy = false;
-        m_moved.notify_all();
+        if (m_runWaiting > 0)
+            m_moved.notify_all();
     }
 }
 

@@ -65,6 +65,10 @@ private:
     size_t m_maxWaiting;
     bool m_busy = false;
     bool m_stop = false;
+    // Each side is woken only while it waits: notifying a thread that is
+    // not waiting costs a system call per page for nothing.
+    bool m_threadWaiting = false;
+    int m_runWaiting = 0;
     std::thread m_thread;
 };
 

@@ -151,42 +151,51 @@ QString ServerItemListPath(const QString& cgiBinDirectory) {
     return QDir(cgiBinDirectory).filePath(kItemListFile);
 }
 
-QByteArray ServerItemListText(const std::map<qint64, QByteArray>& lines) {
-    QByteArray bytes;
-    qsizetype size = 0;
+namespace {
+
+// The item list's text a block at a time, made from its lines as it is read:
+// a big store's list is large, and it is compared with the file and written
+// without ever being whole in memory.
+class ItemListBlocks {
+public:
+    explicit ItemListBlocks(const std::map<qint64, QByteArray>& lines)
+        : m_at(lines.begin()), m_end(lines.end()) {}
+    QByteArrayView Next() {
+        constexpr qsizetype kBlock = 256 * 1024;
+        m_block.resize(0);
+        for (; m_at != m_end && m_block.size() < kBlock; ++m_at) {
+            m_block += m_at->second;
+            m_block += '\n';
+        }
+        return m_block;
+    }
+
+private:
+    std::map<qint64, QByteArray>::const_iterator m_at;
+    std::map<qint64, QByteArray>::const_iterator m_end;
+    QByteArray m_block;
+};
+
+} // namespace
+
+void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines) {
+    // An unchanged list keeps its file, so that publishing does not send it again.
+    const QString path = ServerItemListPath(cgiBinDirectory);
+    qint64 size = 0;
     for (const auto& [counter, line] : lines)
         size += line.size() + 1;
-    bytes.reserve(size);
-    for (const auto& [counter, line] : lines) {
-        bytes += line;
-        bytes += '\n';
-    }
-    return bytes;
-}
-
-void WriteServerItemListText(const QString& cgiBinDirectory, const QByteArray& bytes) {
-    // An unchanged list keeps its file, so that publishing does not send it
-    // again. It is compared a block at a time: a big store's list is large.
-    const QString path = ServerItemListPath(cgiBinDirectory);
     QFile existing(path);
-    if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly)) {
-        constexpr qint64 kBlock = 256 * 1024;
+    if (existing.size() == size && existing.open(QIODevice::ReadOnly)) {
+        ItemListBlocks blocks(lines);
         bool same = true;
-        QByteArray block;
-        for (qint64 at = 0; same && at < bytes.size(); at += kBlock) {
-            block = existing.read(std::min(kBlock, bytes.size() - at));
-            same = QByteArrayView(block) == QByteArrayView(bytes).sliced(at, block.size()) &&
-                   block.size() == std::min(kBlock, bytes.size() - at);
-        }
+        for (QByteArrayView block = blocks.Next(); same && !block.isEmpty(); block = blocks.Next())
+            same = existing.read(block.size()) == block;
         if (same)
             return;
     }
     existing.close();
-    WriteScriptFile(path, bytes);
-}
-
-void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines) {
-    WriteServerItemListText(cgiBinDirectory, ServerItemListText(lines));
+    ItemListBlocks blocks(lines);
+    WriteScriptFileInBlocks(path, [&] { return blocks.Next(); });
 }
 
 std::optional<ItemListFile> ReadServerItemListLines(const QString& cgiBinDirectory) {

@@ -36,9 +36,6 @@ QByteArray ServerItemListLine(qint64 counter, const QString& name, const QString
 // Writes the item list from lines a generation run collected while it listed
 // the items (counter -> line, UTF-8); an unchanged list keeps its file.
 void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines);
-// The same in two steps: the file's text from the lines, and writing it.
-QByteArray ServerItemListText(const std::map<qint64, QByteArray>& lines);
-void WriteServerItemListText(const QString& cgiBinDirectory, const QByteArray& bytes);
 
 // The item list file's path, and its lines as written (none when the file is
 // missing or not an item list).

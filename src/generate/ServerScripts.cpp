@@ -87,16 +87,28 @@ QByteArray WithServerLineEnds(QByteArray bytes, const QString& serverType) {
 // Writes bytes beside path and renames them into place, so that the path
 // holds its old or its whole new content at every moment. The rights, when
 // given, go to the new file before it takes the name.
-void WriteInOneStep(const QString& path, const QByteArray& bytes,
+// The bytes come a block at a time from next(), an empty block ending them.
+void WriteInOneStep(const QString& path, const std::function<QByteArrayView()>& next,
                     std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
     QSaveFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(*permissions)) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(*permissions));
+    for (QByteArrayView block = written ? next() : QByteArrayView(); written && !block.isEmpty();
+         block = next())
+        written = file.write(block.data(), block.size()) == block.size();
+    if (!written || !file.commit()) {
         const int errorNumber = errno;
         Fail(QStringLiteral("Unable to write %1: %2")
                  .arg(path, FileErrorText(errorNumber, file.error(), file.errorString())));
     }
+}
+
+void WriteInOneStep(const QString& path, const QByteArray& bytes,
+                    std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
+    bool given = false;
+    WriteInOneStep(
+        path, [&] { return std::exchange(given, true) ? QByteArrayView() : QByteArrayView(bytes); },
+        permissions);
 }
 
 // The source's bytes with the server's line ends, written over the target in
@@ -525,6 +537,10 @@ void Progress(const ScriptContext& context, int done) {
 
 void WriteScriptFile(const QString& path, const QByteArray& bytes) {
     WriteInOneStep(path, bytes);
+}
+
+void WriteScriptFileInBlocks(const QString& path, const std::function<QByteArrayView()>& next) {
+    WriteInOneStep(path, next);
 }
 
 QString EscapePerlText(const QString& text) {

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -96,30 +97,52 @@ QSet<qint64> Counters(store::Database& db, const store::SqlQuery& query) {
 
 } // namespace
 
+void Generator::StartStaleItemScan() {
+    if (m_staleItemScan.valid())
+        return;
+    if (!m_listingsLoaded)
+        LoadListings();
+    // The scan reads only this copy, never the run's own tables.
+    std::vector<std::pair<qint64, bool>> items;
+    items.reserve(m_listed.size());
+    for (const ListedItem& item : m_listed)
+        items.emplace_back(item.counter, item.hasPhoto);
+    m_staleItemScan =
+        std::async(std::launch::async, [items = std::move(items),
+                                        itemsDirectory = QString(m_storeDirectory + QStringLiteral("items/")),
+                                        imagesDirectory = m_imagesDirectory, extension = m_extension] {
+            QHash<qint64, bool> hasPhoto;
+            hasPhoto.reserve(static_cast<qsizetype>(items.size()));
+            for (const auto& [counter, photo] : items)
+                hasPhoto.insert(counter, photo);
+            const auto keepPhoto = [&](qint64 n) { return hasPhoto.value(n, false); };
+            return std::array<QStringList, 3>{
+                FilesToRemove(itemsDirectory, QStringLiteral("item"), extension,
+                              [&](qint64 n) { return hasPhoto.contains(n); }),
+                FilesToRemove(imagesDirectory, QStringLiteral("item"), QStringLiteral(".jpg"), keepPhoto),
+                FilesToRemove(imagesDirectory, QStringLiteral("sm-item"), QStringLiteral(".jpg"), keepPhoto)};
+        });
+}
+
 void Generator::RemoveStalePages() {
     m_status = QStringLiteral("Checking for old pages and images, please wait...");
     UpdateProgress();
     m_status = QStringLiteral("Checking for old item pages, please wait...");
     UpdateProgress();
 
-    // Enabled items and whether each has a photograph.
-    if (!m_listingsLoaded)
-        LoadListings();
-    QHash<qint64, bool> hasPhoto;
-    hasPhoto.reserve(static_cast<qsizetype>(m_listed.size()));
-    for (const ListedItem& item : m_listed)
-        hasPhoto.insert(item.counter, item.hasPhoto);
+    // The item files to go were looked for while the pages were built (the
+    // only files made since are those of enabled items, which stay).
+    StartStaleItemScan();
+    const std::array<QStringList, 3> itemFiles = m_staleItemScan.get();
 
-    // Deletes every file of the pattern whose number part names no record
-    // that keeps it; false when the run was aborted meanwhile.
-    const auto sweep = [&](const QString& directory, const QString& prefix, const QString& suffix,
-                           const std::function<bool(qint64)>& keep) {
+    // Deletes every file of the list; false when the run was aborted meanwhile.
+    const auto remove = [&](const QString& directory, const QStringList& names) {
         shell::PumpEvents();
         if (m_abort)
             return false;
         QElapsedTimer sincePumped;
         sincePumped.start();
-        for (const QString& name : FilesToRemove(directory, prefix, suffix, keep)) {
+        for (const QString& name : names) {
             if (sincePumped.elapsed() >= 15) {
                 shell::PumpEvents();
                 sincePumped.start();
@@ -130,19 +153,22 @@ void Generator::RemoveStalePages() {
         }
         return true;
     };
+    // Deletes every file of the pattern whose number part names no record
+    // that keeps it.
+    const auto sweep = [&](const QString& directory, const QString& prefix, const QString& suffix,
+                           const std::function<bool(qint64)>& keep) {
+        return remove(directory, FilesToRemove(directory, prefix, suffix, keep));
+    };
 
-    if (!sweep(m_storeDirectory + QStringLiteral("items/"), QStringLiteral("item"), m_extension,
-               [&](qint64 n) { return hasPhoto.contains(n); }))
+    if (!remove(m_storeDirectory + QStringLiteral("items/"), itemFiles[0]))
         return;
     m_status = QStringLiteral("Checking For old item images, please wait...");
     UpdateProgress();
-    if (!sweep(m_imagesDirectory, QStringLiteral("item"), QStringLiteral(".jpg"),
-               [&](qint64 n) { return hasPhoto.value(n, false); }))
+    if (!remove(m_imagesDirectory, itemFiles[1]))
         return;
     m_status = QStringLiteral("Checking for old thumbnail images, please wait...");
     UpdateProgress();
-    if (!sweep(m_imagesDirectory, QStringLiteral("sm-item"), QStringLiteral(".jpg"),
-               [&](qint64 n) { return hasPhoto.value(n, false); }))
+    if (!remove(m_imagesDirectory, itemFiles[2]))
         return;
 
     m_status = QStringLiteral("Checking for old category pages, please wait...");

@@ -172,10 +172,23 @@ void Generator::LoadListings() {
                                                             "[Price Difference]) FROM [options - product] "
                                                             "ORDER BY rowid ASC"),
                                          {}});
+        // An item's rows mostly follow each other: its digest is looked up
+        // and stored once per run of rows.
+        qint64 item = 0;
+        quint64 digest = 0;
+        bool any = false;
         while (rows.Next()) {
-            quint64& digest = optionDigests[rows.At(0)];
+            if (!any || rows.At(0) != item) {
+                if (any)
+                    optionDigests.insert(item, digest);
+                item = rows.At(0);
+                digest = optionDigests.value(item);
+                any = true;
+            }
             digest = InputDigest(digest).Add(rows.At(1)).Value();
         }
+        if (any)
+            optionDigests.insert(item, digest);
     }
     // Which enabled item goes into which listing, and a digest of each
     // item's fields: each listing reads its own items in full, and puts them
@@ -186,6 +199,12 @@ void Generator::LoadListings() {
                                  QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
     const QString changed = QStringLiteral("changed");
     const QString imageChanged = QStringLiteral("Image Changed");
+    // Items mostly come listing by listing: the keys of the last row's
+    // listings are kept rather than made again for every row.
+    QString lastCategory;
+    QVariant lastSubCategory;
+    std::vector<int>* categoryItems = nullptr;
+    std::vector<int>* subCategoryItems = nullptr;
     while (rows.Next()) {
         const store::Row& row = rows.Current();
         ListedItem item;
@@ -199,10 +218,22 @@ void Generator::LoadListings() {
         const int index = static_cast<int>(m_listed.size());
         m_listedIndex.insert(item.counter, index);
         m_listed.push_back(std::move(item));
-        const QByteArray category = NoCaseKey(TextAt(row, 1));
-        m_itemsByCategory[category].items.push_back(index);
-        if (!store::IsNullValue(row.At(2)))
-            m_itemsBySubCategory[category + '\0' + NoCaseKey(row.At(2).toString())].items.push_back(index);
+        const QString categoryName = TextAt(row, 1);
+        const QVariant& subCategory = row.At(2);
+        if (!categoryItems || categoryName != lastCategory || subCategory != lastSubCategory) {
+            // A new key may move the others' lists: both are looked up again.
+            const QByteArray category = NoCaseKey(categoryName);
+            categoryItems = &m_itemsByCategory[category].items;
+            subCategoryItems = nullptr;
+            if (!store::IsNullValue(subCategory))
+                subCategoryItems =
+                    &m_itemsBySubCategory[category + '\0' + NoCaseKey(subCategory.toString())].items;
+            lastCategory = categoryName;
+            lastSubCategory = subCategory;
+        }
+        categoryItems->push_back(index);
+        if (subCategoryItems)
+            subCategoryItems->push_back(index);
     }
     m_listingsLoaded = true;
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include <fcntl.h>
@@ -322,29 +324,54 @@ void PageManifest::Save(bool completedRun) {
         return;
     quint64 chained = DigestOf(kHeading);
     QByteArray block = kHeading;
+    block.reserve(1024 * 1024 + 4096);
     bool written = true;
     const auto flush = [&](bool always) {
         if ((always || block.size() >= 1024 * 1024) && written) {
             written = file.write(block) == block.size();
-            block.clear();
+            block.resize(0); // keeps its room for the next block
         }
+    };
+    // Each line is put together in place: a big store has a line per page.
+    char number[24];
+    const auto put = [&](auto value, int base) {
+        block.append(number, std::to_chars(number, number + sizeof number, value, base).ptr - number);
     };
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         const Entry& e = it.value();
         const qsizetype start = block.size();
-        block += Hex(e.inputs) + ' ' + Hex(e.content) + ' ' + QByteArray::number(e.size) + ' ' +
-                 QByteArray::number(e.modified) + ' ' + QByteArray::number(e.changed) + ' ' +
-                 QByteArray::number(e.inode) + ' ';
+        put(e.inputs, 16);
+        block += ' ';
+        put(e.content, 16);
+        block += ' ';
+        put(e.size, 10);
+        block += ' ';
+        put(e.modified, 10);
+        block += ' ';
+        put(e.changed, 10);
+        block += ' ';
+        put(e.inode, 10);
+        block += ' ';
         if (e.order.empty()) {
             block += '-';
         } else {
             for (size_t i = 0; i < e.order.size(); ++i) {
                 if (i > 0)
                     block += ',';
-                block += QByteArray::number(e.order[i]);
+                put(e.order[i], 10);
             }
         }
-        block += ' ' + it.key().toUtf8() + '\n';
+        block += ' ';
+        const QString& key = it.key();
+        if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            const qsizetype at = block.size();
+            block.resize(at + key.size());
+            std::transform(key.cbegin(), key.cend(), block.data() + at,
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+        } else {
+            block += key.toUtf8();
+        }
+        block += '\n';
         chained = DigestOf(QByteArrayView(block).sliced(start), chained);
         flush(false);
     }

@@ -372,6 +372,7 @@ bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCatego
         return false;
     if (m_collectItemList && !OldItemListRead())
         return false;
+    const quint64 listingInputs = ItemPageListingInputs(category, subCategory);
     QStringList lines; // the listing's log lines, written at once
     lines.reserve(static_cast<qsizetype>(listed.size()) + 1);
     for (const int index : listed) {
@@ -379,7 +380,7 @@ bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCatego
         const QString counter = QString::number(item.counter);
         QString itemPage = m_storeDirectory + QStringLiteral("items/item") + counter + m_extension;
         // A new photo makes new pictures, whose sizes the pages carry.
-        if (item.imageChanged || !m_manifest.Vouches(itemPage, ItemPageInputs(category, subCategory, item)))
+        if (item.imageChanged || !m_manifest.Vouches(itemPage, ItemPageInputs(listingInputs, item)))
             return false;
         if (item.hasPhoto && (!QFileInfo(ItemImagePath(item.counter, false)).isFile() ||
                               (r.displayThumbnail && !QFileInfo(ItemImagePath(item.counter, true)).isFile())))

@@ -769,14 +769,25 @@ void Generator::LoadManifest() {
 
 quint64 Generator::ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
                                   const ListedItem& item) const {
+    return ItemPageInputs(ItemPageListingInputs(category, subCategory), item);
+}
+
+quint64 Generator::ItemPageListingInputs(const CategoryRow& category,
+                                         const SubCategoryRow* subCategory) const {
     InputDigest digest(m_runInputs);
     digest.Add(category.counter).Add(category.name);
     if (subCategory)
         digest.Add(subCategory->counter).Add(subCategory->name);
     else
         digest.Add(qint64{-1});
-    digest.Add(static_cast<qint64>(item.digest)).Add(static_cast<qint64>(item.optionsDigest));
     return digest.Value();
+}
+
+quint64 Generator::ItemPageInputs(quint64 listingInputs, const ListedItem& item) {
+    return InputDigest(listingInputs)
+        .Add(static_cast<qint64>(item.digest))
+        .Add(static_cast<qint64>(item.optionsDigest))
+        .Value();
 }
 
 quint64 Generator::ListingInputs(const CategoryRow& category, const SubCategoryRow* subCategory,

@@ -332,6 +332,9 @@ private:
                           const Listing& listing) const;
     quint64 ItemPageInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
                            const ListedItem& item) const;
+    // The same in two parts: what all item pages of a listing share, and the item's own.
+    quint64 ItemPageListingInputs(const CategoryRow& category, const SubCategoryRow* subCategory) const;
+    static quint64 ItemPageInputs(quint64 listingInputs, const ListedItem& item);
     // When the manifest vouches for a listing page and for the page of every
     // item on it, and their pictures are there, the listing is passed over
     // as the builders would find it: the same progress, log lines and counts,

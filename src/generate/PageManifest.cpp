@@ -333,45 +333,41 @@ void PageManifest::Save(bool completedRun) {
         }
     };
     // Each line is put together in place: a big store has a line per page.
-    char number[24];
-    const auto put = [&](auto value, int base) {
-        block.append(number, std::to_chars(number, number + sizeof number, value, base).ptr - number);
-    };
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         const Entry& e = it.value();
-        const qsizetype start = block.size();
-        put(e.inputs, 16);
-        block += ' ';
-        put(e.content, 16);
-        block += ' ';
-        put(e.size, 10);
-        block += ' ';
-        put(e.modified, 10);
-        block += ' ';
-        put(e.changed, 10);
-        block += ' ';
-        put(e.inode, 10);
-        block += ' ';
-        if (e.order.empty()) {
-            block += '-';
-        } else {
-            for (size_t i = 0; i < e.order.size(); ++i) {
-                if (i > 0)
-                    block += ',';
-                put(e.order[i], 10);
-            }
-        }
-        block += ' ';
         const QString& key = it.key();
-        if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-            const qsizetype at = block.size();
-            block.resize(at + key.size());
-            std::transform(key.cbegin(), key.cend(), block.data() + at,
-                           [](QChar c) { return static_cast<char>(c.unicode()); });
+        const qsizetype start = block.size();
+        // Room for the longest line the entry can make: numbers of at most
+        // 20 digits and a sign, a key of at most 3 bytes a character.
+        block.resize(start + 8 * 22 + static_cast<qsizetype>(e.order.size()) * 22 + key.size() * 3);
+        char* out = block.data() + start;
+        char* const last = block.data() + block.size();
+        const auto put = [&](auto value, int base, char after) {
+            out = std::to_chars(out, last, value, base).ptr;
+            *out++ = after;
+        };
+        put(e.inputs, 16, ' ');
+        put(e.content, 16, ' ');
+        put(e.size, 10, ' ');
+        put(e.modified, 10, ' ');
+        put(e.changed, 10, ' ');
+        put(e.inode, 10, ' ');
+        if (e.order.empty()) {
+            *out++ = '-';
+            *out++ = ' ';
         } else {
-            block += key.toUtf8();
+            for (size_t i = 0; i < e.order.size(); ++i)
+                put(e.order[i], 10, i + 1 < e.order.size() ? ',' : ' ');
         }
-        block += '\n';
+        if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            out = std::transform(key.cbegin(), key.cend(), out,
+                                 [](QChar c) { return static_cast<char>(c.unicode()); });
+        } else {
+            const QByteArray utf8 = key.toUtf8();
+            out = std::copy(utf8.cbegin(), utf8.cend(), out);
+        }
+        *out++ = '\n';
+        block.resize(out - block.constData());
         chained = DigestOf(QByteArrayView(block).sliced(start), chained);
         flush(false);
     }

@@ -9,23 +9,7 @@
 
 #include <cstdio>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
-
-// A generation run of a big catalog frees blocks of every size on several
-// threads. The C library would otherwise raise its thresholds after each big
-// block freed and keep ever more freed memory instead of giving it back: fixed
-// thresholds keep the program's memory at what it uses.
-void KeepMemoryAtUse() {
-#ifdef __GLIBC__
-    constexpr int kThreshold = 256 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kThreshold);
-    mallopt(M_TRIM_THRESHOLD, kThreshold);
-#endif
-}
 
 QStringList ArgumentsWithoutProgram(int argc, char** argv) {
     QStringList arguments;
@@ -38,7 +22,6 @@ QStringList ArgumentsWithoutProgram(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace storemill;
-    KeepMemoryAtUse();
     const app::Options options = app::ParseArguments(ArgumentsWithoutProgram(argc, argv));
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "storemill: unknown option %s\n\n%s", qPrintable(options.error),

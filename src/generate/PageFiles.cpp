@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -208,16 +209,19 @@ bool PageHolds(const QString& pagePath, const QByteArray& text) {
         if (size < 3) {
             same = text.isEmpty();
         } else if (size == text.size() + 2) {
-            // Only a file of exactly the new length plus the final CR LF can match.
-            QByteArray old(text.size(), Qt::Uninitialized);
-            qint64 done = 0;
-            while (done < old.size()) {
-                const ssize_t got = ::read(fd, old.data() + done, static_cast<size_t>(old.size() - done));
-                if (got <= 0)
-                    break;
-                done += got;
+            // Only a file of exactly the new length plus the final CR LF can
+            // match. It is read a block at a time: a site map runs to megabytes.
+            constexpr qsizetype kBlock = 256 * 1024;
+            QByteArray old(std::min(text.size(), kBlock), Qt::Uninitialized);
+            qsizetype done = 0;
+            same = true;
+            while (same && done < text.size()) {
+                const ssize_t got =
+                    ::read(fd, old.data(), static_cast<size_t>(std::min(old.size(), text.size() - done)));
+                same =
+                    got > 0 && QByteArrayView(old.constData(), got) == QByteArrayView(text).sliced(done, got);
+                done += got > 0 ? got : 0;
             }
-            same = done == old.size() && old == text;
         }
     }
     ::close(fd);
@@ -259,6 +263,83 @@ bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, co
     const bool same = PageUnchanged(pagePath, kind, text, force, manifest, content);
     if (!same)
         WriteThroughTemporary(pagePath, text, kCrLf);
+    if (manifest.manifest)
+        manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
+    return !same;
+}
+
+namespace {
+
+// Whether the page file holds the blocks' text of size bytes (and its final
+// CR LF), read a block at a time.
+bool PageHoldsBlocks(const QString& pagePath, qint64 size, const PageBlocks& blocks) {
+    const QByteArray name = QFile::encodeName(pagePath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return size == 0;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                (info.st_size < 3 ? size == 0 : info.st_size == size + 2);
+    if (same && size > 0) {
+        QByteArray old;
+        blocks([&](QByteArrayView block) {
+            if (!same)
+                return;
+            old.resize(block.size());
+            qsizetype done = 0;
+            while (done < old.size()) {
+                const ssize_t got = ::read(fd, old.data() + done, static_cast<size_t>(old.size() - done));
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            same = done == old.size() && QByteArrayView(old) == block;
+        });
+    }
+    ::close(fd);
+    return same;
+}
+
+} // namespace
+
+bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, const PageBlocks& blocks,
+                                ManifestUse manifest) {
+    // The size and a digest of the text, chained block by block.
+    qint64 size = 0;
+    quint64 content = 0;
+    blocks([&](QByteArrayView block) {
+        size += block.size();
+        content = DigestOf(block, content);
+    });
+    const bool same = (manifest.manifest && manifest.manifest->Holds(pagePath, content, size + 2)) ||
+                      PageHoldsBlocks(pagePath, size, blocks);
+    if (same) {
+        LogPageUpToDate(kind, pagePath);
+    } else {
+        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                        shell::LogLevel::Verbose);
+        const QString temporary = pagePath + QStringLiteral(".tmp");
+        QFile file(temporary);
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            FileFailure(QStringLiteral("writing"), temporary, FailureText(file));
+        QString reason;
+        blocks([&](QByteArrayView block) {
+            if (reason.isEmpty() && file.write(block.data(), block.size()) != block.size())
+                reason = FailureText(file);
+        });
+        if (reason.isEmpty() && (file.write(kCrLf) != kCrLf.size() || !file.flush()))
+            reason = FailureText(file);
+        errno = 0;
+        file.close();
+        if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+            reason = FailureText(file);
+        if (!reason.isEmpty()) {
+            QFile::remove(temporary);
+            FileFailure(QStringLiteral("writing"), temporary, reason);
+        }
+        RenameOver(temporary, pagePath);
+    }
     if (manifest.manifest)
         manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
     return !same;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -85,6 +87,13 @@ void LogPageUpToDate(const QString& kind, const QString& pagePath);
 // " is not up-to-date, updating page..." (verbose).
 bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
                                 bool force = false, ManifestUse manifest = {});
+
+// The same rule for a page made a block at a time (a site map runs to
+// megabytes): blocks(sink) hands sink every block of the text in turn, the
+// same blocks each time it is called.
+using PageBlocks = std::function<void(const std::function<void(QByteArrayView)>& sink)>;
+bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, const PageBlocks& blocks,
+                                ManifestUse manifest = {});
 
 // The same rule with the write left to writer's thread: a page to write is
 // queued (with item, the item whose "changed" mark goes once it is on disk,

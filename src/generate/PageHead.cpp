@@ -11,7 +11,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+
+#include <utility>
+#include <vector>
 
 namespace storemill::generate {
 
@@ -148,21 +150,23 @@ void Generator::WriteSiteMap() {
         if (m_manifestOn && m_manifest.Vouches(sitemapPath, inputs.Value())) {
             LogPageUpToDate(QStringLiteral("Site map "), sitemapPath);
         } else {
-            SitemapXml sitemap;
-            sitemap.Add(m_webAddress + m_frontFileName);
-            QSet<qint64> itemsListed;
-            for (const Listed& listing : listings) {
-                sitemap.Add(m_webAddress + listing.page);
-                for (const int index : listing.items) {
-                    const qint64 counter = m_listed[static_cast<size_t>(index)].counter;
-                    if (!itemsListed.contains(counter)) {
-                        itemsListed.insert(counter);
-                        sitemap.Add(m_webAddress + QStringLiteral("items/item") + QString::number(counter) +
-                                    m_extension);
+            // Made again for each pass over it: it is never whole in memory.
+            const PageBlocks blocks = [&](const std::function<void(QByteArrayView)>& sink) {
+                SitemapXml sitemap(sink);
+                sitemap.Add(m_webAddress + m_frontFileName);
+                std::vector<char> itemListed(m_listed.size());
+                for (const Listed& listing : listings) {
+                    sitemap.Add(m_webAddress + listing.page);
+                    for (const int index : listing.items) {
+                        if (!std::exchange(itemListed[static_cast<size_t>(index)], 1))
+                            sitemap.Add(m_webAddress + QStringLiteral("items/item") +
+                                        QString::number(m_listed[static_cast<size_t>(index)].counter) +
+                                        m_extension);
                     }
                 }
-            }
-            WritePageComparingInMemory(sitemapPath, QStringLiteral("Site map "), sitemap.Take(), false,
+                sitemap.Finish();
+            };
+            WritePageComparingInBlocks(sitemapPath, QStringLiteral("Site map "), blocks,
                                        Manifest(inputs.Value()));
         }
     }

@@ -334,17 +334,23 @@ QString XmlEscape(const QString& text) {
 
 } // namespace
 
-SitemapXml::SitemapXml()
-    : m_xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n") {}
+SitemapXml::SitemapXml(std::function<void(QByteArrayView)> sink)
+    : m_sink(std::move(sink)), m_xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n") {}
 
 void SitemapXml::Add(const QString& pageUrl) {
+    constexpr qsizetype kBlock = 256 * 1024;
     m_xml += "<url><loc>" + XmlEscape(pageUrl).toUtf8() + "</loc></url>\n";
+    if (m_xml.size() >= kBlock) {
+        m_sink(m_xml);
+        m_xml.resize(0);
+    }
 }
 
-QByteArray SitemapXml::Take() {
+void SitemapXml::Finish() {
     m_xml += "</urlset>";
-    return std::move(m_xml);
+    m_sink(m_xml);
+    m_xml.resize(0);
 }
 
 QString RobotsTxt(const QString& sitemapUrl) {

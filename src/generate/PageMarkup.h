@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -66,13 +68,14 @@ QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail);
 // (UTF-8, made as the addresses come: a store may have a great many).
 class SitemapXml {
 public:
-    SitemapXml();
+    // The text goes to sink a block at a time, as it runs to megabytes for
+    // a big catalog; the last block comes from Finish.
+    explicit SitemapXml(std::function<void(QByteArrayView)> sink);
     void Add(const QString& pageUrl);
-    // The whole text; the site map is empty afterwards. Kept in one buffer
-    // and handed over, as it runs to megabytes for a big catalog.
-    QByteArray Take();
+    void Finish();
 
 private:
+    std::function<void(QByteArrayView)> m_sink;
     QByteArray m_xml;
 };
 // robots.txt letting every crawler in and naming the site map when there is one.

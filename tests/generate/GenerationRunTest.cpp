@@ -917,6 +917,12 @@ TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
              generate::WritePageComparingInMemory(dir + QStringLiteral("item1.htm"),
                                                   QStringLiteral("Item page "), "<p>");
          }},
+        {"a site map", "sitemap.xml.tmp",
+         [&] {
+             generate::WritePageComparingInBlocks(dir + QStringLiteral("sitemap.xml"),
+                                                  QStringLiteral("Site map "),
+                                                  [](const auto& sink) { sink("<urlset/>"); });
+         }},
     };
     for (const auto& c : cases) {
         const QString temporary = dir + QString::fromLatin1(c.temporary);
@@ -934,6 +940,38 @@ TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
 }
 
 } // namespace
+
+// A page made a block at a time is compared with its file block by block:
+// the same blocks leave the file alone, a change anywhere rewrites it whole.
+TEST(PageBlocks, AnUnchangedPageKeepsItsFileAndAChangedBlockRewritesIt) {
+    test::TempHome home;
+    const QString path = home.Path(QStringLiteral("sitemap.xml"));
+    QList<QByteArray> parts{"<urlset>", "<url>a</url>", "<url>b</url>", "</urlset>"};
+    const generate::PageBlocks blocks = [&](const auto& sink) {
+        for (const QByteArray& part : parts)
+            sink(part);
+    };
+    const auto write = [&] {
+        return generate::WritePageComparingInBlocks(path, QStringLiteral("Site map "), blocks);
+    };
+    ASSERT_TRUE(write());
+    EXPECT_EQ(test::ReadBytes(path), QByteArray("<urlset><url>a</url><url>b</url></urlset>\r\n"));
+    const QFileInfo first(path);
+    EXPECT_FALSE(write());
+    EXPECT_EQ(QFileInfo(path).lastModified(), first.lastModified());
+    EXPECT_EQ(QFileInfo(path).fileTime(QFileDevice::FileMetadataChangeTime),
+              first.fileTime(QFileDevice::FileMetadataChangeTime));
+
+    for (const auto& [change, expected] : std::initializer_list<std::pair<int, const char*>>{
+             {1, "<urlset><url>A</url><url>b</url></urlset>\r\n"},  // same size, a middle block differs
+             {2, "<urlset><url>A</url><url>bb</url></urlset>\r\n"}, // a longer file
+         }) {
+        parts[change] = change == 1 ? QByteArray("<url>A</url>") : QByteArray("<url>bb</url>");
+        EXPECT_TRUE(write()) << change;
+        EXPECT_EQ(test::ReadBytes(path), QByteArray(expected)) << change;
+        EXPECT_FALSE(write()) << change;
+    }
+}
 
 // A template set comes from elsewhere: only its GIF, JPEG and PNG pictures go
 // into the store, whatever the other files are called or point to.

@@ -182,24 +182,28 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
             from = space + 1;
         }
         fields[7] = line.sliced(from);
+        // A field is read whole as one number, or the manifest is not used.
+        const auto read = [](QByteArrayView field, auto& value, int base) {
+            const char* end = field.data() + field.size();
+            const auto [at, error] = std::from_chars(field.data(), end, value, base);
+            return !field.isEmpty() && error == std::errc() && at == end;
+        };
         Entry entry;
-        bool ok[6] = {};
-        entry.inputs = fields[0].toULongLong(&ok[0], 16);
-        entry.content = fields[1].toULongLong(&ok[1], 16);
-        entry.size = fields[2].toLongLong(&ok[2]);
-        entry.modified = fields[3].toLongLong(&ok[3]);
-        entry.changed = fields[4].toLongLong(&ok[4]);
-        entry.inode = fields[5].toULongLong(&ok[5]);
-        for (const bool fine : ok) {
-            if (!fine)
-                return;
-        }
+        if (!read(fields[0], entry.inputs, 16) || !read(fields[1], entry.content, 16) ||
+            !read(fields[2], entry.size, 10) || !read(fields[3], entry.modified, 10) ||
+            !read(fields[4], entry.changed, 10) || !read(fields[5], entry.inode, 10))
+            return;
         if (fields[6] != "-") {
-            for (const QByteArrayView counter : QByteArrayView(fields[6]).toByteArray().split(',')) {
-                bool fine = false;
-                entry.order.push_back(counter.toLongLong(&fine));
-                if (!fine)
+            QByteArrayView rest = fields[6];
+            for (;;) {
+                const qsizetype comma = rest.indexOf(',');
+                qint64 counter = 0;
+                if (!read(comma < 0 ? rest : rest.first(comma), counter, 10))
                     return;
+                entry.order.push_back(counter);
+                if (comma < 0)
+                    break;
+                rest = rest.sliced(comma + 1);
             }
         }
         if (fields[7].isEmpty())

@@ -38,6 +38,10 @@ FtpTestServer::FtpTestServer(FtpServerOptions options) : m_options(std::move(opt
         args << QStringLiteral("--no-pwd");
     if (m_options.rejectStat)
         args << QStringLiteral("--no-stat");
+    if (m_options.rejectEpsv)
+        args << QStringLiteral("--no-epsv");
+    if (m_options.rejectPasv)
+        args << QStringLiteral("--no-pasv");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FTP_TEST_PASSWORD"), m_options.password);

@@ -15,6 +15,8 @@ struct FtpServerOptions {
     bool tlsRequired = false; // refuse logins that do not use TLS
     bool rejectPwd = false;   // answer PWD as an unknown command
     bool rejectStat = false;  // answer STAT as an unknown command (listings only by LIST)
+    bool rejectEpsv = false;  // answer EPSV as an unknown command (passive mode only by PASV)
+    bool rejectPasv = false;  // answer PASV as an unknown command
 };
 
 class FtpTestServer {

@@ -642,7 +642,14 @@ bool PipelinedSender::Connect(const FtpSettings& settings) {
                       d.settings.timeoutSeconds == settings.timeoutSeconds && d.settings.tls == settings.tls;
     d.interrupted = false;
     d.DrainWake();
-    if (same && d.control >= 0 && d.loggedIn && !d.passiveAsked) {
+    if (same && d.control >= 0 && d.loggedIn && !d.passiveAsked && d.input.isEmpty()) {
+        // An idle connection has nothing to say: one the server closed or
+        // wrote to meanwhile (a time-out's 421) is opened afresh.
+        pollfd p{d.control, POLLIN, 0};
+        if (poll(&p, 1, 0) != 0)
+            d.Close();
+    }
+    if (same && d.control >= 0 && d.loggedIn && !d.passiveAsked && d.input.isEmpty()) {
         d.error = kFtpOk;
         d.detail.clear();
         return true;

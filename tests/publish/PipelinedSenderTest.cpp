@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,30 @@ TEST_F(PipelinedSenderTest, LoginFailuresAndConnectionsKeptForTheSameSettings) {
     EXPECT_EQ(Send(LocalFile(QStringLiteral("x"), "x"), QStringLiteral("x.htm"), false),
               Outcome::Unsupported);
     EXPECT_FALSE(sender.Connected());
+}
+
+class PipelinedSenderIdleTest : public PipelinedSenderTest {
+protected:
+    PipelinedSenderIdleTest() : PipelinedSenderTest(Options()) {}
+    static FtpServerOptions Options() {
+        FtpServerOptions options;
+        options.idleTimeoutSeconds = 1;
+        return options;
+    }
+};
+
+TEST_F(PipelinedSenderIdleTest, AConnectionTheServerClosedWhileKeptIsOpenedAfresh) {
+    ASSERT_TRUE(sender.Connect(Settings()));
+    sender.EnterDirectory(QStringLiteral("/my store"));
+    ASSERT_EQ(Send(LocalFile(QStringLiteral("one"), "1"), QStringLiteral("one.htm"), false), Outcome::Sent);
+    // Kept for the next directory, past the server's patience.
+    QThread::msleep(1600);
+    ASSERT_TRUE(sender.Connect(Settings())) << sender.ErrorDetail().toStdString();
+    sender.EnterDirectory(QStringLiteral("/my store"));
+    EXPECT_EQ(Send(LocalFile(QStringLiteral("two"), "2"), QStringLiteral("two.htm"), false), Outcome::Sent)
+        << sender.ErrorDetail().toStdString();
+    EXPECT_EQ(Bytes(server.Root(QStringLiteral("my store/two.htm"))), QByteArray("2"));
+    EXPECT_EQ(commands.count(QStringLiteral("USER merchant")), 2);
 }
 
 class PipelinedSenderWithoutEpsvTest : public PipelinedSenderTest {

@@ -253,9 +253,10 @@ struct PipelinedSender::Impl {
         return Drop(kFtpCannotReadSocket, QString::fromLocal8Bit(std::strerror(errno)));
     }
 
-    // The next reply, waiting up to the time-out for it; code 0 when none came.
-    Reply Read() {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs());
+    // The next reply, waiting up to the time-out (or waitMs) for it; code 0
+    // when none came.
+    Reply Read(int waitMs = 0) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : TimeoutMs());
         qsizetype length = 0;
         while (control >= 0 && (length = CompleteReply()) == 0) {
             if (!Fill(deadline))
@@ -482,7 +483,17 @@ struct PipelinedSender::Impl {
                         return false;
                     continue;
                 }
-                return Drop(kFtpCannotWriteSocket, QString::fromLocal8Bit(std::strerror(errno)));
+                // A server that refuses the file part way (a full disk) says
+                // why before it drops the data connection.
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                const Reply reply = Read(2000);
+                if (reply.code >= 400) {
+                    Fail(FtpReplyErrorCode(reply.code), Why(reply));
+                    if (reply.code == 421)
+                        Close();
+                    return false;
+                }
+                return Drop(kFtpCannotWriteSocket, why);
             }
             sent += read;
             Report(sent);

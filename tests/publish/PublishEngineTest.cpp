@@ -704,5 +704,29 @@ TEST_F(PublishOverTlsTest, PublishesOverExplicitTls) {
     EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), 0733);
 }
 
+class PublishWhereTlsIsOfferedTest : public PublishEngineTest {
+protected:
+    PublishWhereTlsIsOfferedTest() : PublishEngineTest(Tls()) {}
+    static FtpServerOptions Tls() {
+        FtpServerOptions options;
+        options.tls = true;
+        return options;
+    }
+};
+
+TEST_F(PublishWhereTlsIsOfferedTest, EveryConnectionOfAParallelPublishIsEncrypted) {
+    for (int n = 1; n <= 20; ++n)
+        store.Write(QStringLiteral("images/photo%1.jpg").arg(n), QByteArray(500 + n, 'p'));
+    SetPreferences({{store::PrefName(store::Pref::PublishConnections), 4}});
+    const RunResult run = Publish();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+    EXPECT_GT(StoringConnections(server).size(), 1);
+    // Every login went over TLS, and no plain connection was tried beside them.
+    EXPECT_GT(run.Commands(QStringLiteral("USER")).size(), 1);
+    EXPECT_EQ(run.Commands(QStringLiteral("AUTH")).size(), run.Commands(QStringLiteral("USER")).size())
+        << run.commands.join(u'\n').toStdString();
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral("images/photo20.jpg"))), QString(520, u'p'));
+}
+
 } // namespace
 } // namespace storemill::publish

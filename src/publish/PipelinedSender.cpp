@@ -161,32 +161,26 @@ struct PipelinedSender::Impl {
         }
     }
 
-    // Waits until fd has one of events (or, with wakeable, until woken);
-    // false on the deadline or an interrupt, with the error set.
-    enum class Ready { Yes, Woken, No };
-    Ready WaitFor(int fd, short events, Clock::time_point deadline, bool wakeable = false) {
+    // Waits until fd has one of events; false on the deadline or an
+    // interrupt, with the connection closed and the error set.
+    bool WaitFor(int fd, short events, Clock::time_point deadline) {
         for (;;) {
             if (interrupted)
-                return Drop(kFtpTransferAborted, QStringLiteral("interrupted")), Ready::No;
+                return Drop(kFtpTransferAborted, QStringLiteral("interrupted"));
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
-                return Drop(kFtpTimeout, QStringLiteral("no answer from the server in time")), Ready::No;
+                return Drop(kFtpTimeout, QStringLiteral("no answer from the server in time"));
             pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
             const int n = poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
             if (n < 0 && errno != EINTR)
-                return Drop(kFtpCannotReadSocket, QString::fromLocal8Bit(std::strerror(errno))), Ready::No;
+                return Drop(kFtpCannotReadSocket, QString::fromLocal8Bit(std::strerror(errno)));
             if (n <= 0)
                 continue;
-            if (fds[1].revents) {
+            if (fds[1].revents)
                 DrainWake();
-                if (interrupted)
-                    continue;
-                if (wakeable)
-                    return Ready::Woken;
-            }
             if (fds[0].revents)
-                return Ready::Yes;
+                return true;
         }
     }
 
@@ -206,7 +200,7 @@ struct PipelinedSender::Impl {
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-                if (WaitFor(control, POLLOUT, deadline) != Ready::Yes)
+                if (!WaitFor(control, POLLOUT, deadline))
                     return false;
                 continue;
             }
@@ -238,7 +232,7 @@ struct PipelinedSender::Impl {
     }
 
     bool Fill(Clock::time_point deadline) {
-        if (WaitFor(control, POLLIN, deadline) != Ready::Yes)
+        if (!WaitFor(control, POLLIN, deadline))
             return false;
         char buffer[4096];
         const ssize_t n = recv(control, buffer, sizeof buffer, 0);
@@ -479,7 +473,7 @@ struct PipelinedSender::Impl {
                     continue;
                 }
                 if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-                    if (WaitFor(data, POLLOUT, deadline) != Ready::Yes)
+                    if (!WaitFor(data, POLLOUT, deadline))
                         return false;
                     continue;
                 }

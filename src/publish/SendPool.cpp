@@ -117,12 +117,16 @@ bool SendPool::RunPipelined(PipelinedSender& sender, std::optional<Job>& job, bo
             // End waits for the reply alone, up to the time-out.)
             const auto deadline = std::chrono::steady_clock::now() +
                                   std::chrono::seconds(std::max(1, m_settings.timeoutSeconds));
-            while (!next && std::chrono::steady_clock::now() < deadline && !sender.AwaitReply(100)) {
+            for (;;) {
                 lock.lock();
                 next = take();
                 lock.unlock();
-                if (next)
+                if (next) {
                     sender.AskAhead();
+                    break;
+                }
+                if (std::chrono::steady_clock::now() >= deadline || sender.AwaitReply(100))
+                    break;
             }
             result = sender.End();
         }

@@ -644,20 +644,19 @@ bool PipelinedSender::Connect(const FtpSettings& settings) {
     Impl& d = *m_impl;
     const bool same = d.settings.host == settings.host && d.settings.port == settings.port &&
                       d.settings.userName == settings.userName && d.settings.password == settings.password &&
-                      d.settings.timeoutSeconds == settings.timeoutSeconds && d.settings.tls == settings.tls;
+                      d.settings.timeoutSeconds == settings.timeoutSeconds &&
+                      d.settings.tls == settings.tls && d.settings.protocol == settings.protocol;
     d.interrupted = false;
     d.DrainWake();
     if (same && d.control >= 0 && d.loggedIn && !d.passiveAsked && d.input.isEmpty()) {
         // An idle connection has nothing to say: one the server closed or
         // wrote to meanwhile (a time-out's 421) is opened afresh.
         pollfd p{d.control, POLLIN, 0};
-        if (poll(&p, 1, 0) != 0)
-            d.Close();
-    }
-    if (same && d.control >= 0 && d.loggedIn && !d.passiveAsked && d.input.isEmpty()) {
-        d.error = kFtpOk;
-        d.detail.clear();
-        return true;
+        if (poll(&p, 1, 0) == 0) {
+            d.error = kFtpOk;
+            d.detail.clear();
+            return true;
+        }
     }
     d.Close();
     d.settings = settings;

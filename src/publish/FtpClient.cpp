@@ -55,6 +55,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -63,42 +64,6 @@ namespace storemill::publish {
 namespace {
 
 enum class Operation { Connect, ChangeDirectory, MakeDirectory, Delete, Site, List, Send };
-
-int CodeForReply(long reply, Operation operation) {
-    switch (reply) {
-    case 421:
-        return kFtpServerClosedConnection;
-    case 425:
-        return kFtpCannotOpenDataConnection;
-    case 426:
-        return kFtpTransferAborted;
-    case 450:
-        return kFtpFileUnavailable;
-    case 452:
-        return kFtpInsufficientStorage;
-    case 500:
-        return kFtpCommandNotRecognized;
-    case 501:
-        return kFtpInvalidArgument;
-    case 502:
-    case 504:
-        return kFtpCommandNotImplemented;
-    case 503:
-        return kFtpInvalidSequence;
-    case 530:
-        return kFtpNotLoggedIn;
-    case 532:
-        return kFtpAccountRequired;
-    case 550:
-        return operation == Operation::MakeDirectory ? kFtpCannotAccessDirectory : kFtpFileUnavailable;
-    case 552:
-        return kFtpStorageAllocationExceeded;
-    case 553:
-        return kFtpInvalidFileName;
-    default:
-        return kFtpUnexpectedServerError;
-    }
-}
 
 int CodeForCurl(CURLcode result, long reply, Operation operation) {
     switch (result) {
@@ -137,7 +102,7 @@ int CodeForCurl(CURLcode result, long reply, Operation operation) {
         return kFtpTimeout;
     case CURLE_QUOTE_ERROR:
     case CURLE_UPLOAD_FAILED:
-        return CodeForReply(reply, operation);
+        return FtpReplyErrorCode(static_cast<int>(reply), operation == Operation::MakeDirectory);
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_REMOTE_FILE_EXISTS:
@@ -221,12 +186,6 @@ int CodeForSftp(CURLcode result, Operation operation) {
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Text that goes into an FTP command line: a CR or LF would end the command
-// early and let the rest be read as a second command.
-bool IsCommandSafe(const QString& text) {
-    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
 bool IsBadHostCharacter(QChar c) {
@@ -319,6 +278,12 @@ bool SameConnection(const FtpSettings& a, const FtpSettings& b) {
 }
 
 } // namespace
+
+bool IsFtpCommandSafe(const QString& text) {
+    // A CR or LF would end the command early and let the rest be read as a
+    // second command.
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
+}
 
 int DefaultPort(FtpProtocol protocol) {
     return protocol == FtpProtocol::Sftp ? 22 : 21;
@@ -423,6 +388,8 @@ struct FtpClient::Impl {
     // The server's reply lines while collecting them (see StatListing).
     bool collectReplies = false;
     QList<QByteArray> replyLines;
+    // FTP: the server took "AUTH TLS", so the control connection is encrypted.
+    bool encrypted = false;
     // The file being sent.
     QFile* upload = nullptr;
     qint64 uploadLength = 0;
@@ -455,6 +422,7 @@ struct FtpClient::Impl {
         knownDirectories.clear();
         statListing = true;
         lastDirectoryUrl.clear();
+        encrypted = false;
     }
 
     QString Redact(QString text) const {
@@ -503,7 +471,7 @@ struct FtpClient::Impl {
             return false;
         CurlList list;
         for (const QString& command : commands) {
-            if (!IsCommandSafe(command))
+            if (!IsFtpCommandSafe(command))
                 return Fail(kFtpInvalidFileName, QStringLiteral("line break in a command"));
             if (trace)
                 trace(Redact(command));
@@ -580,7 +548,7 @@ struct FtpClient::Impl {
     bool Command(const QString& command, Operation operation) {
         if (!CheckConnected())
             return false;
-        if (!IsCommandSafe(command))
+        if (!IsFtpCommandSafe(command))
             return Fail(kFtpInvalidFileName, QStringLiteral("line break in a command"));
         const CurlList postQuote(command);
         return Finish(Perform(DirectoryUrl(cwd), Request::Command, postQuote.list), operation);
@@ -593,6 +561,9 @@ struct FtpClient::Impl {
 
     static size_t CollectReply(char* data, size_t size, size_t count, void* user) {
         Impl* self = static_cast<Impl*>(user);
+        // 234 answers AUTH alone: from here on the connection speaks TLS.
+        if (size * count >= 3 && std::memcmp(data, "234", 3) == 0)
+            self->encrypted = true;
         if (self->collectReplies) {
             QByteArray line(data, static_cast<qsizetype>(size * count));
             while (line.endsWith('\n') || line.endsWith('\r'))
@@ -623,7 +594,7 @@ struct FtpClient::Impl {
     // replies to the next commands.
     bool StatListing(bool& broken) {
         broken = false;
-        const bool absolute = cwd.startsWith(u'/') && IsCommandSafe(cwd);
+        const bool absolute = cwd.startsWith(u'/') && IsFtpCommandSafe(cwd);
         const QString path = cwd.size() > 1 && cwd.endsWith(u'/') ? cwd.chopped(1) : cwd;
         replyLines.clear();
         collectReplies = true;
@@ -973,6 +944,10 @@ QString FtpClient::HostKeyProblem() const {
     return m_impl->hostKeyProblem;
 }
 
+bool FtpClient::Encrypted() const {
+    return m_impl->encrypted || m_impl->Sftp();
+}
+
 bool FtpClient::Connected() const {
     return m_impl->connected;
 }
@@ -1038,7 +1013,7 @@ bool FtpClient::ChangeDirectory(const QString& name) {
         return false;
     if (name.isEmpty())
         return d.Fail(kFtpInvalidArgument, QStringLiteral("no directory named"));
-    if (!IsCommandSafe(name))
+    if (!IsFtpCommandSafe(name))
         return d.Fail(kFtpInvalidFileName, QStringLiteral("line break in a directory name"));
     const QString target = ResolveRemoteDirectory(d.cwd, name);
     if (d.Sftp()) {
@@ -1120,7 +1095,7 @@ bool FtpClient::Send(const QString& localPath, const QString& remoteName, bool m
     Impl& d = *m_impl;
     if (!d.CheckConnected())
         return false;
-    if (remoteName.isEmpty() || remoteName.contains(u'/') || !IsCommandSafe(remoteName))
+    if (remoteName.isEmpty() || remoteName.contains(u'/') || !IsFtpCommandSafe(remoteName))
         return d.Fail(kFtpInvalidFileName, QStringLiteral("remote file name not usable: ") + remoteName);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))

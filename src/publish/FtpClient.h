@@ -86,6 +86,9 @@ inline constexpr const char* kSftpPartSuffix = ".stmill-part";
 // the address means (blanks, "/", "\", "@", "?", "#", "%", control characters).
 std::optional<FtpAddress> ParseFtpAddress(const QString& text, int defaultPort);
 
+// Whether text can go into an FTP command line: no CR, LF or NUL.
+bool IsFtpCommandSafe(const QString& text);
+
 // The directory that `name` leads to from `current`, with a trailing "/": a
 // name beginning with "/" starts at the root; "." and ".." are resolved.
 QString ResolveRemoteDirectory(const QString& current, const QString& name);
@@ -103,6 +106,9 @@ public:
     // in its login directory, without a word to the server.
     bool Connect(const FtpSettings& settings);
     bool Connected() const;
+    // Whether the connection is encrypted: SFTP, or FTP after the server took
+    // "AUTH TLS".
+    bool Encrypted() const;
     // Logs out and closes the connection.
     void Disconnect();
     // Ends the use of the connection like Disconnect, but keeps it logged in

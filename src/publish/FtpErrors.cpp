@@ -71,4 +71,40 @@ QString FtpErrorText(int code) {
     return QString::fromLatin1(kTexts[static_cast<std::size_t>(code - kFtpFirstError)]);
 }
 
+int FtpReplyErrorCode(int reply, bool makingDirectory) {
+    switch (reply) {
+    case 421:
+        return kFtpServerClosedConnection;
+    case 425:
+        return kFtpCannotOpenDataConnection;
+    case 426:
+        return kFtpTransferAborted;
+    case 450:
+        return kFtpFileUnavailable;
+    case 452:
+        return kFtpInsufficientStorage;
+    case 500:
+        return kFtpCommandNotRecognized;
+    case 501:
+        return kFtpInvalidArgument;
+    case 502:
+    case 504:
+        return kFtpCommandNotImplemented;
+    case 503:
+        return kFtpInvalidSequence;
+    case 530:
+        return kFtpNotLoggedIn;
+    case 532:
+        return kFtpAccountRequired;
+    case 550:
+        return makingDirectory ? kFtpCannotAccessDirectory : kFtpFileUnavailable;
+    case 552:
+        return kFtpStorageAllocationExceeded;
+    case 553:
+        return kFtpInvalidFileName;
+    default:
+        return kFtpUnexpectedServerError;
+    }
+}
+
 } // namespace storemill::publish

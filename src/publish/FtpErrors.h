@@ -50,6 +50,11 @@ inline constexpr int kFtpInvalidFileName = 22051;
 inline constexpr int kFtpUnexpectedServerError = 22052;
 inline constexpr int kFtpCannotRestartTransfer = 22053;
 
+// The code for a refusal by the server (a 4xx or 5xx reply to a command):
+// 550 means a directory that cannot be made when makingDirectory, else a file
+// that is unavailable.
+int FtpReplyErrorCode(int reply, bool makingDirectory = false);
+
 // The text for an error code of 22001..22053; empty for any other code.
 QString FtpErrorText(int code);
 

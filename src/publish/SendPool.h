@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FtpClient.h"
+#include "PipelinedSender.h"
 
 #include <QString>
 
@@ -21,6 +22,11 @@
 // caller hands out one file at a time, whenever a connection is free, and
 // learns the outcome of each from Wait, all on its own thread, so that the log
 // lines of a file are written together and in the caller's order.
+//
+// Over plain FTP the extra connections send with a PipelinedSender, which
+// spends fewer waits for the server per file; a server it does not get along
+// with is then served by libcurl's connections (FtpClient) for the rest of the
+// session, and the file it was sending goes again that way.
 namespace storemill::publish {
 
 class SendPool {
@@ -69,9 +75,20 @@ private:
         QString remoteName;
         bool mayExist = true;
     };
-    void Run(FtpClient& client, bool extra);
+    // An extra connection: the pipelined one when it can serve, else libcurl's.
+    struct Lane {
+        std::unique_ptr<FtpClient> client;
+        std::unique_ptr<PipelinedSender> sender;
+    };
+    void Run(FtpClient& client, bool extra, PipelinedSender* sender);
+    // Sends over the pipelined connection until the batch ends (true), or
+    // until the server turns out not to get along with it (false): then
+    // `job`, when set, still has to go.
+    bool RunPipelined(PipelinedSender& sender, std::optional<Job>& job, bool& healthy);
+    // Under the lock: records the outcome of a file sent.
+    void Record(const Outcome& outcome);
 
-    std::vector<std::unique_ptr<FtpClient>> m_extra;
+    std::vector<Lane> m_extra;
     std::vector<std::thread> m_threads;
     FtpSettings m_settings;
     QString m_directory;
@@ -84,6 +101,11 @@ private:
     std::deque<Job> m_jobs;
     std::deque<Outcome> m_outcomes;
     std::vector<FtpClient*> m_connecting; // extra connections still logging in
+    std::vector<PipelinedSender*> m_connectingSenders;
+    // Whether the extra connections send with PipelinedSender: plain FTP, and
+    // the server has not answered one of them unexpectedly since Close.
+    bool m_pipelined = false;
+    std::atomic<bool> m_pipelinedRefused = false;
     int m_idle = 0;
     int m_outstanding = 0;
     bool m_stopping = false;

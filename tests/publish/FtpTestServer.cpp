@@ -38,6 +38,12 @@ FtpTestServer::FtpTestServer(FtpServerOptions options) : m_options(std::move(opt
         args << QStringLiteral("--no-pwd");
     if (m_options.rejectStat)
         args << QStringLiteral("--no-stat");
+    if (m_options.rejectEpsv)
+        args << QStringLiteral("--no-epsv");
+    if (m_options.rejectPasv)
+        args << QStringLiteral("--no-pasv");
+    if (m_options.idleTimeoutSeconds > 0)
+        args << QStringLiteral("--idle-timeout") << QString::number(m_options.idleTimeoutSeconds);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FTP_TEST_PASSWORD"), m_options.password);

@@ -11,10 +11,13 @@ namespace storemill::test {
 struct FtpServerOptions {
     QString user = QStringLiteral("merchant");
     QString password = QStringLiteral("Op3n-Sesame!");
-    bool tls = false;         // offer explicit TLS with a self-signed certificate for 127.0.0.1
-    bool tlsRequired = false; // refuse logins that do not use TLS
-    bool rejectPwd = false;   // answer PWD as an unknown command
-    bool rejectStat = false;  // answer STAT as an unknown command (listings only by LIST)
+    bool tls = false;           // offer explicit TLS with a self-signed certificate for 127.0.0.1
+    bool tlsRequired = false;   // refuse logins that do not use TLS
+    bool rejectPwd = false;     // answer PWD as an unknown command
+    bool rejectStat = false;    // answer STAT as an unknown command (listings only by LIST)
+    bool rejectEpsv = false;    // answer EPSV as an unknown command (passive mode only by PASV)
+    bool rejectPasv = false;    // answer PASV as an unknown command
+    int idleTimeoutSeconds = 0; // close control connections idle this long; 0: the default
 };
 
 class FtpTestServer {

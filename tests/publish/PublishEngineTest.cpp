@@ -464,6 +464,8 @@ QSet<QString> StoringConnections(const FtpTestServer& ftp) {
 
 class ParallelPublishTest : public PublishEngineTest {
 protected:
+    explicit ParallelPublishTest(FtpServerOptions options = {}) : PublishEngineTest(std::move(options)) {}
+
     void SetUp() override {
         PublishEngineTest::SetUp();
         ASSERT_TRUE(other.Started()) << other.Problem().toStdString();
@@ -513,6 +515,9 @@ TEST_F(ParallelPublishTest, SeveralConnectionsLeaveTheTreeCountsAndLogOfOne) {
     EXPECT_EQ(StoringConnections(server).size(), 1);
     EXPECT_GT(StoringConnections(other).size(), 1);
     EXPECT_LE(StoringConnections(other).size(), 4);
+    // The three beside the item's own send without libcurl, which would ask
+    // each one's login directory.
+    EXPECT_EQ(four.Commands(QStringLiteral("PWD")).size(), 1);
 
     // Nothing changed: nothing is sent, one login, each directory entered at
     // most once and listed once, and no per-file questions.
@@ -558,6 +563,43 @@ TEST_F(ParallelPublishTest, AFailedFileIsReportedAsOverOneConnectionAndCancelSto
     EXPECT_EQ(cancelled.Commands(QStringLiteral("STOR")).size(), cancelled.transferred);
     EXPECT_LT(cancelled.transferred, store.Files().size() - 2); // all but carts/ and admin/
     EXPECT_TRUE(cancelled.log.contains(QStringLiteral("User request to cancel session transfer.")));
+}
+
+TEST_F(ParallelPublishTest, ServersWithoutExtendedOrAnyPassiveModeGetTheOutcomeOfOneConnection) {
+    struct Case {
+        bool pasv; // EPSV is refused either way
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.pasv ? "PASV only" : "no passive mode");
+        FtpServerOptions options = server.Options();
+        options.rejectEpsv = true;
+        options.rejectPasv = !c.pasv;
+        const FtpTestServer alone(options);
+        const FtpTestServer shared(options);
+        ASSERT_TRUE(alone.Started() && shared.Started());
+        const auto limit = [](PublishEngine& engine) { engine.SetDirectoryRepeatLimit(1); };
+        const RunResult one = PublishTo(alone, 1, {}, limit);
+        const RunResult four = PublishTo(shared, 4, {}, limit);
+        EXPECT_EQ(four.errors, one.errors);
+        EXPECT_EQ(four.transferred, one.transferred);
+        EXPECT_EQ(four.summary, one.summary);
+        const QStringList files = StoreTree::ListFiles(alone.Root(QStringLiteral("shop")));
+        EXPECT_EQ(StoreTree::ListFiles(shared.Root(QStringLiteral("shop"))), files);
+        for (const QString& file : files)
+            EXPECT_EQ(test::ReadFileText(shared.Root(QStringLiteral("shop/") + file)),
+                      test::ReadFileText(alone.Root(QStringLiteral("shop/") + file)))
+                << file.toStdString();
+        if (c.pasv) {
+            EXPECT_TRUE(four.errors.isEmpty()) << four.errors.join(u'\n').toStdString();
+            EXPECT_GT(four.transferred, 40);
+            EXPECT_GT(StoringConnections(shared).size(), 1);
+        } else {
+            // Every file fails, over libcurl's connections too; none is counted.
+            EXPECT_EQ(four.transferred, 0);
+            EXPECT_TRUE(files.isEmpty());
+            EXPECT_FALSE(four.errors.isEmpty());
+        }
+    }
 }
 
 class PublishWithoutPwdTest : public PublishEngineTest {
@@ -660,6 +702,30 @@ TEST_F(PublishOverTlsTest, PublishesOverExplicitTls) {
     EXPECT_TRUE(run.Commands(QStringLiteral("AUTH")).contains(QStringLiteral("AUTH TLS")));
     EXPECT_TRUE(QFile::exists(Remote(QStringLiteral("items/item2.htm"))));
     EXPECT_EQ(ModeOf(Remote(QStringLiteral("carts"))), 0733);
+}
+
+class PublishWhereTlsIsOfferedTest : public PublishEngineTest {
+protected:
+    PublishWhereTlsIsOfferedTest() : PublishEngineTest(Tls()) {}
+    static FtpServerOptions Tls() {
+        FtpServerOptions options;
+        options.tls = true;
+        return options;
+    }
+};
+
+TEST_F(PublishWhereTlsIsOfferedTest, EveryConnectionOfAParallelPublishIsEncrypted) {
+    for (int n = 1; n <= 20; ++n)
+        store.Write(QStringLiteral("images/photo%1.jpg").arg(n), QByteArray(500 + n, 'p'));
+    SetPreferences({{store::PrefName(store::Pref::PublishConnections), 4}});
+    const RunResult run = Publish();
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(u'\n').toStdString();
+    EXPECT_GT(StoringConnections(server).size(), 1);
+    // Every login went over TLS, and no plain connection was tried beside them.
+    EXPECT_GT(run.Commands(QStringLiteral("USER")).size(), 1);
+    EXPECT_EQ(run.Commands(QStringLiteral("AUTH")).size(), run.Commands(QStringLiteral("USER")).size())
+        << run.commands.join(u'\n').toStdString();
+    EXPECT_EQ(test::ReadFileText(Remote(QStringLiteral("images/photo20.jpg"))), QString(520, u'p'));
 }
 
 } // namespace

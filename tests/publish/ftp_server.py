@@ -39,6 +39,9 @@ def main():
     parser.add_argument("--log", help="write the server's log (logins, changes) to this file")
     parser.add_argument("--no-pwd", action="store_true", help="answer PWD as an unknown command")
     parser.add_argument("--no-stat", action="store_true", help="answer STAT as an unknown command")
+    parser.add_argument("--idle-timeout", type=float, help="close control connections idle this many seconds")
+    parser.add_argument("--no-epsv", action="store_true", help="answer EPSV as an unknown command")
+    parser.add_argument("--no-pasv", action="store_true", help="answer PASV as an unknown command")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -62,6 +65,12 @@ def main():
         handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k not in ("PWD", "XPWD")}
     if args.no_stat:
         handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "STAT"}
+    if args.idle_timeout:
+        handler.timeout = args.idle_timeout
+    if args.no_epsv:
+        handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "EPSV"}
+    if args.no_pasv:
+        handler.proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "PASV"}
 
     if args.log:
         logging.basicConfig(filename=args.log, level=logging.INFO, format="%(message)s")

@@ -562,6 +562,9 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         std::vector<Decision> decisions;
         decisions.reserve(static_cast<size_t>(localFiles.size()));
         int sends = 0;
+        // The listing's dates without a year are read against one moment for
+        // the whole directory.
+        const QDateTime now = QDateTime::currentDateTime();
         for (const QFileInfo& info : localFiles) {
             Decision decision;
             decision.file = localDirectory + info.fileName();
@@ -582,7 +585,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                     for (int row : *matches) {
                         const RemoteComparison comparison = CompareWithRemote(
                             remoteFiles[static_cast<size_t>(row)], remoteName, info.size(),
-                            info.lastModified(), item.timeZoneOffsetHours, item.toleranceMinutes);
+                            info.lastModified(), item.timeZoneOffsetHours, item.toleranceMinutes, now);
                         decision.lines << comparison.verboseLines;
                         if (!comparison.send) {
                             decision.send = false;
@@ -633,6 +636,14 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             m_pool->Start(ftp, m_connectionSettings, connections);
         }
         bool cancelled = false;
+        // The lines of files skipped in a row go to the log together, in
+        // their order, before anything else is logged: a directory of
+        // thousands of unchanged files would otherwise cost a write per line.
+        QStringList skipped;
+        const auto writeSkipped = [&] {
+            if (!skipped.isEmpty())
+                shell::WriteLogLines(std::exchange(skipped, {}), LogLevel::Verbose);
+        };
         for (int index = 0; index < static_cast<int>(decisions.size()); ++index) {
             if (m_cancelRequested) {
                 cancelled = true;
@@ -641,6 +652,16 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             if (failedFile >= 0)
                 break;
             const Decision& decision = decisions[static_cast<size_t>(index)];
+            if (!decision.send) {
+                skipped << decision.lines
+                        << QStringLiteral("Skipping ") + decision.file.toLower() + QStringLiteral(" - ") +
+                               decision.reason;
+                // A few hundred lines at a time keep the window answering.
+                if (skipped.size() >= 600)
+                    writeSkipped();
+                continue;
+            }
+            writeSkipped();
             const QString& file = decision.file;
             const QString& remoteName = decision.remoteName;
             if (decision.send && pooled) {
@@ -656,12 +677,6 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             }
             for (const QString& line : decision.lines)
                 WriteLog(line, LogLevel::Verbose);
-            if (!decision.send) {
-                WriteLog(QStringLiteral("Skipping ") + file.toLower() + QStringLiteral(" - ") +
-                             decision.reason,
-                         LogLevel::Verbose);
-                continue;
-            }
             WriteLog(QStringLiteral("Sending ") + file.toLower() + QStringLiteral(" as ") + remoteName,
                      LogLevel::Verbose);
             if (pooled) {
@@ -678,6 +693,7 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
             ++m_filesTransferred;
             // Window events were processed by the line just logged for this file.
         }
+        writeSkipped();
         if (pooled) {
             // The files under way finish, whatever stopped the loop.
             while (m_pool->Outstanding() > 0) {

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 namespace storemill::publish {
@@ -195,12 +196,25 @@ std::optional<QDateTime> ParseRemoteDate(const QString& text, const QDateTime& n
     return best;
 }
 
+// Both are written out by hand: a publish logs them for every file it checks,
+// and parsing a format for each costs more than the rest of the line.
 QString MediumDate(const QDate& date) {
-    return QLocale::c().toString(date, QStringLiteral("dd-MMM-yy"));
+    static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!date.isValid() || date.year() < 0)
+        return QLocale::c().toString(date, QStringLiteral("dd-MMM-yy"));
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%s-%02d", date.day(),
+                  kMonths[static_cast<size_t>(date.month() - 1)], date.year() % 100);
+    return QString::fromLatin1(text);
 }
 
 QString ShortTime(const QTime& time) {
-    return time.toString(QStringLiteral("HH:mm"));
+    if (!time.isValid())
+        return QString();
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
+    return QString::fromLatin1(text);
 }
 
 } // namespace storemill::publish

@@ -154,7 +154,16 @@ void PumpEventsNowAndThen() {
 }
 
 bool LevelPasses(LogLevel message, const QString& setting) {
-    const std::optional<LogLevel> limit = ParseLogLevel(setting);
+    // Read again only when the setting changed: a run may log 100,000 lines.
+    thread_local bool read = false;
+    thread_local QString lastSetting;
+    thread_local std::optional<LogLevel> lastLimit;
+    if (!read || setting != lastSetting) {
+        read = true;
+        lastSetting = setting;
+        lastLimit = ParseLogLevel(setting);
+    }
+    const std::optional<LogLevel> limit = lastLimit;
     if (!limit)
         return false;
     return static_cast<int>(message) <= static_cast<int>(*limit);

@@ -82,6 +82,10 @@ TEST(RemoteDate, LogForms) {
     EXPECT_EQ(MediumDate(QDate(2009, 9, 4)), QStringLiteral("04-Sep-09"));
     EXPECT_EQ(ShortTime(QTime(7, 5, 59)), QStringLiteral("07:05"));
     EXPECT_EQ(ShortTime(QTime(22, 42)), QStringLiteral("22:42"));
+    EXPECT_EQ(MediumDate(QDate(1999, 12, 1)), QStringLiteral("01-Dec-99"));
+    EXPECT_EQ(MediumDate(QDate(2100, 5, 9)), QStringLiteral("09-May-00"));
+    EXPECT_EQ(MediumDate(QDate()), QString());
+    EXPECT_EQ(ShortTime(QTime()), QString());
 }
 
 struct ToleranceCase {

@@ -13,12 +13,14 @@
 #include "shell/Paths.h"
 #include "shell/Prompter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <exception>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -529,9 +531,34 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         const QFileInfoList localFiles = ListLocalFiles(item.localPath);
         const QString localDirectory = shell::AddPathSeparator(item.localPath);
 
+        // The sizes and times of the local files are looked up on a thread of
+        // their own while the server lists the remote directory.
+        struct LocalStamp {
+            qint64 size = 0;
+            QDateTime modified;
+        };
+        std::future<std::vector<LocalStamp>> localStamps;
+        if (item.updateOnlyChanged) {
+            QStringList paths;
+            paths.reserve(localFiles.size());
+            for (const QFileInfo& info : localFiles)
+                paths << info.absoluteFilePath();
+            localStamps = std::async(std::launch::async, [paths = std::move(paths)] {
+                std::vector<LocalStamp> stamps;
+                stamps.reserve(static_cast<size_t>(paths.size()));
+                for (const QString& path : paths) {
+                    const QFileInfo info(path);
+                    stamps.push_back({info.size(), info.lastModified()});
+                }
+                return stamps;
+            });
+        }
+
         // The remote directory usually holds about what the local one does.
         ftp.ExpectListingOf(static_cast<int>(localFiles.size()));
         const RemoteListing listing = RetrieveRemoteListing(ftp, item.itemName);
+        const std::vector<LocalStamp> stamps =
+            localStamps.valid() ? localStamps.get() : std::vector<LocalStamp>();
         if (listing.failed) {
             AddError(listing.errorText);
             Fail(QStringLiteral("unable to retrieve remote file list"));
@@ -565,7 +592,8 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
         // The listing's dates without a year are read against one moment for
         // the whole directory.
         const QDateTime now = QDateTime::currentDateTime();
-        for (const QFileInfo& info : localFiles) {
+        for (qsizetype position = 0; position < localFiles.size(); ++position) {
+            const QFileInfo& info = localFiles[position];
             Decision decision;
             decision.file = localDirectory + info.fileName();
             decision.remoteName = info.fileName().toLower();
@@ -583,9 +611,11 @@ PublishEngine::SyncOutcome PublishEngine::SyncDirectory(const SessionItem& item,
                     decision.lines << NotOnRemoteServerText(remoteName);
                 } else {
                     for (int row : *matches) {
-                        const RemoteComparison comparison = CompareWithRemote(
-                            remoteFiles[static_cast<size_t>(row)], remoteName, info.size(),
-                            info.lastModified(), item.timeZoneOffsetHours, item.toleranceMinutes, now);
+                        const RemoteComparison comparison =
+                            CompareWithRemote(remoteFiles[static_cast<size_t>(row)], remoteName,
+                                              stamps[static_cast<size_t>(position)].size,
+                                              stamps[static_cast<size_t>(position)].modified,
+                                              item.timeZoneOffsetHours, item.toleranceMinutes, now);
                         decision.lines << comparison.verboseLines;
                         if (!comparison.send) {
                             decision.send = false;

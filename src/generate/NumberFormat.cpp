@@ -1,6 +1,7 @@
 #include "NumberFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -124,17 +125,28 @@ std::optional<QString> PlainNumberOfFewDecimals(double value) {
             continue;
         const long long n = static_cast<long long>(rounded);
         const unsigned long long magnitude = static_cast<unsigned long long>(n < 0 ? -n : n);
-        QString text = n < 0 ? QStringLiteral("-") : QString();
-        text += QString::number(magnitude / static_cast<unsigned long long>(scale));
         unsigned long long fraction = magnitude % static_cast<unsigned long long>(scale);
         int digits = places;
         while (digits > 0 && fraction % 10 == 0) {
             fraction /= 10;
             --digits;
         }
-        if (digits > 0)
-            text += u'.' + QStringLiteral("%1").arg(fraction, digits, 10, QChar(u'0'));
-        return text;
+        // Written into a buffer: prices and weights are formatted by the
+        // hundred thousand in a big store.
+        char text[40];
+        char* out = text;
+        if (n < 0)
+            *out++ = '-';
+        out = std::to_chars(out, text + sizeof text, magnitude / static_cast<unsigned long long>(scale)).ptr;
+        if (digits > 0) {
+            *out++ = '.';
+            for (int place = digits - 1; place >= 0; --place) {
+                out[place] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            out += digits;
+        }
+        return QString::fromLatin1(text, out - text);
     }
     return std::nullopt;
 }

@@ -26,10 +26,21 @@ TEST(NumberFormat, MoneyHasThousandsAndTwoDecimalsWhateverTheLocale) {
         double value;
         const char* text;
     } cases[] = {
-        {0, "0.00"},           {4.95, "4.95"},         {1234.5, "1,234.50"},     {2.5, "2.50"},
-        {1000, "1,000.00"},    {999.999, "1,000.00"}, {1234567.891, "1,234,567.89"}, {0.005, "0.01"},
-        {1.005, "1.01"},       {2.675, "2.68"},        {-2.5, "-2.50"},          {-0.001, "0.00"},
-        {123456788.5, "123,456,788.50"}, {1e15, "1,000,000,000,000,000.00"}, {0.125, "0.13"},
+        {0, "0.00"},
+        {4.95, "4.95"},
+        {1234.5, "1,234.50"},
+        {2.5, "2.50"},
+        {1000, "1,000.00"},
+        {999.999, "1,000.00"},
+        {1234567.891, "1,234,567.89"},
+        {0.005, "0.01"},
+        {1.005, "1.01"},
+        {2.675, "2.68"},
+        {-2.5, "-2.50"},
+        {-0.001, "0.00"},
+        {123456788.5, "123,456,788.50"},
+        {1e15, "1,000,000,000,000,000.00"},
+        {0.125, "0.13"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatMoney(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -40,8 +51,20 @@ TEST(NumberFormat, PlainNumbersHaveNoTrailingZerosAndNoExponent) {
         double value;
         const char* text;
     } cases[] = {
-        {0, "0"},          {0.5, "0.5"},   {4.95, "4.95"}, {10, "10"},         {1234.5, "1234.5"},
-        {1e-7, "0.0000001"}, {1e20, "100000000000000000000"}, {-2.25, "-2.25"}, {0.1 + 0.2, "0.3"},
+        {0, "0"},
+        {0.5, "0.5"},
+        {4.95, "4.95"},
+        {10, "10"},
+        {1234.5, "1234.5"},
+        {1e-7, "0.0000001"},
+        {1e20, "100000000000000000000"},
+        {-2.25, "-2.25"},
+        {0.1 + 0.2, "0.3"},
+        {0.05, "0.05"},
+        {3.0405, "3.0405"},
+        {-0.0001, "-0.0001"},
+        {12.34, "12.34"},
+        {-7, "-7"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlainNumber(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -52,50 +75,69 @@ const QStringList kTags = {QStringLiteral("<!-- Head Data -->"), QStringLiteral(
 
 TEST(PageTemplate, TagsInsideValuesAndAroundThemFollowTheOrderOfReplacement) {
     test::TempHome home;
-    const QString skeleton = QStringLiteral("<h><!-- Head Data --></h><!-- Body Data -->\n<!-- Navigation Data "
-                                            "-->|%%page%%|<!-- Clear Dot H010 W100 -->");
+    const QString skeleton =
+        QStringLiteral("<h><!-- Head Data --></h><!-- Body Data -->\n<!-- Navigation Data "
+                       "-->|%%page%%|<!-- Clear Dot H010 W100 -->");
     const PageTemplate page(skeleton, kTags);
     ASSERT_TRUE(page.Prepared());
     const struct {
         const char* name;
         std::vector<std::optional<QString>> values;
     } cases[] = {
-        {"plain values", {QStringLiteral("T"), QStringLiteral("<BODY>"), QStringLiteral("N"), QStringLiteral("p.htm")}},
+        {"plain values",
+         {QStringLiteral("T"), QStringLiteral("<BODY>"), QStringLiteral("N"), QStringLiteral("p.htm")}},
         {"a later tag inside a value",
          {QStringLiteral("T"), QStringLiteral("<BODY>"), QStringLiteral("<input value=\"%%page%%\">"),
           QStringLiteral("p.htm")}},
         {"an earlier tag inside a value stays",
-         {QStringLiteral("T"), QStringLiteral("x<!-- Head Data -->y"), QStringLiteral("N"), QStringLiteral("p")}},
-        {"a tag missing its value stays", {QStringLiteral("T"), std::nullopt, QStringLiteral("N"), std::nullopt}},
+         {QStringLiteral("T"), QStringLiteral("x<!-- Head Data -->y"), QStringLiteral("N"),
+          QStringLiteral("p")}},
+        {"a tag missing its value stays",
+         {QStringLiteral("T"), std::nullopt, QStringLiteral("N"), std::nullopt}},
         {"a tag formed across a value's edge",
-         {QStringLiteral("<!-- Body"), QStringLiteral("<!-- Navigation"), QStringLiteral("%%pa"), QStringLiteral("x")}},
+         {QStringLiteral("<!-- Body"), QStringLiteral("<!-- Navigation"), QStringLiteral("%%pa"),
+          QStringLiteral("x")}},
         {"a spacer tag inside a value",
-         {QStringLiteral("<!-- Grey Dot H001 W600 -->"), QStringLiteral("B"), QStringLiteral("N"), QStringLiteral("p")}},
+         {QStringLiteral("<!-- Grey Dot H001 W600 -->"), QStringLiteral("B"), QStringLiteral("N"),
+          QStringLiteral("p")}},
         {"empty values", {QString(), QString(), QString(), QString()}},
     };
     for (const auto& c : cases) {
         for (const bool itemPage : {false, true}) {
-            const DotContext dots{itemPage, itemPage ? std::nullopt : std::optional<QString>(QStringLiteral("http://x/"))};
+            const DotContext dots{itemPage, itemPage ? std::nullopt
+                                                     : std::optional<QString>(QStringLiteral("http://x/"))};
             EXPECT_EQ(page.Fill(c.values, dots), page.FillReference(c.values, dots)) << c.name;
         }
     }
     EXPECT_EQ(page.Fill({QStringLiteral("T"), QStringLiteral("<BODY>"), QStringLiteral("<i v=\"%%page%%\">"),
                          QStringLiteral("p.htm")},
                         DotContext{}),
-              QStringLiteral("<h>T</h><BODY>\n<i v=\"p.htm\">|p.htm|<IMG SRC=\"images/stml_cleardot.gif\" Height=\"10\" "
-                             "Width=\"100\" alt=\"\">"));
+              QStringLiteral(
+                  "<h>T</h><BODY>\n<i v=\"p.htm\">|p.htm|<IMG SRC=\"images/stml_cleardot.gif\" Height=\"10\" "
+                  "Width=\"100\" alt=\"\">"));
 }
 
 // Skeletons and values made of tag fragments, compared with the reference.
 TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
     test::TempHome home;
-    const QStringList pieces = {QStringLiteral("<!-- "), QStringLiteral("Head Data -->"), QStringLiteral("<!-- Head Data -->"),
-                                QStringLiteral("Body Data -->"), QStringLiteral("<!-- Body Data -->"),
-                                QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%"), QStringLiteral("page"),
-                                QStringLiteral("%%page%%"), QStringLiteral("<!-- Clear Dot H010 W100 -->"),
-                                QStringLiteral("<!-- grey dot H001 W6O0 -->"), QStringLiteral("<!-- Clear"),
-                                QStringLiteral(" Dot H002 W003 -->"), QStringLiteral("<p>"), QStringLiteral("text"),
-                                QStringLiteral("\r\n"), QStringLiteral("-->"), QStringLiteral("<!")};
+    const QStringList pieces = {QStringLiteral("<!-- "),
+                                QStringLiteral("Head Data -->"),
+                                QStringLiteral("<!-- Head Data -->"),
+                                QStringLiteral("Body Data -->"),
+                                QStringLiteral("<!-- Body Data -->"),
+                                QStringLiteral("<!-- Navigation Data -->"),
+                                QStringLiteral("%%"),
+                                QStringLiteral("page"),
+                                QStringLiteral("%%page%%"),
+                                QStringLiteral("<!-- Clear Dot H010 W100 -->"),
+                                QStringLiteral("<!-- grey dot H001 W6O0 -->"),
+                                QStringLiteral("<!-- Clear"),
+                                QStringLiteral(" Dot H002 W003 -->"),
+                                QStringLiteral("<p>"),
+                                QStringLiteral("text"),
+                                QStringLiteral("\r\n"),
+                                QStringLiteral("-->"),
+                                QStringLiteral("<!")};
     std::mt19937 random(20260101);
     const auto text = [&](int maxPieces) {
         QString t;
@@ -112,7 +154,8 @@ TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
         for (qsizetype i = 0; i < kTags.size(); ++i)
             values.push_back(random() % 5 == 0 ? std::nullopt : std::optional<QString>(text(3)));
         const DotContext dots{random() % 2 == 0, std::nullopt};
-        ASSERT_EQ(page.Fill(values, dots), page.FillReference(values, dots)) << "skeleton: " << page.Text().toStdString();
+        ASSERT_EQ(page.Fill(values, dots), page.FillReference(values, dots))
+            << "skeleton: " << page.Text().toStdString();
     }
     EXPECT_GT(prepared, 1000); // the one-pass form was really exercised
 }
@@ -155,8 +198,9 @@ TEST(PageTemplate, SpacerImagesAreNeverTakenForTagsAgain) {
         const auto spell = [&](const char* letters) {
             QString text;
             for (const char* l = letters; *l; ++l) {
-                const QString gif = *l == 'C' ? QStringLiteral("cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">")
-                                              : QStringLiteral("greydot.gif\" Height=\"1\" Width=\"600\" alt=\"\">");
+                const QString gif =
+                    *l == 'C' ? QStringLiteral("cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">")
+                              : QStringLiteral("greydot.gif\" Height=\"1\" Width=\"600\" alt=\"\">");
                 switch (*l) {
                 case 'c':
                     text += clear;

@@ -240,9 +240,36 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         ahead[position] = !vouched[position] && item.photoSize == 0;
     }
     BodyTag(PageKind::Item); // made once, before the builders share it
+    // The item list's line of an item.
+    const QString categoryText = subName.isEmpty() ? category.name : category.name + u',' + subName;
+    const auto itemListLine = [&](const ItemRow& item, const std::vector<ItemOption>& options) {
+        std::vector<ItemListOption> values;
+        for (const ItemOption& option : options) {
+            for (const OptionRow& row : option.rows)
+                values.push_back({option.name, row.value, row.priceDifference});
+        }
+        return ServerItemListLine(item.counter, item.name, item.catalogNumber, categoryText, item.weight,
+                                  item.price, values);
+    };
+    // What the listing's row and the item list take of an item built ahead
+    // are made beside its page, on the builder's thread; this thread takes
+    // them with the page.
+    struct MadeAhead {
+        std::vector<ItemOption> options;
+        QString shortDescription; // as HTML
+        QByteArray itemListLine;
+    };
+    std::vector<MadeAhead> madeAhead(m_items.size());
+    const bool collectItemList = m_collectItemList;
     AheadBuilder pages(std::move(ahead), [&](size_t position) {
         const ItemRow& item = m_items[position];
-        return ItemPageText(category, subCategory, item, OptionsOf(item.counter), std::nullopt);
+        MadeAhead& made = madeAhead[position];
+        made.options = OptionsOf(item.counter);
+        if (!item.shortDescription.isEmpty())
+            made.shortDescription = TextToHtml(item.shortDescription);
+        if (collectItemList)
+            made.itemListLine = itemListLine(item, made.options);
+        return ItemPageText(category, subCategory, item, made.options, std::nullopt);
     });
     for (size_t position = 0; position < m_items.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
@@ -252,6 +279,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         if (position % kListingImagesAhead == 0)
             MakeListingImages(position);
         const ItemRow& item = m_items[position];
+        std::optional<QByteArray> built = pages.Take(position);
+        MadeAhead& made = madeAhead[position];
         const QString counter = QString::number(item.counter);
         const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 
@@ -279,7 +308,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             listing += NewIcon(PageKind::SubCategory);
         if (!item.shortDescription.isEmpty())
             listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
-                       r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(item.shortDescription);
+                       r.textDescriptionSize + QStringLiteral("\">") +
+                       (built ? made.shortDescription : TextToHtml(item.shortDescription));
         listing += QStringLiteral("</FONT>");
         if (r.displaySkuOnCategoryPages && !item.catalogNumber.trimmed().isEmpty())
             listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
@@ -294,18 +324,10 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             listing += PriceText(item.price);
         listing += QStringLiteral("</B></FONT></TD></TR><TR>");
 
-        const std::vector<ItemOption> options = OptionsOf(item.counter);
+        const std::vector<ItemOption> options = built ? std::move(made.options) : OptionsOf(item.counter);
         if (m_collectItemList && !m_itemListDone.contains(item.counter)) {
-            std::vector<ItemListOption> values;
-            for (const ItemOption& option : options) {
-                for (const OptionRow& row : option.rows)
-                    values.push_back({option.name, row.value, row.priceDifference});
-            }
-            m_itemListLines.insert_or_assign(
-                item.counter,
-                ServerItemListLine(item.counter, item.name, item.catalogNumber,
-                                   subName.isEmpty() ? category.name : category.name + u',' + subName,
-                                   item.weight, item.price, values));
+            m_itemListLines.insert_or_assign(item.counter, built ? std::move(made.itemListLine)
+                                                                 : itemListLine(item, options));
             m_itemListDone.insert(item.counter);
             m_itemListBuilt = true;
         }
@@ -336,7 +358,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
         GenerateItemPage(category, subCategory, item, m_listed[static_cast<size_t>(listed[position])],
-                         options, vouched[position], pages.Take(position));
+                         options, vouched[position], std::move(built));
     }
     listing += kCrLf + QStringLiteral("</TABLE>") +
                QStringLiteral(

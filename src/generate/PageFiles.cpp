@@ -42,7 +42,8 @@ QString FailureText(const QFileDevice& file) {
     return FileErrorText(errorNumber, file.error(), file.errorString());
 }
 
-void WriteWhole(const QString& path, const QByteArray& first, const QByteArray& second = QByteArray()) {
+// Writes the blocks into path, created or emptied; throws RunError.
+void WriteBlocks(const QString& path, const PageBlocks& blocks) {
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -51,7 +52,11 @@ void WriteWhole(const QString& path, const QByteArray& first, const QByteArray& 
     // The reason is taken where the write fails: closing the file afterwards
     // forgets it.
     QString reason;
-    if (file.write(first) != first.size() || file.write(second) != second.size() || !file.flush())
+    blocks([&](QByteArrayView block) {
+        if (reason.isEmpty() && file.write(block.data(), block.size()) != block.size())
+            reason = FailureText(file);
+    });
+    if (reason.isEmpty() && !file.flush())
         reason = FailureText(file);
     errno = 0;
     file.close();
@@ -61,6 +66,13 @@ void WriteWhole(const QString& path, const QByteArray& first, const QByteArray& 
         QFile::remove(path);
         FileFailure(QStringLiteral("writing"), path, reason);
     }
+}
+
+void WriteWhole(const QString& path, const QByteArray& first, const QByteArray& second = QByteArray()) {
+    WriteBlocks(path, [&](const std::function<void(QByteArrayView)>& sink) {
+        sink(first);
+        sink(second);
+    });
 }
 
 // Moves from over to (replacing it in one step); from is gone afterwards
@@ -319,25 +331,10 @@ bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, co
         shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
                         shell::LogLevel::Verbose);
         const QString temporary = pagePath + QStringLiteral(".tmp");
-        QFile file(temporary);
-        errno = 0;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            FileFailure(QStringLiteral("writing"), temporary, FailureText(file));
-        QString reason;
-        blocks([&](QByteArrayView block) {
-            if (reason.isEmpty() && file.write(block.data(), block.size()) != block.size())
-                reason = FailureText(file);
+        WriteBlocks(temporary, [&](const std::function<void(QByteArrayView)>& sink) {
+            blocks(sink);
+            sink(kCrLf);
         });
-        if (reason.isEmpty() && (file.write(kCrLf) != kCrLf.size() || !file.flush()))
-            reason = FailureText(file);
-        errno = 0;
-        file.close();
-        if (reason.isEmpty() && file.error() != QFileDevice::NoError)
-            reason = FailureText(file);
-        if (!reason.isEmpty()) {
-            QFile::remove(temporary);
-            FileFailure(QStringLiteral("writing"), temporary, reason);
-        }
         RenameOver(temporary, pagePath);
     }
     if (manifest.manifest)

@@ -82,6 +82,15 @@ QString FtpTestServer::Address() const {
     return QStringLiteral("127.0.0.1:") + QString::number(m_port);
 }
 
+publish::FtpSettings FtpTestServer::ClientSettings() const {
+    publish::FtpSettings settings;
+    settings.host = Address();
+    settings.userName = m_options.user;
+    settings.password = m_options.password;
+    settings.timeoutSeconds = 20;
+    return settings;
+}
+
 QString FtpTestServer::Root(const QString& relative) const {
     const QString root = m_dir.filePath(QStringLiteral("root"));
     return relative.isEmpty() ? root : root + u'/' + relative;

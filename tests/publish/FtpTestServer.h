@@ -1,5 +1,7 @@
 #pragma once
 
+#include "publish/FtpClient.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +36,8 @@ public:
     // "127.0.0.1:<port>", the server address as a merchant would type it.
     QString Address() const;
     const FtpServerOptions& Options() const { return m_options; }
+    // Settings that log in to this server as its user, over plain FTP.
+    publish::FtpSettings ClientSettings() const;
     // The directory the server serves as "/".
     QString Root(const QString& relative = QString()) const;
     // The certificate clients trust for this server (TLS servers only).

@@ -31,14 +31,7 @@ protected:
         sender.SetCommandTrace([this](const QString& line) { commands << line; });
     }
 
-    FtpSettings Settings() const {
-        FtpSettings s;
-        s.host = server.Address();
-        s.userName = server.Options().user;
-        s.password = server.Options().password;
-        s.timeoutSeconds = 20;
-        return s;
-    }
+    FtpSettings Settings() const { return server.ClientSettings(); }
 
     QString LocalFile(const QString& name, const QByteArray& bytes) {
         const QString path = home.Path(QStringLiteral("local/") + name);

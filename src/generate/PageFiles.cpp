@@ -206,38 +206,26 @@ void RemoveFile(const QString& path) {
 
 namespace {
 
-// Whether the page file holds text plus two final bytes (the CR LF of the
-// last write). Done with the plain system calls: this runs once per item page
-// and most often finds the page unchanged.
-bool PageHolds(const QString& pagePath, const QByteArray& text) {
+// Whether the page file holds the blocks' text of size bytes plus two final
+// bytes (the CR LF of the last write); an empty text is held by no file or
+// one of at most two bytes. Done with the plain system calls: this runs once
+// per item page and most often finds the page unchanged.
+bool PageHoldsBlocks(const QString& pagePath, qint64 size, const PageBlocks& blocks) {
+    if (size > 0)
+        return FileBeginsWith(pagePath, size + 2, blocks);
     const QByteArray name = QFile::encodeName(pagePath);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return text.isEmpty(); // no file: the old text is empty
+        return true;
     struct stat info {};
-    bool same = false;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const qint64 size = info.st_size;
-        if (size < 3) {
-            same = text.isEmpty();
-        } else if (size == text.size() + 2) {
-            // Only a file of exactly the new length plus the final CR LF can
-            // match. It is read a block at a time: a site map runs to megabytes.
-            constexpr qsizetype kBlock = 256 * 1024;
-            QByteArray old(std::min(text.size(), kBlock), Qt::Uninitialized);
-            qsizetype done = 0;
-            same = true;
-            while (same && done < text.size()) {
-                const ssize_t got =
-                    ::read(fd, old.data(), static_cast<size_t>(std::min(old.size(), text.size() - done)));
-                same =
-                    got > 0 && QByteArrayView(old.constData(), got) == QByteArrayView(text).sliced(done, got);
-                done += got > 0 ? got : 0;
-            }
-        }
-    }
+    const bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < 3;
     ::close(fd);
     return same;
+}
+
+bool PageHolds(const QString& pagePath, const QByteArray& text) {
+    return PageHoldsBlocks(pagePath, text.size(),
+                           [&](const std::function<void(QByteArrayView)>& sink) { sink(text); });
 }
 
 } // namespace
@@ -269,6 +257,28 @@ bool PageUnchanged(const QString& pagePath, const QString& kind, const QByteArra
 
 } // namespace
 
+bool FileBeginsWith(const QString& path, qint64 fileSize, const PageBlocks& blocks) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == fileSize;
+    // Each block is compared a piece at a time: one may be a whole page.
+    constexpr qsizetype kPiece = 256 * 1024;
+    QByteArray old;
+    blocks([&](QByteArrayView block) {
+        for (qsizetype done = 0; same && done < block.size();) {
+            old.resize(std::min(block.size() - done, kPiece));
+            const ssize_t got = ::read(fd, old.data(), static_cast<size_t>(old.size()));
+            same = got > 0 && QByteArrayView(old.constData(), got) == block.sliced(done, got);
+            done += got > 0 ? got : 0;
+        }
+    });
+    ::close(fd);
+    return same;
+}
+
 bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, const QByteArray& text,
                                 bool force, ManifestUse manifest) {
     const quint64 content = manifest.manifest ? DigestOf(text) : 0;
@@ -279,40 +289,6 @@ bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, co
         manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
     return !same;
 }
-
-namespace {
-
-// Whether the page file holds the blocks' text of size bytes (and its final
-// CR LF), read a block at a time.
-bool PageHoldsBlocks(const QString& pagePath, qint64 size, const PageBlocks& blocks) {
-    const QByteArray name = QFile::encodeName(pagePath);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return size == 0;
-    struct stat info {};
-    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                (info.st_size < 3 ? size == 0 : info.st_size == size + 2);
-    if (same && size > 0) {
-        QByteArray old;
-        blocks([&](QByteArrayView block) {
-            if (!same)
-                return;
-            old.resize(block.size());
-            qsizetype done = 0;
-            while (done < old.size()) {
-                const ssize_t got = ::read(fd, old.data() + done, static_cast<size_t>(old.size() - done));
-                if (got <= 0)
-                    break;
-                done += got;
-            }
-            same = done == old.size() && QByteArrayView(old) == block;
-        });
-    }
-    ::close(fd);
-    return same;
-}
-
-} // namespace
 
 bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, const PageBlocks& blocks,
                                 ManifestUse manifest) {

@@ -14,6 +14,15 @@
 // send), and the run-time error every file failure of a run is reported as.
 namespace storemill::generate {
 
+// A text made a block at a time, for files too large to hold whole:
+// blocks(sink) hands sink every block in turn, the same blocks each time it
+// is called.
+using PageBlocks = std::function<void(const std::function<void(QByteArrayView)>& sink)>;
+
+// Whether path is a regular file of fileSize bytes that begins with the
+// blocks' text; the file is read a piece at a time.
+bool FileBeginsWith(const QString& path, qint64 fileSize, const PageBlocks& blocks);
+
 class PageManifest;
 class PageWriter;
 
@@ -89,9 +98,7 @@ bool WritePageComparingInMemory(const QString& pagePath, const QString& kind, co
                                 bool force = false, ManifestUse manifest = {});
 
 // The same rule for a page made a block at a time (a site map runs to
-// megabytes): blocks(sink) hands sink every block of the text in turn, the
-// same blocks each time it is called.
-using PageBlocks = std::function<void(const std::function<void(QByteArrayView)>& sink)>;
+// megabytes; see PageBlocks).
 bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, const PageBlocks& blocks,
                                 ManifestUse manifest = {});
 

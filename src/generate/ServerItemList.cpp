@@ -5,6 +5,7 @@
 
 #include "NoCaseKey.h"
 #include "NumberFormat.h"
+#include "PageFiles.h"
 #include "ServerScripts.h"
 
 #include "store/Database.h"
@@ -151,51 +152,29 @@ QString ServerItemListPath(const QString& cgiBinDirectory) {
     return QDir(cgiBinDirectory).filePath(kItemListFile);
 }
 
-namespace {
-
-// The item list's text a block at a time, made from its lines as it is read:
-// a big store's list is large, and it is compared with the file and written
-// without ever being whole in memory.
-class ItemListBlocks {
-public:
-    explicit ItemListBlocks(const std::map<qint64, QByteArray>& lines)
-        : m_at(lines.begin()), m_end(lines.end()) {}
-    QByteArrayView Next() {
-        constexpr qsizetype kBlock = 256 * 1024;
-        m_block.resize(0);
-        for (; m_at != m_end && m_block.size() < kBlock; ++m_at) {
-            m_block += m_at->second;
-            m_block += '\n';
-        }
-        return m_block;
-    }
-
-private:
-    std::map<qint64, QByteArray>::const_iterator m_at;
-    std::map<qint64, QByteArray>::const_iterator m_end;
-    QByteArray m_block;
-};
-
-} // namespace
-
 void WriteServerItemListLines(const QString& cgiBinDirectory, const std::map<qint64, QByteArray>& lines) {
-    // An unchanged list keeps its file, so that publishing does not send it again.
-    const QString path = ServerItemListPath(cgiBinDirectory);
+    // The text is made a block at a time as it is compared and written: a big
+    // store's list is large. An unchanged list keeps its file, so that
+    // publishing does not send it again.
+    const PageBlocks blocks = [&](const std::function<void(QByteArrayView)>& sink) {
+        constexpr qsizetype kBlock = 256 * 1024;
+        QByteArray block;
+        for (const auto& [counter, line] : lines) {
+            block += line;
+            block += '\n';
+            if (block.size() >= kBlock) {
+                sink(block);
+                block.resize(0);
+            }
+        }
+        sink(block);
+    };
     qint64 size = 0;
     for (const auto& [counter, line] : lines)
         size += line.size() + 1;
-    QFile existing(path);
-    if (existing.size() == size && existing.open(QIODevice::ReadOnly)) {
-        ItemListBlocks blocks(lines);
-        bool same = true;
-        for (QByteArrayView block = blocks.Next(); same && !block.isEmpty(); block = blocks.Next())
-            same = existing.read(block.size()) == block;
-        if (same)
-            return;
-    }
-    existing.close();
-    ItemListBlocks blocks(lines);
-    WriteScriptFileInBlocks(path, [&] { return blocks.Next(); });
+    const QString path = ServerItemListPath(cgiBinDirectory);
+    if (!FileBeginsWith(path, size, blocks))
+        WriteScriptFileInBlocks(path, blocks);
 }
 
 std::optional<ItemListFile> ReadServerItemListLines(const QString& cgiBinDirectory) {

@@ -87,15 +87,16 @@ QByteArray WithServerLineEnds(QByteArray bytes, const QString& serverType) {
 // Writes bytes beside path and renames them into place, so that the path
 // holds its old or its whole new content at every moment. The rights, when
 // given, go to the new file before it takes the name.
-// The bytes come a block at a time from next(), an empty block ending them.
-void WriteInOneStep(const QString& path, const std::function<QByteArrayView()>& next,
+void WriteInOneStep(const QString& path, const PageBlocks& blocks,
                     std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
     QSaveFile file(path);
     errno = 0;
     bool written = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(*permissions));
-    for (QByteArrayView block = written ? next() : QByteArrayView(); written && !block.isEmpty();
-         block = next())
-        written = file.write(block.data(), block.size()) == block.size();
+    if (written) {
+        blocks([&](QByteArrayView block) {
+            written = written && file.write(block.data(), block.size()) == block.size();
+        });
+    }
     if (!written || !file.commit()) {
         const int errorNumber = errno;
         Fail(QStringLiteral("Unable to write %1: %2")
@@ -105,10 +106,8 @@ void WriteInOneStep(const QString& path, const std::function<QByteArrayView()>& 
 
 void WriteInOneStep(const QString& path, const QByteArray& bytes,
                     std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
-    bool given = false;
     WriteInOneStep(
-        path, [&] { return std::exchange(given, true) ? QByteArrayView() : QByteArrayView(bytes); },
-        permissions);
+        path, [&](const std::function<void(QByteArrayView)>& sink) { sink(bytes); }, permissions);
 }
 
 // The source's bytes with the server's line ends, written over the target in
@@ -539,8 +538,8 @@ void WriteScriptFile(const QString& path, const QByteArray& bytes) {
     WriteInOneStep(path, bytes);
 }
 
-void WriteScriptFileInBlocks(const QString& path, const std::function<QByteArrayView()>& next) {
-    WriteInOneStep(path, next);
+void WriteScriptFileInBlocks(const QString& path, const PageBlocks& blocks) {
+    WriteInOneStep(path, blocks);
 }
 
 QString EscapePerlText(const QString& text) {

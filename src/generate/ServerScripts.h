@@ -1,9 +1,10 @@
 #pragma once
 
+#include "PageFiles.h"
+
 #include "shell/Progress.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -41,9 +42,8 @@ bool PrepareServerScripts(store::Database& db, store::Preferences& prefs, const 
 // Replaces the file as a whole, so that a failed write never leaves half a
 // script on disk.
 void WriteScriptFile(const QString& path, const QByteArray& bytes);
-// The same for a file made a block at a time: next() gives each block in
-// turn, and an empty one after the last.
-void WriteScriptFileInBlocks(const QString& path, const std::function<QByteArrayView()>& next);
+// The same for a file made a block at a time.
+void WriteScriptFileInBlocks(const QString& path, const PageBlocks& blocks);
 
 // Turns every LF of the file into CR LF when serverType begins with "windows"
 // (any case); other servers keep the file as it is. Not idempotent: apply it

@@ -285,6 +285,14 @@ bool IsFtpCommandSafe(const QString& text) {
     return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
+FtpProgress ProgressOf(qint64 bytesSent, qint64 length) {
+    FtpProgress p;
+    p.bytesSent = bytesSent;
+    p.length = length;
+    p.percent = length > 0 ? static_cast<int>(bytesSent * 100 / length) : 100;
+    return p;
+}
+
 int DefaultPort(FtpProtocol protocol) {
     return protocol == FtpProtocol::Sftp ? 22 : 21;
 }
@@ -675,11 +683,7 @@ struct FtpClient::Impl {
         reportedBytes = bytes;
         if (!progress)
             return;
-        FtpProgress p;
-        p.bytesSent = bytes;
-        p.length = uploadLength;
-        p.percent = uploadLength > 0 ? static_cast<int>(bytes * 100 / uploadLength) : 100;
-        progress(p);
+        progress(ProgressOf(bytes, uploadLength));
     }
 
     static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {

@@ -71,6 +71,9 @@ struct FtpProgress {
     qint64 length = 0;
     int percent = 0; // 0..100
 };
+// The progress of a file of length bytes of which bytesSent went; an empty
+// file is done at once.
+FtpProgress ProgressOf(qint64 bytesSent, qint64 length);
 
 struct FtpAddress {
     QString host; // without brackets

@@ -443,11 +443,7 @@ struct PipelinedSender::Impl {
         reported = bytes;
         if (!progress)
             return;
-        FtpProgress p;
-        p.bytesSent = bytes;
-        p.length = length;
-        p.percent = length > 0 ? static_cast<int>(bytes * 100 / length) : 100;
-        progress(p);
+        progress(ProgressOf(bytes, length));
     }
 
     // Streams the file over the data connection and ends it; false with the

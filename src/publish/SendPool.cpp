@@ -87,11 +87,17 @@ bool SendPool::RunPipelined(PipelinedSender& sender, std::optional<Job>& job, bo
         --m_idle;
         return next;
     };
-    const auto requeue = [&](std::optional<Job>& left) { // under the lock
+    // Under the lock, when this connection takes no more files: a file asked
+    // ahead for goes back to the others, and the connection is not free.
+    const auto giveBack = [&](std::optional<Job>& left) {
         if (left) {
             m_jobs.push_front(std::move(*left));
             left.reset();
             m_wake.notify_one();
+        }
+        if (free) {
+            free = false;
+            --m_idle;
         }
     };
     for (;;) {
@@ -132,11 +138,7 @@ bool SendPool::RunPipelined(PipelinedSender& sender, std::optional<Job>& job, bo
         }
         lock.lock();
         if (result == PipelinedSender::Outcome::Unsupported) {
-            requeue(next);
-            if (free) {
-                free = false;
-                --m_idle;
-            }
+            giveBack(next);
             return false; // `job` goes through libcurl
         }
         Outcome outcome;
@@ -146,13 +148,7 @@ bool SendPool::RunPipelined(PipelinedSender& sender, std::optional<Job>& job, bo
         job.reset();
         healthy = outcome.ok;
         if (!outcome.ok) {
-            // This connection takes no more files; one asked ahead goes
-            // to another.
-            requeue(next);
-            if (free) {
-                free = false;
-                --m_idle;
-            }
+            giveBack(next);
             lock.unlock();
             const bool settled = sender.Connected() && sender.Settle();
             lock.lock();

@@ -142,12 +142,7 @@ TEST_F(PipelinedSenderTest, LoginFailuresAndConnectionsKeptForTheSameSettings) {
 
 class PipelinedSenderIdleTest : public PipelinedSenderTest {
 protected:
-    PipelinedSenderIdleTest() : PipelinedSenderTest(Options()) {}
-    static FtpServerOptions Options() {
-        FtpServerOptions options;
-        options.idleTimeoutSeconds = 1;
-        return options;
-    }
+    PipelinedSenderIdleTest() : PipelinedSenderTest({.idleTimeoutSeconds = 1}) {}
 };
 
 TEST_F(PipelinedSenderIdleTest, AConnectionTheServerClosedWhileKeptIsOpenedAfresh) {
@@ -166,12 +161,7 @@ TEST_F(PipelinedSenderIdleTest, AConnectionTheServerClosedWhileKeptIsOpenedAfres
 
 class PipelinedSenderWithoutEpsvTest : public PipelinedSenderTest {
 protected:
-    PipelinedSenderWithoutEpsvTest() : PipelinedSenderTest(Options()) {}
-    static FtpServerOptions Options() {
-        FtpServerOptions options;
-        options.rejectEpsv = true;
-        return options;
-    }
+    PipelinedSenderWithoutEpsvTest() : PipelinedSenderTest({.rejectEpsv = true}) {}
 };
 
 TEST_F(PipelinedSenderWithoutEpsvTest, FallsBackToPasvAndKeepsToIt) {
@@ -192,13 +182,7 @@ TEST_F(PipelinedSenderWithoutEpsvTest, FallsBackToPasvAndKeepsToIt) {
 
 class PipelinedSenderWithoutPassiveTest : public PipelinedSenderTest {
 protected:
-    PipelinedSenderWithoutPassiveTest() : PipelinedSenderTest(Options()) {}
-    static FtpServerOptions Options() {
-        FtpServerOptions options;
-        options.rejectEpsv = true;
-        options.rejectPasv = true;
-        return options;
-    }
+    PipelinedSenderWithoutPassiveTest() : PipelinedSenderTest({.rejectEpsv = true, .rejectPasv = true}) {}
 };
 
 TEST_F(PipelinedSenderWithoutPassiveTest, AServerWithoutPassiveModeIsUnsupported) {

@@ -11,37 +11,43 @@ namespace storemill::generate {
 
 namespace {
 
-// Reads item rows by column position, found once from the first row; the
-// rare value stored in an unexpected type is left to the row's own rules.
+// Reads item rows by column position, found once from the statement's
+// column names; each value by the cursor's rules for its kind.
 class ItemReader {
 public:
-    ItemRow Read(const store::Row& row) {
-        if (m_columns.empty())
-            Locate(row);
+    explicit ItemReader(const store::ColumnCursor& rows) {
+        const QStringList names = rows.Names();
+        for (int field = 0; field < FieldCount; ++field) {
+            const QString name = QString::fromLatin1(FieldName(field));
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < names.size() && at < 0; ++i) {
+                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                    at = i;
+            }
+            if (at < 0) // an unknown field: reported as a row reports it
+                store::Row().Value(name);
+            m_columns[field] = static_cast<int>(at);
+        }
+    }
+    ItemRow Read(const store::ColumnCursor& rows) const {
         ItemRow item;
-        item.counter = Int(row, Counter);
-        item.name = Text(row, Name);
-        item.catalogNumber = Text(row, CatalogNumber);
-        item.shortDescription = Text(row, ShortDescription);
-        item.description = Text(row, Description);
-        item.imagePlacement = Text(row, ImagePlacement);
-        item.price = Number(row, Price);
-        item.weight = Number(row, Weight);
-        item.photoSize = Int(row, PhotoSize);
-        item.imageQuality = Int(row, ImageQuality);
-        item.labelAsNew = Flag(row, LabelAsNew);
-        item.imageChanged = Flag(row, ImageChanged);
-        item.changed = Flag(row, Changed);
+        item.counter = rows.Int(m_columns[Counter]);
+        item.name = rows.Text(m_columns[Name]);
+        item.catalogNumber = rows.Text(m_columns[CatalogNumber]);
+        item.shortDescription = rows.Text(m_columns[ShortDescription]);
+        item.description = rows.Text(m_columns[Description]);
+        item.imagePlacement = rows.Text(m_columns[ImagePlacement]);
+        item.price = rows.Double(m_columns[Price]);
+        item.weight = rows.Double(m_columns[Weight]);
+        item.photoSize = rows.Int(m_columns[PhotoSize]);
+        item.imageQuality = rows.Int(m_columns[ImageQuality]);
+        item.labelAsNew = rows.Bool(m_columns[LabelAsNew]);
+        item.imageChanged = rows.Bool(m_columns[ImageChanged]);
+        item.changed = rows.Bool(m_columns[Changed]);
         return item;
     }
-    QString Text(const store::Row& row, int field) const {
-        const QVariant& v = row.At(m_columns[static_cast<size_t>(field)]);
-        return store::IsNullValue(v) ? QString() : v.toString();
-    }
-    bool IsNull(const store::Row& row, int field) const {
-        return store::IsNullValue(row.At(m_columns[static_cast<size_t>(field)]));
-    }
 
+private:
     enum Field {
         Counter,
         Name,
@@ -56,62 +62,17 @@ public:
         LabelAsNew,
         ImageChanged,
         Changed,
-        Category,
-        SubCategory,
         FieldCount
     };
-
-private:
     static const char* FieldName(int field) {
         static const char* const names[] = {
             "Counter",         "Product Name",  "Catalog Number", "Short Description", "Description",
             "Image Placement", "Price",         "Weight",         "Photo Size",        "Image Quality",
-            "Label As New",    "Image Changed", "changed",        "Category",          "Sub Category"};
+            "Label As New",    "Image Changed", "changed"};
         return names[field];
     }
-    void Locate(const store::Row& row) {
-        const QStringList names = row.Names();
-        for (int field = 0; field < FieldCount; ++field) {
-            const QString name = QString::fromLatin1(FieldName(field));
-            qsizetype at = -1;
-            for (qsizetype i = 0; i < names.size() && at < 0; ++i) {
-                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-                    at = i;
-            }
-            if (at < 0) // an unknown field: let the row report it
-                row.Value(name);
-            m_columns.push_back(static_cast<int>(at));
-        }
-    }
-    const QVariant& At(const store::Row& row, int field) const {
-        return row.At(m_columns[static_cast<size_t>(field)]);
-    }
-    qint64 Int(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return 0;
-        if (v.typeId() == QMetaType::LongLong)
-            return v.toLongLong();
-        return row.Int(QString::fromLatin1(FieldName(field)));
-    }
-    double Number(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return 0.0;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-            return v.toDouble();
-        return row.Double(QString::fromLatin1(FieldName(field)));
-    }
-    bool Flag(const store::Row& row, int field) const {
-        const QVariant& v = At(row, field);
-        if (store::IsNullValue(v))
-            return false;
-        if (v.typeId() == QMetaType::LongLong)
-            return v.toLongLong() != 0;
-        return row.Bool(QString::fromLatin1(FieldName(field)));
-    }
 
-    std::vector<int> m_columns;
+    int m_columns[FieldCount] = {};
 };
 
 // The categories or sub categories of a query as the pages show them;
@@ -140,20 +101,14 @@ std::vector<Listed> ReadListed(const store::RecordSet& rows, const QString& name
 
 namespace {
 
-// A text column read by position; Null reads as empty text.
-QString TextAt(const store::Row& row, int column) {
-    return store::IsNullValue(row.At(column)) ? QString() : row.At(column).toString();
-}
-
-// A flag column read by position; a value stored in an unexpected type is
-// left to the row's own rules.
-bool FlagAt(const store::Row& row, int column, const QString& name) {
-    const QVariant& v = row.At(column);
-    if (store::IsNullValue(v))
-        return false;
-    if (v.typeId() == QMetaType::LongLong)
-        return v.toLongLong() != 0;
-    return row.Bool(name);
+// The stored bytes of a text column, or nothing for a null; any other kind
+// of value gives no bytes to compare, so its row is taken as a new key.
+std::optional<QByteArrayView> KeyText(const store::ColumnCursor& rows, int column) {
+    if (rows.IsNull(column))
+        return QByteArrayView();
+    if (!rows.IsText(column))
+        return std::nullopt;
+    return rows.StoredText(column);
 }
 
 } // namespace
@@ -166,7 +121,7 @@ void Generator::LoadListings() {
     // Every option row once, in stored order: each item's digest of them.
     QHash<qint64, quint64> optionDigests;
     {
-        store::IntegerCursor rows(m_db, {QStringLiteral("SELECT [Product ID], ") +
+        store::ColumnCursor rows(m_db, {QStringLiteral("SELECT [Product ID], ") +
                                              QString::fromLatin1(store::kDigestFunction) +
                                              QStringLiteral("([Product ID], [Option], [Option Value], "
                                                             "[Price Difference]) FROM [options - product] "
@@ -178,14 +133,14 @@ void Generator::LoadListings() {
         quint64 digest = 0;
         bool any = false;
         while (rows.Next()) {
-            if (!any || rows.At(0) != item) {
+            if (!any || rows.Int(0) != item) {
                 if (any)
                     optionDigests.insert(item, digest);
-                item = rows.At(0);
+                item = rows.Int(0);
                 digest = optionDigests.value(item);
                 any = true;
             }
-            digest = InputDigest(digest).Add(rows.At(1)).Value();
+            digest = InputDigest(digest).Add(rows.Int(1)).Value();
         }
         if (any)
             optionDigests.insert(item, digest);
@@ -193,43 +148,47 @@ void Generator::LoadListings() {
     // Which enabled item goes into which listing, and a digest of each
     // item's fields: each listing reads its own items in full, and puts them
     // in order, only when it is built.
-    store::Cursor rows(m_db, store::EnabledItemColumns(
-                                 QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], ") +
-                                 QString::fromLatin1(store::kDigestFunction) + u'(' + m_digestColumns +
-                                 QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
-    const QString changed = QStringLiteral("changed");
-    const QString imageChanged = QStringLiteral("Image Changed");
-    // Items mostly come listing by listing: the keys of the last row's
-    // listings are kept rather than made again for every row.
-    QString lastCategory;
-    QVariant lastSubCategory;
+    store::ColumnCursor rows(m_db, store::EnabledItemColumns(
+                                       QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], ") +
+                                       QString::fromLatin1(store::kDigestFunction) + u'(' + m_digestColumns +
+                                       QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
+    // Items mostly come listing by listing: the last row's listings are
+    // kept while the next row's category and sub category are stored the same.
+    QByteArray lastCategory;
+    QByteArray lastSubCategory;
+    bool lastSubCategoryNull = true;
+    bool lastKnown = false; // the last row's key was stored as text (or null)
     std::vector<int>* categoryItems = nullptr;
     std::vector<int>* subCategoryItems = nullptr;
     while (rows.Next()) {
-        const store::Row& row = rows.Current();
         ListedItem item;
-        item.counter = row.At(0).toLongLong();
-        item.name = TextAt(row, 3);
-        item.digest = static_cast<quint64>(row.At(4).toLongLong());
+        item.counter = rows.Int(0);
+        item.name = rows.Text(3);
+        item.digest = static_cast<quint64>(rows.Int(4));
         item.optionsDigest = optionDigests.value(item.counter);
-        item.hasPhoto = row.At(5).toLongLong() > 0;
-        item.changed = FlagAt(row, 6, changed);
-        item.imageChanged = FlagAt(row, 7, imageChanged);
+        item.hasPhoto = rows.Int(5) > 0;
+        item.changed = rows.Bool(6);
+        item.imageChanged = rows.Bool(7);
         const int index = static_cast<int>(m_listed.size());
         m_listedIndex.insert(item.counter, index);
         m_listed.push_back(std::move(item));
-        const QString categoryName = TextAt(row, 1);
-        const QVariant& subCategory = row.At(2);
-        if (!categoryItems || categoryName != lastCategory || subCategory != lastSubCategory) {
+        const std::optional<QByteArrayView> categoryText = KeyText(rows, 1);
+        const std::optional<QByteArrayView> subCategoryText = KeyText(rows, 2);
+        const bool subCategoryNull = rows.IsNull(2);
+        if (!lastKnown || !categoryText || !subCategoryText || *categoryText != lastCategory ||
+            *subCategoryText != lastSubCategory || subCategoryNull != lastSubCategoryNull) {
+            lastKnown = categoryText && subCategoryText;
+            if (lastKnown) {
+                lastCategory = categoryText->toByteArray();
+                lastSubCategory = subCategoryText->toByteArray();
+            }
+            lastSubCategoryNull = subCategoryNull;
             // A new key may move the others' lists: both are looked up again.
-            const QByteArray category = NoCaseKey(categoryName);
+            const QByteArray category = NoCaseKey(rows.Text(1));
             categoryItems = &m_itemsByCategory[category].items;
             subCategoryItems = nullptr;
-            if (!store::IsNullValue(subCategory))
-                subCategoryItems =
-                    &m_itemsBySubCategory[category + '\0' + NoCaseKey(subCategory.toString())].items;
-            lastCategory = categoryName;
-            lastSubCategory = subCategory;
+            if (!subCategoryNull)
+                subCategoryItems = &m_itemsBySubCategory[category + '\0' + NoCaseKey(rows.Text(2))].items;
         }
         categoryItems->push_back(index);
         if (subCategoryItems)
@@ -291,12 +250,12 @@ void Generator::ReadListedItems(Listing& listing) {
     m_itemOptions.clear();
     const QString counters = CountersJson(m_listed, listing.items);
     {
-        ItemReader reader;
-        store::Cursor rows(m_db,
-                           store::ItemsListed(m_itemColumns.isEmpty() ? QStringLiteral("*") : m_itemColumns,
-                                              counters, m_sortField));
+        store::ColumnCursor rows(
+            m_db, store::ItemsListed(m_itemColumns.isEmpty() ? QStringLiteral("*") : m_itemColumns, counters,
+                                     m_sortField));
+        const ItemReader reader(rows);
         while (rows.Next()) {
-            ItemRow item = reader.Read(rows.Current());
+            ItemRow item = reader.Read(rows);
             m_itemListed.push_back(m_listedIndex.value(item.counter));
             m_items.push_back(std::move(item));
         }
@@ -304,17 +263,10 @@ void Generator::ReadListedItems(Listing& listing) {
     listing.items = m_itemListed;
     listing.ordered = true;
     // Their option rows, in stored order. Columns by position: the statement names them.
-    store::Cursor rows(m_db, store::OptionsOfItemsListed(counters));
+    store::ColumnCursor rows(m_db, store::OptionsOfItemsListed(counters));
     while (rows.Next()) {
-        const store::Row& row = rows.Current();
-        const QVariant& difference = row.At(3);
-        const qint64 itemId = row.At(0).toLongLong();
-        m_itemOptions[itemId].push_back(
-            {itemId, TextAt(row, 1), TextAt(row, 2),
-             store::IsNullValue(difference)
-                 ? 0.0
-                 : (difference.typeId() == QMetaType::QString ? row.Double(QStringLiteral("Price Difference"))
-                                                              : difference.toDouble())});
+        const qint64 itemId = rows.Int(0);
+        m_itemOptions[itemId].push_back({itemId, rows.Text(1), rows.Text(2), rows.Double(3)});
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -124,8 +125,58 @@ InputDigest& InputDigest::Add(const QVariant& value) {
     return Add(value.toString());
 }
 
-QString PageManifest::Key(const QString& pagePath) const {
-    return pagePath.startsWith(m_storeDirectory) ? pagePath.mid(m_storeDirectory.size()) : pagePath;
+namespace {
+
+quint64 KeyDigest(QStringView key) {
+    return DigestOf(QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2));
+}
+
+} // namespace
+
+QStringView PageManifest::Key(const QString& pagePath) const {
+    return pagePath.startsWith(m_storeDirectory) ? QStringView(pagePath).mid(m_storeDirectory.size())
+                                                 : QStringView(pagePath);
+}
+
+const PageManifest::Entry* PageManifest::Find(QStringView key) const {
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = KeyDigest(key) & mask;; slot = (slot + 1) & mask) {
+        const quint32 at = m_slots[slot];
+        if (at == 0)
+            return nullptr;
+        const Entry& entry = m_entries[at - 1];
+        if (entry.key == key)
+            return &entry;
+    }
+}
+
+PageManifest::Entry* PageManifest::Find(QStringView key) {
+    return const_cast<Entry*>(std::as_const(*this).Find(key));
+}
+
+void PageManifest::Index(quint32 entry) {
+    const size_t mask = m_slots.size() - 1;
+    size_t slot = KeyDigest(m_entries[entry].key) & mask;
+    while (m_slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    m_slots[slot] = entry + 1;
+}
+
+PageManifest::Entry& PageManifest::Add(QStringView key, QByteArray name) {
+    // At most half the slots are taken, so that a probe stays short.
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        m_slots.assign(std::max<size_t>(1024, std::bit_ceil((m_entries.size() + 1) * 4)), 0);
+        for (quint32 i = 0; i < m_entries.size(); ++i)
+            Index(i);
+    }
+    Entry& entry = m_entries.emplace_back();
+    entry.key = key.toString();
+    entry.name = std::move(name);
+    Index(static_cast<quint32>(m_entries.size() - 1));
+    ++m_live;
+    return entry;
 }
 
 PageManifest::~PageManifest() {
@@ -140,6 +191,8 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
         ::close(m_storeFd);
     m_storeFd = ::open(QFile::encodeName(storeDirectory).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     m_entries.clear();
+    m_slots.clear();
+    m_live = 0;
     m_dirty = false;
     QFile file(manifestPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -158,13 +211,25 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
         return;
     const qsizetype count = end[0].toLongLong(&countOk);
     const quint64 digest = end[1].toULongLong(&digestOk, 16);
-    if (!countOk || !digestOk)
+    if (!countOk || !digestOk || count < 0 || count > bytes.size())
         return;
     // The digest runs over the heading and then line by line.
     quint64 chained = DigestOf(kHeading);
 
-    QHash<QString, Entry> entries;
-    entries.reserve(count);
+    // Whatever goes wrong below leaves the manifest empty.
+    struct Reset {
+        PageManifest& manifest;
+        bool done = false;
+        ~Reset() {
+            if (!done) {
+                manifest.m_entries.clear();
+                manifest.m_slots.clear();
+                manifest.m_live = 0;
+            }
+        }
+    } reset{*this};
+    m_entries.reserve(static_cast<size_t>(count));
+    m_slots.assign(std::max<size_t>(1024, std::bit_ceil(static_cast<size_t>(count) * 2 + 2)), 0);
     qsizetype at = kHeading.size();
     while (at < endLine + 1) {
         const qsizetype lineEnd = bytes.indexOf('\n', at);
@@ -206,13 +271,20 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
                 rest = rest.sliced(comma + 1);
             }
         }
-        if (fields[7].isEmpty())
+        // Each page once, and no more lines than the count says.
+        if (fields[7].isEmpty() || static_cast<qsizetype>(m_entries.size()) == count)
             return;
-        entries.insert(QString::fromUtf8(fields[7]), std::move(entry));
+        entry.key = QString::fromUtf8(fields[7]);
+        if (Find(entry.key))
+            return;
+        entry.name = fields[7].toByteArray();
+        m_entries.push_back(std::move(entry));
+        Index(static_cast<quint32>(m_entries.size() - 1));
     }
-    if (entries.size() != count || chained != digest)
+    if (static_cast<qsizetype>(m_entries.size()) != count || chained != digest)
         return;
-    m_entries = std::move(entries);
+    m_live = count;
+    reset.done = true;
 }
 
 namespace {
@@ -223,30 +295,40 @@ bool SameStamp(const std::optional<PageFileStamp>& stamp, qint64 size, qint64 mo
            stamp->inode == inode;
 }
 
+// The stamp of a file named in UTF-8 relative to directory (a whole path
+// when it starts with a slash).
+std::optional<PageFileStamp> StampOfName(int directory, const QByteArray& name) {
+    struct stat info {};
+    if (::fstatat(directory, name.constData(), &info, 0) != 0)
+        return std::nullopt;
+    return StampFrom(info);
+}
+
 } // namespace
 
 void PageManifest::CheckFiles() {
-    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+    for (Entry& entry : m_entries) {
+        if (!entry.live)
+            continue;
         // Keys are relative to the store directory, or whole paths (which
         // the lookup from its descriptor takes as they are).
-        const QString& key = entry.key();
-        entry->fresh =
-            SameStamp(m_storeFd >= 0 || key.startsWith(u'/') ? StampOf(m_storeFd, key)
-                                                             : StampOf(AT_FDCWD, m_storeDirectory + key),
-                      entry->size, entry->modified, entry->changed, entry->inode)
-                ? Fresh::Yes
-                : Fresh::No;
+        // (File names are UTF-8 here, as QFile::encodeName makes them.)
+        const std::optional<PageFileStamp> stamp = m_storeFd >= 0 || entry.key.startsWith(u'/')
+                                                       ? StampOfName(m_storeFd, entry.name)
+                                                       : StampOf(AT_FDCWD, m_storeDirectory + entry.key);
+        entry.fresh = SameStamp(stamp, entry.size, entry.modified, entry.changed, entry.inode) ? Fresh::Yes
+                                                                                               : Fresh::No;
     }
 }
 
 PageManifest::Entry* PageManifest::Matching(const QString& pagePath) {
-    const auto found = m_entries.find(Key(pagePath));
-    if (found == m_entries.end())
+    Entry* found = Find(Key(pagePath));
+    if (!found || !found->live)
         return nullptr;
     if (found->fresh != Fresh::Unknown)
-        return found->fresh == Fresh::Yes ? &*found : nullptr;
+        return found->fresh == Fresh::Yes ? found : nullptr;
     const std::optional<PageFileStamp> stamp = PageStamp(m_storeFd, m_storeDirectory, pagePath);
-    return SameStamp(stamp, found->size, found->modified, found->changed, found->inode) ? &*found : nullptr;
+    return SameStamp(stamp, found->size, found->modified, found->changed, found->inode) ? found : nullptr;
 }
 
 bool PageManifest::Vouches(const QString& pagePath, quint64 inputs) {
@@ -264,8 +346,8 @@ bool PageManifest::Holds(const QString& pagePath, quint64 content, qint64 size) 
 
 const std::vector<qint64>& PageManifest::OrderOf(const QString& pagePath) const {
     static const std::vector<qint64> none;
-    const auto found = m_entries.constFind(Key(pagePath));
-    return found == m_entries.constEnd() ? none : found->order;
+    const Entry* found = Find(Key(pagePath));
+    return found && found->live ? found->order : none;
 }
 
 void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
@@ -275,33 +357,43 @@ void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 conte
 
 void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
                           const std::vector<qint64>* order, const std::optional<PageFileStamp>& stamp) {
-    const QString key = Key(pagePath);
+    const QStringView key = Key(pagePath);
+    Entry* entry = Find(key);
     if (!stamp) {
-        m_dirty |= m_entries.remove(key) > 0;
+        if (entry && entry->live) {
+            entry->live = false;
+            --m_live;
+            m_dirty = true;
+        }
         return;
     }
-    Entry& entry = m_entries[key];
-    const Entry before = entry;
-    entry.inputs = inputs;
-    entry.content = content;
-    entry.size = stamp->size;
-    entry.modified = stamp->modified;
-    entry.changed = stamp->changed;
-    entry.inode = stamp->inode;
-    entry.fresh = Fresh::Unknown;
+    if (!entry) {
+        entry = &Add(key, key.toUtf8());
+        m_dirty = true;
+    } else if (!entry->live) {
+        entry->live = true;
+        ++m_live;
+        m_dirty = true;
+    }
+    m_dirty |= entry->inputs != inputs || entry->content != content || entry->size != stamp->size ||
+               entry->modified != stamp->modified || entry->changed != stamp->changed ||
+               entry->inode != stamp->inode || (order ? entry->order != *order : !entry->order.empty());
+    entry->inputs = inputs;
+    entry->content = content;
+    entry->size = stamp->size;
+    entry->modified = stamp->modified;
+    entry->changed = stamp->changed;
+    entry->inode = stamp->inode;
+    entry->fresh = Fresh::Unknown;
     if (order)
-        entry.order = *order;
+        entry->order = *order;
     else
-        entry.order.clear();
-    entry.seen = true;
-    m_dirty |= before.inputs != entry.inputs || before.content != entry.content ||
-               before.size != entry.size || before.modified != entry.modified ||
-               before.changed != entry.changed || before.inode != entry.inode || before.order != entry.order;
+        entry->order.clear();
+    entry->seen = true;
 }
 
 void PageManifest::Touch(const QString& pagePath) {
-    const auto found = m_entries.find(Key(pagePath));
-    if (found != m_entries.end())
+    if (Entry* found = Find(Key(pagePath)); found && found->live)
         found->seen = true;
 }
 
@@ -309,12 +401,11 @@ void PageManifest::Save(bool completedRun) {
     if (m_path.isEmpty())
         return;
     if (completedRun) {
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (!it->seen) {
-                it = m_entries.erase(it);
+        for (Entry& entry : m_entries) {
+            if (entry.live && !entry.seen) {
+                entry.live = false;
+                --m_live;
                 m_dirty = true;
-            } else {
-                ++it;
             }
         }
     }
@@ -337,13 +428,13 @@ void PageManifest::Save(bool completedRun) {
         }
     };
     // Each line is put together in place: a big store has a line per page.
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        const Entry& e = it.value();
-        const QString& key = it.key();
+    for (const Entry& e : m_entries) {
+        if (!e.live)
+            continue;
         const qsizetype start = block.size();
         // Room for the longest line the entry can make: numbers of at most
-        // 20 digits and a sign, a key of at most 3 bytes a character.
-        block.resize(start + 8 * 22 + static_cast<qsizetype>(e.order.size()) * 22 + key.size() * 3);
+        // 20 digits and a sign, and the name.
+        block.resize(start + 8 * 22 + static_cast<qsizetype>(e.order.size()) * 22 + e.name.size());
         char* out = block.data() + start;
         char* const last = block.data() + block.size();
         const auto put = [&](auto value, int base, char after) {
@@ -363,19 +454,13 @@ void PageManifest::Save(bool completedRun) {
             for (size_t i = 0; i < e.order.size(); ++i)
                 put(e.order[i], 10, i + 1 < e.order.size() ? ',' : ' ');
         }
-        if (std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-            out = std::transform(key.cbegin(), key.cend(), out,
-                                 [](QChar c) { return static_cast<char>(c.unicode()); });
-        } else {
-            const QByteArray utf8 = key.toUtf8();
-            out = std::copy(utf8.cbegin(), utf8.cend(), out);
-        }
+        out = std::copy(e.name.cbegin(), e.name.cend(), out);
         *out++ = '\n';
         block.resize(out - block.constData());
         chained = DigestOf(QByteArrayView(block).sliced(start), chained);
         flush(false);
     }
-    block += kEnd + QByteArray::number(m_entries.size()) + ' ' + Hex(chained) + '\n';
+    block += kEnd + QByteArray::number(m_live) + ' ' + Hex(chained) + '\n';
     flush(true);
     // A file that cannot be written leaves the old manifest, which only
     // makes the next run compare more.

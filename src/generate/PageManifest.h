@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -91,12 +90,14 @@ public:
     // that cannot be written leaves the old one, which is never wrong.
     void Save(bool completedRun);
 
-    qsizetype Size() const { return m_entries.size(); }
+    qsizetype Size() const { return m_live; }
 
 private:
     // Whether an entry's file was found as recorded when CheckFiles looked.
     enum class Fresh : char { Unknown, Yes, No };
     struct Entry {
+        QString key;     // the page's path from the store directory (or whole)
+        QByteArray name; // the same in UTF-8, as the file system and the manifest file take it
         quint64 inputs = 0;
         quint64 content = 0;
         qint64 size = -1;
@@ -104,16 +105,27 @@ private:
         qint64 changed = 0;  // status change, nanoseconds
         quint64 inode = 0;
         std::vector<qint64> order;
+        bool live = true; // false once removed; its place is taken again if recorded anew
         bool seen = false;
         Fresh fresh = Fresh::Unknown;
     };
-    QString Key(const QString& pagePath) const;
+    QStringView Key(const QString& pagePath) const;
     Entry* Matching(const QString& pagePath);
+    // The entry of a key, live or removed; null when it never had one.
+    Entry* Find(QStringView key);
+    const Entry* Find(QStringView key) const;
+    Entry& Add(QStringView key, QByteArray name);
+    void Index(quint32 entry);
 
     QString m_path;
     QString m_storeDirectory;
     int m_storeFd = -1; // the store directory, open for looking up pages
-    QHash<QString, Entry> m_entries;
+    // Entries in the order the store's pages were recorded, which is the
+    // order a run visits them again; found through an open-addressing table
+    // of their positions by a digest of the key.
+    std::vector<Entry> m_entries;
+    std::vector<quint32> m_slots; // position + 1; 0 is free
+    qsizetype m_live = 0;
     bool m_dirty = false;
 };
 

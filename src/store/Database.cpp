@@ -329,12 +329,26 @@ const QVariant& Row::Value(const QString& name) const {
 }
 
 QString Row::Text(const QString& name) const {
-    const QVariant& v = Value(name);
-    return IsNullValue(v) ? QString() : v.toString();
+    return TextValue(Value(name));
 }
 
 qint64 Row::Int(const QString& name) const {
-    const QVariant& v = Value(name);
+    return IntValue(Value(name));
+}
+
+double Row::Double(const QString& name) const {
+    return DoubleValue(Value(name));
+}
+
+bool Row::Bool(const QString& name) const {
+    return BoolValue(Value(name));
+}
+
+QString TextValue(const QVariant& v) {
+    return IsNullValue(v) ? QString() : v.toString();
+}
+
+qint64 IntValue(const QVariant& v) {
     if (IsNullValue(v))
         return 0;
     switch (v.typeId()) {
@@ -348,8 +362,7 @@ qint64 Row::Int(const QString& name) const {
     }
 }
 
-double Row::Double(const QString& name) const {
-    const QVariant& v = Value(name);
+double DoubleValue(const QVariant& v) {
     if (IsNullValue(v))
         return 0.0;
     if (v.typeId() == QMetaType::QString)
@@ -357,8 +370,7 @@ double Row::Double(const QString& name) const {
     return v.toDouble();
 }
 
-bool Row::Bool(const QString& name) const {
-    const QVariant& v = Value(name);
+bool BoolValue(const QVariant& v) {
     if (IsNullValue(v))
         return false;
     switch (v.typeId()) {
@@ -424,15 +436,15 @@ Cursor::~Cursor() {
     sqlite3_finalize(m_stmt);
 }
 
-IntegerCursor::IntegerCursor(Database& db, const SqlQuery& query) : m_db(db), m_sql(query.sql) {
+ColumnCursor::ColumnCursor(Database& db, const SqlQuery& query) : m_db(db), m_sql(query.sql) {
     m_stmt = db.Prepare(query.sql, query.params);
 }
 
-IntegerCursor::~IntegerCursor() {
+ColumnCursor::~ColumnCursor() {
     sqlite3_finalize(m_stmt);
 }
 
-bool IntegerCursor::Next() {
+bool ColumnCursor::Next() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_DONE)
         return false;
@@ -441,8 +453,64 @@ bool IntegerCursor::Next() {
     return true;
 }
 
-qint64 IntegerCursor::At(int column) const {
-    return sqlite3_column_int64(m_stmt, column);
+QStringList ColumnCursor::Names() const {
+    QStringList names;
+    for (int i = 0; i < sqlite3_column_count(m_stmt); ++i)
+        names << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+    return names;
+}
+
+bool ColumnCursor::IsNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+bool ColumnCursor::IsText(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
+}
+
+// Each reader takes the common stored type straight from the statement and
+// leaves any other to the rules for values.
+qint64 ColumnCursor::Int(int column) const {
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_stmt, column);
+    return IntValue(Value(column));
+}
+
+double ColumnCursor::Double(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_column_int64(m_stmt, column));
+    default:
+        return DoubleValue(Value(column));
+    }
+}
+
+bool ColumnCursor::Bool(int column) const {
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_stmt, column) != 0;
+    return BoolValue(Value(column));
+}
+
+QString ColumnCursor::Text(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_TEXT:
+        return TextFromBytes(StoredText(column));
+    default:
+        return TextValue(Value(column));
+    }
+}
+
+QByteArrayView ColumnCursor::StoredText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
+QVariant ColumnCursor::Value(int column) const {
+    return ColumnValue(m_stmt, column);
 }
 
 bool Cursor::Next() {
@@ -490,6 +558,9 @@ void Database::Open(const QString& path, Mode mode) {
         file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
         break;
     }
+    // A connection is used by one thread at a time, so the library need not
+    // lock it around every call (a big catalog makes millions of them).
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -76,6 +76,12 @@ struct TableDef {
 
 // True when a value counts as Null (an invalid or null QVariant).
 bool IsNullValue(const QVariant& value);
+// The rules by which Row reads a stored value as a whole number, number,
+// flag or text.
+qint64 IntValue(const QVariant& value);
+double DoubleValue(const QVariant& value);
+bool BoolValue(const QVariant& value);
+QString TextValue(const QVariant& value);
 
 // One row of a record set, or a set of field values to write. Fields are found
 // by name without regard to case; Null reads as false, 0 or empty text.
@@ -147,16 +153,29 @@ private:
     QString m_sql;
 };
 
-// A forward-only cursor over a select of whole numbers (a null reads 0), for
-// scanning many rows without making a Row of each.
-class IntegerCursor {
+// A forward-only cursor that reads the current row's columns by position,
+// each only when asked and by the same rules as Row, for scanning many rows
+// without making a Row of each.
+class ColumnCursor {
 public:
-    IntegerCursor(Database& db, const SqlQuery& query);
-    ~IntegerCursor();
-    IntegerCursor(const IntegerCursor&) = delete;
-    IntegerCursor& operator=(const IntegerCursor&) = delete;
+    ColumnCursor(Database& db, const SqlQuery& query);
+    ~ColumnCursor();
+    ColumnCursor(const ColumnCursor&) = delete;
+    ColumnCursor& operator=(const ColumnCursor&) = delete;
     bool Next();
-    qint64 At(int column) const;
+
+    // The column names in order, as the statement gives them.
+    QStringList Names() const;
+    bool IsNull(int column) const;
+    bool IsText(int column) const;
+    qint64 Int(int column) const;
+    double Double(int column) const;
+    bool Bool(int column) const;
+    QString Text(int column) const;
+    // The bytes of a text as stored, valid until the next move; empty for a
+    // null. Two columns holding the same bytes hold the same text.
+    QByteArrayView StoredText(int column) const;
+    QVariant Value(int column) const;
 
 private:
     Database& m_db;
@@ -164,7 +183,8 @@ private:
     QString m_sql;
 };
 
-// One open database file. Not copyable; closes itself when destroyed.
+// One open database file. Not copyable; closes itself when destroyed. Used by
+// one thread at a time.
 class Database {
 public:
     enum class Mode {
@@ -232,7 +252,7 @@ public:
 
 private:
     friend class Cursor;
-    friend class IntegerCursor;
+    friend class ColumnCursor;
     friend class Transaction;
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params);
     [[noreturn]] void Fail(int code, const QString& sql = QString()) const;

@@ -6,6 +6,8 @@
 
 #include "generate/PageManifest.h"
 
+#include <QTemporaryDir>
+
 #include <filesystem>
 #include <functional>
 
@@ -172,6 +174,59 @@ TEST_F(ManifestStore, WhateverChangedTheStoreIsTheOneAFullComparisonMakes) {
         EXPECT_EQ(check.pagesWritten, 0);
         EXPECT_EQ(check.pagesFromManifest, 0);
         EXPECT_EQ(test::ReadBytes(Store(QStringLiteral("cgi-bin/stmill_items.txt"))), itemList);
+    }
+}
+
+// The table itself: pages removed and recorded again, many pages, and files
+// that must not be taken (a page listed twice, more lines than counted).
+TEST(PageManifestTable, KeepsEveryPageThroughRemovalsSavesAndReloads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString store = dir.path() + QStringLiteral("/store/");
+    ASSERT_TRUE(QDir().mkpath(store + QStringLiteral("items")));
+    const QString manifestPath = dir.path() + QStringLiteral("/m.manifest");
+    const auto page = [&](int n) { return store + QStringLiteral("items/item%1.html").arg(n); };
+    constexpr int kPages = 3000; // enough to grow the table several times
+    {
+        generate::PageManifest manifest;
+        manifest.Load(manifestPath, store);
+        for (int n = 0; n < kPages; ++n) {
+            test::WriteFileText(page(n), QByteArray::number(n));
+            manifest.Record(page(n), 100 + n, 0);
+        }
+        // A page whose file went is dropped; written again, it is recorded anew.
+        QFile::remove(page(7));
+        manifest.Record(page(7), 107, 0);
+        EXPECT_FALSE(manifest.Vouches(page(7), 107));
+        test::WriteFileText(page(7), "again");
+        manifest.Record(page(7), 7007, 0);
+        QFile::remove(page(8));
+        manifest.Record(page(8), 108, 0);
+        EXPECT_EQ(manifest.Size(), kPages - 1);
+        manifest.Save(true);
+    }
+    generate::PageManifest manifest;
+    manifest.Load(manifestPath, store);
+    manifest.CheckFiles();
+    EXPECT_EQ(manifest.Size(), kPages - 1);
+    EXPECT_TRUE(manifest.Vouches(page(7), 7007));
+    EXPECT_FALSE(manifest.Vouches(page(8), 108));
+    for (int n : {0, 1, 9, 1234, kPages - 1})
+        EXPECT_TRUE(manifest.Vouches(page(n), 100 + n)) << n;
+    EXPECT_FALSE(manifest.Vouches(page(1), 999)); // other inputs
+
+    // Damaged files leave the manifest empty.
+    const QByteArray good = test::ReadBytes(manifestPath);
+    const qsizetype firstLine = good.indexOf('\n') + 1;
+    const QByteArray line = good.mid(firstLine, good.indexOf('\n', firstLine) + 1 - firstLine);
+    const qsizetype endLine = good.lastIndexOf("\nend ") + 1;
+    for (const QByteArray& damaged :
+         {QByteArray(good).insert(firstLine, line), QByteArray(good).insert(endLine, line)}) {
+        test::WriteFileText(manifestPath, damaged);
+        generate::PageManifest reloaded;
+        reloaded.Load(manifestPath, store);
+        EXPECT_EQ(reloaded.Size(), 0);
+        EXPECT_FALSE(reloaded.Vouches(page(0), 100));
     }
 }
 

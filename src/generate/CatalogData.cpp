@@ -122,11 +122,11 @@ void Generator::LoadListings() {
     QHash<qint64, quint64> optionDigests;
     {
         store::ColumnCursor rows(m_db, {QStringLiteral("SELECT [Product ID], ") +
-                                             QString::fromLatin1(store::kDigestFunction) +
-                                             QStringLiteral("([Product ID], [Option], [Option Value], "
-                                                            "[Price Difference]) FROM [options - product] "
-                                                            "ORDER BY rowid ASC"),
-                                         {}});
+                                            QString::fromLatin1(store::kDigestFunction) +
+                                            QStringLiteral("([Product ID], [Option], [Option Value], "
+                                                           "[Price Difference]) FROM [options - product] "
+                                                           "ORDER BY rowid ASC"),
+                                        {}});
         // An item's rows mostly follow each other: its digest is looked up
         // and stored once per run of rows.
         qint64 item = 0;
@@ -148,10 +148,11 @@ void Generator::LoadListings() {
     // Which enabled item goes into which listing, and a digest of each
     // item's fields: each listing reads its own items in full, and puts them
     // in order, only when it is built.
-    store::ColumnCursor rows(m_db, store::EnabledItemColumns(
-                                       QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], ") +
-                                       QString::fromLatin1(store::kDigestFunction) + u'(' + m_digestColumns +
-                                       QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
+    store::ColumnCursor rows(
+        m_db,
+        store::EnabledItemColumns(QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], ") +
+                                  QString::fromLatin1(store::kDigestFunction) + u'(' + m_digestColumns +
+                                  QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
     // Items mostly come listing by listing: the last row's listings are
     // kept while the next row's category and sub category are stored the same.
     QByteArray lastCategory;

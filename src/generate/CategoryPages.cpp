@@ -240,6 +240,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         ahead[position] = !vouched[position] && item.photoSize == 0;
     }
     BodyTag(PageKind::Item); // made once, before the builders share it
+    m_itemPagesShared = MakeItemPagesShared(category, subCategory);
     // The item list's line of an item.
     const QString categoryText = subName.isEmpty() ? category.name : category.name + u',' + subName;
     const auto itemListLine = [&](const ItemRow& item, const std::vector<ItemOption>& options) {

@@ -411,6 +411,7 @@ void Generator::ComputeRunValues() {
             : r.serverScriptName.trimmed();
     m_scriptServed = r.orderEnabled && !r.orderUseCookies && !m_options.preview;
     m_webAddress = r.serverUrlToHtml.trimmed().isEmpty() || m_options.preview ? QString() : m_catalogBaseUrl;
+    m_siteName = PlainAttributeText(r.storeName);
     m_bodyMargins.clear();
     if (r.marginUseTop)
         m_bodyMargins +=

@@ -277,6 +277,17 @@ private:
                             const std::optional<imaging::Size>& written) const;
     QString BuildAddToCartForm(bool itemPage, const QString& categoryName, const QString& subCategoryName,
                                const ItemRow& item) const;
+    // What the item pages of one listing share: made once for the listing
+    // before its pages are built, some of them on worker threads.
+    struct ItemPagesShared {
+        QString breadcrumb; // the trail of links at the top, with its font
+        QString headerGraphic;
+        // The structured trail in its script element, up to and with the ','
+        // before the item's own step; empty when it is made whole per page.
+        QString trailScriptHead;
+        int trailPosition = 0; // the item's own step
+    };
+    ItemPagesShared MakeItemPagesShared(const CategoryRow& category, const SubCategoryRow* subCategory) const;
     void StartStaleItemScan();
     void RemoveStalePages();
 
@@ -298,6 +309,9 @@ private:
     // pagePath is the page's path below the store directory.
     QString HeadExtras(PageKind kind, const QString& pagePath, const QString& title,
                        const QString& description, const QString& imagePath, const QString& jsonLd) const;
+    // The breadcrumb trail of a listing's pages as names and addresses.
+    std::vector<std::pair<QString, QString>> BreadcrumbTrail(const CategoryRow& category,
+                                                             const SubCategoryRow* subCategory) const;
     QString BreadcrumbData(const CategoryRow& category, const SubCategoryRow* subCategory,
                            const QString& last, const QString& lastPath) const;
     QString MetaBlock(const QString& description) const;
@@ -395,6 +409,8 @@ private:
     QString m_navFront;
     QString m_navRoot;
     QString m_navItem;
+    QString m_siteName;                // the store's name as the Open Graph data give it
+    ItemPagesShared m_itemPagesShared; // of the listing being built
     PageTemplate m_indexPage;
     PageTemplate m_catPage;
     PageTemplate m_subcatPage;

@@ -151,14 +151,12 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     TakeWrittenPages();
 }
 
-QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategoryRow* subCategory,
-                                   const ItemRow& item, const std::vector<ItemOption>& options,
-                                   const std::optional<imaging::Size>& written) const {
+Generator::ItemPagesShared Generator::MakeItemPagesShared(const CategoryRow& category,
+                                                          const SubCategoryRow* subCategory) const {
     const RunPreferences& r = m_prefs;
-    const QString counter = QString::number(item.counter);
     const QString subName = subCategory ? subCategory->name : QString();
-
-    QString breadcrumb;
+    ItemPagesShared shared;
+    QString& breadcrumb = shared.breadcrumb;
     if (m_scriptServed)
         breadcrumb = QStringLiteral("<a href=\"") + r.serverScriptName + QStringLiteral("?cart_id=&page=") +
                      m_frontFileName + QStringLiteral("\">") + r.storeName +
@@ -175,6 +173,31 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
                                       : QStringLiteral("<a href=\"../subcat")) +
                       QString::number(subCategory->counter) + m_extension + QStringLiteral("\">") + subName +
                       QStringLiteral("</a>: ");
+    breadcrumb = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
+                 QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
+    shared.headerGraphic = HeaderGraphic(PageKind::Item, r.popupProductHeader);
+
+    // The steps of the structured trail up to the item's own.
+    QString head = kBreadcrumbListOpen;
+    int position = 0;
+    for (const auto& [name, url] : BreadcrumbTrail(category, subCategory)) {
+        const std::optional<QString> entry = PlainBreadcrumbEntryJson(name, url, ++position);
+        if (!entry)
+            return shared;
+        head += (position == 1 ? u'[' : u',') + *entry;
+    }
+    shared.trailScriptHead = kJsonLdOpen + ScriptSafeJson(head + u',');
+    shared.trailPosition = position + 1;
+    return shared;
+}
+
+QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                   const ItemRow& item, const std::vector<ItemOption>& options,
+                                   const std::optional<imaging::Size>& written) const {
+    const RunPreferences& r = m_prefs;
+    const ItemPagesShared& shared = m_itemPagesShared;
+    const QString counter = QString::number(item.counter);
+    const QString subName = subCategory ? subCategory->name : QString();
 
     QString body;
     body.reserve(2048 + item.description.size() * 2);
@@ -260,9 +283,8 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
                 QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + item.name +
                 QStringLiteral("</TITLE>");
     values[2] = std::move(body);
-    values[3] = HeaderGraphic(PageKind::Item, r.popupProductHeader);
-    values[4] = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
-                QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
+    values[3] = shared.headerGraphic;
+    values[4] = shared.breadcrumb;
     if (r.orderEnabled)
         values[5] = m_navItem;
     if (r.orderUseCookies)
@@ -282,8 +304,15 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
     }
     product.price = item.price;
     product.currency = r.currencyCode;
-    const QString jsonLd = JsonLdScript(ProductJson(product)) + kCrLf +
-                           BreadcrumbData(category, subCategory, item.name, pageAddress);
+    // The trail's last step is the item's own; the rest is the listing's.
+    const std::optional<QString> step =
+        shared.trailScriptHead.isEmpty() || item.name.isEmpty()
+            ? std::nullopt
+            : PlainBreadcrumbEntryJson(PlainText(item.name), product.pageUrl, shared.trailPosition);
+    const QString jsonLd =
+        JsonLdScript(ProductJson(product)) + kCrLf +
+        (step ? shared.trailScriptHead + ScriptSafeJson(*step) + QStringLiteral("]}") + kJsonLdClose
+              : BreadcrumbData(category, subCategory, item.name, pageAddress));
     values[7] = HeadExtras(PageKind::Item, pageAddress, item.name,
                            item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
                            imagePath, jsonLd);

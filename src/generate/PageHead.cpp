@@ -45,8 +45,8 @@ QString Generator::HeadExtras(PageKind kind, const QString& pagePath, const QStr
     head += QStringLiteral("<meta property=\"og:type\" content=\"") +
             (kind == PageKind::Item ? QStringLiteral("product") : QStringLiteral("website")) +
             QStringLiteral("\">") + kCrLf;
-    head += QStringLiteral("<meta property=\"og:site_name\" content=\"") +
-            PlainAttributeText(m_prefs.storeName) + QStringLiteral("\">") + kCrLf;
+    head += QStringLiteral("<meta property=\"og:site_name\" content=\"") + m_siteName +
+            QStringLiteral("\">") + kCrLf;
     head += QStringLiteral("<meta property=\"og:title\" content=\"") + PlainAttributeText(title) +
             QStringLiteral("\">") + kCrLf;
     if (!description.trimmed().isEmpty())
@@ -62,8 +62,8 @@ QString Generator::HeadExtras(PageKind kind, const QString& pagePath, const QStr
     return head + jsonLd;
 }
 
-QString Generator::BreadcrumbData(const CategoryRow& category, const SubCategoryRow* subCategory,
-                                  const QString& last, const QString& lastPath) const {
+std::vector<std::pair<QString, QString>> Generator::BreadcrumbTrail(const CategoryRow& category,
+                                                                    const SubCategoryRow* subCategory) const {
     const auto url = [&](const QString& path) {
         return m_webAddress.isEmpty() ? QString() : m_webAddress + path;
     };
@@ -75,8 +75,14 @@ QString Generator::BreadcrumbData(const CategoryRow& category, const SubCategory
         trail.emplace_back(
             PlainText(subCategory->name),
             url(QStringLiteral("subcat") + QString::number(subCategory->counter) + m_extension));
+    return trail;
+}
+
+QString Generator::BreadcrumbData(const CategoryRow& category, const SubCategoryRow* subCategory,
+                                  const QString& last, const QString& lastPath) const {
+    std::vector<std::pair<QString, QString>> trail = BreadcrumbTrail(category, subCategory);
     if (!last.isEmpty())
-        trail.emplace_back(PlainText(last), url(lastPath));
+        trail.emplace_back(PlainText(last), m_webAddress.isEmpty() ? QString() : m_webAddress + lastPath);
     return JsonLdScript(BreadcrumbJson(trail));
 }
 

@@ -316,8 +316,8 @@ void PageManifest::CheckFiles() {
         const std::optional<PageFileStamp> stamp = m_storeFd >= 0 || entry.key.startsWith(u'/')
                                                        ? StampOfName(m_storeFd, entry.name)
                                                        : StampOf(AT_FDCWD, m_storeDirectory + entry.key);
-        entry.fresh = SameStamp(stamp, entry.size, entry.modified, entry.changed, entry.inode) ? Fresh::Yes
-                                                                                               : Fresh::No;
+        entry.fresh =
+            SameStamp(stamp, entry.size, entry.modified, entry.changed, entry.inode) ? Fresh::Yes : Fresh::No;
     }
 }
 

@@ -119,11 +119,13 @@ QString CurrencyCode(const QString& codeSetting, const QString& symbol) {
     return QString();
 }
 
-QString JsonLdScript(const QString& objectJson) {
+QString ScriptSafeJson(QString json) {
     // "</" would end the script element early.
-    QString safe = objectJson;
-    safe.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
-    return QStringLiteral("<script type=\"application/ld+json\">") + safe + QStringLiteral("</script>");
+    return json.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+}
+
+QString JsonLdScript(const QString& objectJson) {
+    return kJsonLdOpen + ScriptSafeJson(objectJson) + kJsonLdClose;
 }
 
 namespace {
@@ -215,9 +217,23 @@ public:
     QString Take() { return std::move(m_text); }
 
 private:
-    QString m_text;
+    QString m_text = [] {
+        QString text;
+        text.reserve(256);
+        return text;
+    }();
     bool m_first = true;
 };
+
+// One step of a breadcrumb trail, of texts without surrogates.
+QString BreadcrumbEntryJson(const QString& name, const QString& url, int position) {
+    JsonText item;
+    item.Open().String(QLatin1StringView("@type"), u"ListItem");
+    if (!url.isEmpty())
+        item.String(QLatin1StringView("item"), url);
+    item.String(QLatin1StringView("name"), name).Number(QLatin1StringView("position"), position).Close();
+    return item.Take();
+}
 
 QString QtProductJson(const ProductData& product) {
     QJsonObject object{{QStringLiteral("@context"), QStringLiteral("https://schema.org")},
@@ -302,27 +318,20 @@ QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail) {
         if (!PlainJsonText(name) || !PlainJsonText(url))
             return QtBreadcrumbJson(trail);
     }
-    JsonText json;
-    json.Open()
-        .String(QLatin1StringView("@context"), u"https://schema.org")
-        .String(QLatin1StringView("@type"), u"BreadcrumbList")
-        .Key(QLatin1StringView("itemListElement"));
-    QString list;
+    QString text = kBreadcrumbListOpen;
     int position = 0;
     for (const auto& [name, url] : trail) {
-        JsonText item;
-        item.Open().String(QLatin1StringView("@type"), u"ListItem");
-        if (!url.isEmpty())
-            item.String(QLatin1StringView("item"), url);
-        item.String(QLatin1StringView("name"), name)
-            .Number(QLatin1StringView("position"), ++position)
-            .Close();
-        list += (position == 1 ? u'[' : u',') + item.Take();
+        text += position == 0 ? u'[' : u',';
+        text += BreadcrumbEntryJson(name, url, ++position);
     }
-    list += position == 0 ? QStringLiteral("[]") : QStringLiteral("]");
-    QString text = json.Take();
-    text += list;
+    text += position == 0 ? QStringLiteral("[]") : QStringLiteral("]");
     return text + u'}';
+}
+
+std::optional<QString> PlainBreadcrumbEntryJson(const QString& name, const QString& url, int position) {
+    if (!PlainJsonText(name) || !PlainJsonText(url))
+        return std::nullopt;
+    return BreadcrumbEntryJson(name, url, position);
 }
 
 namespace {

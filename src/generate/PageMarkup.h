@@ -45,7 +45,12 @@ FieldInput OrderFieldInput(const QString& fieldName);
 QString CurrencyCode(const QString& codeSetting, const QString& symbol);
 
 // A JSON-LD script element holding object (a JSON object's text), safe to put
-// into a page.
+// into a page: kJsonLdOpen + ScriptSafeJson(objectJson) + kJsonLdClose. The
+// escape never reaches across the end of a text that ends in neither '<'
+// nor '/', so such texts may be made safe one by one.
+inline const QString kJsonLdOpen = QStringLiteral("<script type=\"application/ld+json\">");
+inline const QString kJsonLdClose = QStringLiteral("</script>");
+QString ScriptSafeJson(QString json);
 QString JsonLdScript(const QString& objectJson);
 
 struct ProductData {
@@ -63,6 +68,13 @@ QString ProductJson(const ProductData& product);
 // schema.org BreadcrumbList from the trail's names and absolute addresses
 // (an empty address leaves the item without one).
 QString BreadcrumbJson(const std::vector<std::pair<QString, QString>>& trail);
+// The same object a step at a time: kBreadcrumbListOpen, then each step's
+// entry after '[' (the first) or ',', then "]}". Made only of texts without
+// surrogates; nothing when a text has one (BreadcrumbJson then writes the
+// object another way).
+inline const QString kBreadcrumbListOpen =
+    QStringLiteral("{\"@context\":\"https://schema.org\",\"@type\":\"BreadcrumbList\",\"itemListElement\":");
+std::optional<QString> PlainBreadcrumbEntryJson(const QString& name, const QString& url, int position);
 
 // sitemap.xml listing the absolute page addresses, in the order added
 // (UTF-8, made as the addresses come: a store may have a great many).

@@ -373,6 +373,44 @@ TEST_F(DefaultStore, ItemPagesCarryProductAndBreadcrumbDataAndTheSiteMapListsExa
         EXPECT_EQ(StoreFiles().at(QString::fromLatin1(name)), before.at(QString::fromLatin1(name))) << name;
 }
 
+// The trail a listing's item pages share is made once per listing; each page
+// still carries exactly the trail made whole for it, whatever the names hold.
+TEST_F(DefaultStore, EveryItemPageCarriesItsWholeBreadcrumbTrail) {
+    const qint64 tea = AddSubCategory(QStringLiteral("Kitchen"), QString::fromUtf16(u"Tea \U0001F375"));
+    const struct {
+        QVariant subCategory;
+        QString name;
+    } items[] = {
+        {QStringLiteral("Cups & Mugs"), QStringLiteral("Jug </script> &amp; <b>bold</b>")},
+        {QStringLiteral("Cups & Mugs"), QString::fromUtf16(u"Smile \U0001F600 Cup")},
+        {QString::fromUtf16(u"Tea \U0001F375"), QStringLiteral("Teapot")},
+        {QVariant(), QStringLiteral("Rake")},
+    };
+    std::vector<qint64> counters;
+    for (const auto& item : items)
+        counters.push_back(
+            AddItem(item.subCategory.isNull() ? QStringLiteral("Garden") : QStringLiteral("Kitchen"),
+                    item.subCategory, item.name, {{QStringLiteral("Price"), 1.0}}));
+    ASSERT_TRUE(Generate().Succeeded());
+    const QString store = QStringLiteral("https://shop.example/");
+    for (size_t i = 0; i < counters.size(); ++i) {
+        std::vector<std::pair<QString, QString>> trail{
+            {generate::PlainText(QStringLiteral("Kitchen & Co")), store + QStringLiteral("index.htm")}};
+        if (items[i].subCategory.isNull()) {
+            trail.emplace_back(QStringLiteral("Garden"), store + CatPage(garden));
+        } else {
+            trail.emplace_back(QStringLiteral("Kitchen"), store + CatPage(kitchen));
+            const bool inTea = items[i].subCategory.toString() != QStringLiteral("Cups & Mugs");
+            trail.emplace_back(generate::PlainText(items[i].subCategory.toString()),
+                               store + SubCatPage(inTea ? tea : cups));
+        }
+        trail.emplace_back(generate::PlainText(items[i].name), store + ItemPage(counters[i]));
+        EXPECT_TRUE(
+            Page(ItemPage(counters[i])).contains(generate::JsonLdScript(generate::BreadcrumbJson(trail))))
+            << items[i].name.toStdString();
+    }
+}
+
 TEST_F(DefaultStore, WithoutAWebAddressThereAreNoAbsoluteAddressesAndNoSiteMap) {
     ASSERT_TRUE(Generate().Succeeded());
     ASSERT_TRUE(QFileInfo::exists(Store(QStringLiteral("sitemap.xml"))));

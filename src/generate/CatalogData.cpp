@@ -263,12 +263,15 @@ void Generator::ReadListedItems(Listing& listing) {
     }
     listing.items = m_itemListed;
     listing.ordered = true;
-    // Their option rows, in stored order. Columns by position: the statement names them.
+    // Their option rows, put in stored order. Columns by position: the statement names them.
+    std::vector<std::pair<qint64, store::OptionRow>> options;
     store::ColumnCursor rows(m_db, store::OptionsOfItemsListed(counters));
-    while (rows.Next()) {
-        const qint64 itemId = rows.Int(0);
-        m_itemOptions[itemId].push_back({itemId, rows.Text(1), rows.Text(2), rows.Double(3)});
-    }
+    while (rows.Next())
+        options.push_back({rows.Int(4), {rows.Int(0), rows.Text(1), rows.Text(2), rows.Double(3)}});
+    std::stable_sort(options.begin(), options.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [rowid, option] : options)
+        m_itemOptions[option.productId].push_back(std::move(option));
 }
 
 // ---------------------------------------------------------------------------

@@ -433,7 +433,7 @@ Cursor::Cursor(Database& db, const SqlQuery& query) : m_db(db), m_sql(query.sql)
 }
 
 Cursor::~Cursor() {
-    sqlite3_finalize(m_stmt);
+    m_db.Release(m_stmt, m_sql);
 }
 
 ColumnCursor::ColumnCursor(Database& db, const SqlQuery& query) : m_db(db), m_sql(query.sql) {
@@ -441,7 +441,7 @@ ColumnCursor::ColumnCursor(Database& db, const SqlQuery& query) : m_db(db), m_sq
 }
 
 ColumnCursor::~ColumnCursor() {
-    sqlite3_finalize(m_stmt);
+    m_db.Release(m_stmt, m_sql);
 }
 
 bool ColumnCursor::Next() {
@@ -594,6 +594,9 @@ void Database::Open(const QString& path, Mode mode) {
 void Database::Close() {
     if (!m_db)
         return;
+    for (sqlite3_stmt* stmt : std::as_const(m_idleStatements))
+        sqlite3_finalize(stmt);
+    m_idleStatements.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
@@ -614,18 +617,21 @@ void Database::Fail(int code, const QString& sql) const {
 
 sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& params) {
     RequireOpen();
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, &tail);
-    if (rc != SQLITE_OK)
-        Fail(rc, sql);
-    if (!stmt)
-        throw DatabaseError(kLayerError, QStringLiteral("empty statement"));
-    // One statement per call: a second one hidden in the text is never run.
-    if (tail && !QByteArray(tail).trimmed().isEmpty()) {
-        sqlite3_finalize(stmt);
-        throw DatabaseError(kLayerError, QStringLiteral("more than one statement in \"%1\"").arg(sql));
+    sqlite3_stmt* stmt = m_idleStatements.take(sql);
+    if (!stmt) {
+        const QByteArray text = sql.toUtf8();
+        const char* tail = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, &tail);
+        if (rc != SQLITE_OK)
+            Fail(rc, sql);
+        if (!stmt)
+            throw DatabaseError(kLayerError, QStringLiteral("empty statement"));
+        // One statement per call: a second one hidden in the text is never run.
+        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            throw DatabaseError(kLayerError, QStringLiteral("more than one statement in \"%1\"").arg(sql));
+        }
     }
     if (sqlite3_bind_parameter_count(stmt) != params.size()) {
         sqlite3_finalize(stmt);
@@ -637,6 +643,19 @@ sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& params) 
     for (int i = 0; i < params.size(); ++i)
         BindValue(stmt, i + 1, params[i]);
     return stmt;
+}
+
+void Database::Release(sqlite3_stmt* stmt, const QString& sql) {
+    // A statement kept is reset (it holds no lock then) and loses its values.
+    constexpr qsizetype kKept = 16;
+    if (!stmt)
+        return;
+    if (m_db && m_idleStatements.size() < kKept && !m_idleStatements.contains(sql) &&
+        sqlite3_reset(stmt) == SQLITE_OK && sqlite3_clear_bindings(stmt) == SQLITE_OK) {
+        m_idleStatements.insert(sql, stmt);
+        return;
+    }
+    sqlite3_finalize(stmt);
 }
 
 RecordSet Database::Query(const SqlQuery& query) {

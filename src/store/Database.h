@@ -254,13 +254,21 @@ private:
     friend class Cursor;
     friend class ColumnCursor;
     friend class Transaction;
+    // A statement for sql with params bound: one given back earlier when
+    // there is one, else a new one. Release gives a statement back once its
+    // reader is done with it.
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params);
+    void Release(sqlite3_stmt* stmt, const QString& sql);
     [[noreturn]] void Fail(int code, const QString& sql = QString()) const;
     void RequireOpen() const;
 
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_savepointDepth = 0;
+    // Statements given back, by their text, to be bound and run again: a
+    // big catalog's listings read with the same few statements thousands
+    // of times.
+    QHash<QString, sqlite3_stmt*> m_idleStatements;
 };
 
 // A transaction on one database: commits on Commit(), otherwise rolls back

@@ -168,9 +168,8 @@ SqlQuery ItemsListed(const QString& columns, const QString& countersJson, const 
 }
 
 SqlQuery OptionsOfItemsListed(const QString& countersJson) {
-    return {QStringLiteral("SELECT [Product ID], [Option], [Option Value], [Price Difference] FROM "
-                           "[options - product] WHERE [Product ID] IN (SELECT value FROM json_each(?)) "
-                           "ORDER BY rowid ASC"),
+    return {QStringLiteral("SELECT [Product ID], [Option], [Option Value], [Price Difference], rowid FROM "
+                           "[options - product] WHERE [Product ID] IN (SELECT value FROM json_each(?))"),
             {countersJson}};
 }
 

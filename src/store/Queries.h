@@ -51,7 +51,9 @@ SqlQuery EnabledItemColumns(const QString& columns);
 // The given columns of the items whose counters a JSON array lists, in the
 // order EnabledItems gives them.
 SqlQuery ItemsListed(const QString& columns, const QString& countersJson, const QString& sortField);
-// The option rows of the items a JSON array of counters lists, in stored order.
+// The option rows of the items a JSON array of counters lists, each with its
+// rowid (the fifth column) which gives their stored order; the rows come in
+// no particular order (sorting them here would cost more than the reading).
 SqlQuery OptionsOfItemsListed(const QString& countersJson);
 // The items with this name, anywhere in the catalog.
 SqlQuery ItemsNamed(const QString& name);

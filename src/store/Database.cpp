@@ -237,6 +237,18 @@ bool DatabaseError::IsAccessDenied() const {
 }
 
 QString TextFromBytes(QByteArrayView bytes) {
+    // Most catalog texts are plain ASCII, which reads the same in every one
+    // of the ways below.
+    const auto plain = [](QByteArrayView text) {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == 0 || byte > 0x7f)
+                return false;
+        }
+        return true;
+    };
+    if (!bytes.isEmpty() && plain(bytes))
+        return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);

@@ -245,33 +245,84 @@ const std::vector<int>& Generator::Ordered(Listing& listing) {
     return listing.items;
 }
 
-void Generator::ReadListedItems(Listing& listing) {
-    m_items.clear();
-    m_itemListed.clear();
-    m_itemOptions.clear();
-    const QString counters = CountersJson(m_listed, listing.items);
+namespace {
+
+// A listing's item rows in listing order, and their option rows in stored order.
+void ReadListingRows(store::Database& db, const QString& itemColumns, const QString& counters,
+                     const QString& sortField, std::vector<ItemRow>& items,
+                     QHash<qint64, std::vector<OptionRow>>& itemOptions) {
     {
         store::ColumnCursor rows(
-            m_db, store::ItemsListed(m_itemColumns.isEmpty() ? QStringLiteral("*") : m_itemColumns, counters,
-                                     m_sortField));
+            db, store::ItemsListed(itemColumns.isEmpty() ? QStringLiteral("*") : itemColumns, counters, sortField));
         const ItemReader reader(rows);
-        while (rows.Next()) {
-            ItemRow item = reader.Read(rows);
-            m_itemListed.push_back(m_listedIndex.value(item.counter));
-            m_items.push_back(std::move(item));
-        }
+        while (rows.Next())
+            items.push_back(reader.Read(rows));
     }
-    listing.items = m_itemListed;
-    listing.ordered = true;
-    // Their option rows, put in stored order. Columns by position: the statement names them.
+    // Columns by position: the statement names them.
     std::vector<std::pair<qint64, store::OptionRow>> options;
-    store::ColumnCursor rows(m_db, store::OptionsOfItemsListed(counters));
+    store::ColumnCursor rows(db, store::OptionsOfItemsListed(counters));
     while (rows.Next())
         options.push_back({rows.Int(4), {rows.Int(0), rows.Text(1), rows.Text(2), rows.Double(3)}});
     std::stable_sort(options.begin(), options.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [rowid, option] : options)
-        m_itemOptions[option.productId].push_back(std::move(option));
+        itemOptions[option.productId].push_back(std::move(option));
+}
+
+} // namespace
+
+void Generator::ReadListedItems(Listing& listing) {
+    m_items.clear();
+    m_itemListed.clear();
+    m_itemOptions.clear();
+    const QString counters = CountersJson(m_listed, listing.items);
+    std::optional<ListingRows> ahead;
+    if (m_listingAhead.valid()) {
+        ahead = m_listingAhead.get();
+        if (m_aheadCounters != counters)
+            ahead.reset();
+    }
+    if (ahead) {
+        m_items = std::move(ahead->items);
+        m_itemOptions = std::move(ahead->options);
+    } else {
+        ReadListingRows(m_db, m_itemColumns, counters, m_sortField, m_items, m_itemOptions);
+    }
+    for (const ItemRow& item : m_items)
+        m_itemListed.push_back(m_listedIndex.value(item.counter));
+    listing.items = m_itemListed;
+    listing.ordered = true;
+}
+
+void Generator::ReadListingAhead(const CategoryRow& category, const SubCategoryRow* subCategory) {
+    if (m_listingAhead.valid())
+        m_listingAhead.get();
+    // Another connection sees only what this one has committed.
+    if (m_db.InTransaction())
+        return;
+    Listing& listing = ListingOf(category.name, subCategory ? subCategory->name : QString());
+    if (listing.items.empty())
+        return;
+    if (!m_aheadDb) {
+        try {
+            m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly);
+        } catch (const store::DatabaseError&) {
+            return; // each listing reads its own rows then
+        }
+    }
+    m_aheadCounters = CountersJson(m_listed, listing.items);
+    m_listingAhead = std::async(std::launch::async, [db = m_aheadDb.get(), columns = m_itemColumns,
+                                                     counters = m_aheadCounters,
+                                                     sortField = m_sortField]() -> std::optional<ListingRows> {
+        // Whatever fails here, the listing reads its rows itself when its turn comes.
+        try {
+            ListingRows rows;
+            ReadListingRows(*db, columns, counters, sortField, rows.items, rows.options);
+            return rows;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------

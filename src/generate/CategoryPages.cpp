@@ -42,7 +42,12 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
             return kCrLf + PageLink(QStringLiteral("subcat") + QString::number(s.counter) + m_extension);
         };
         const auto generate = [&](const SubCategoryRow& s) {
+            // The listing after this one can be read while this one is built.
+            const size_t next = static_cast<size_t>(&s - subCategories.data()) + 1;
+            m_nextCategory = &category;
+            m_nextSubCategory = next < subCategories.size() ? &subCategories[next] : nullptr;
             GenerateSubCategoryPage(category, s);
+            m_nextSubCategory = nullptr;
             return !m_abort;
         };
         const qsizetype count = static_cast<qsizetype>(subCategories.size());
@@ -224,6 +229,8 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     QString listing =
         QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
     ReadListedItems(ListingOf(category.name, subName));
+    if (m_nextSubCategory && !m_options.preview)
+        ReadListingAhead(*m_nextCategory, m_nextSubCategory);
     const std::vector<int>& listed = m_itemListed;
     m_listingOrder.clear();
     for (const ItemRow& item : m_items)

@@ -278,6 +278,11 @@ void Generator::RunSteps() {
     if (!m_options.preview && m_listingsLoaded)
         StartStaleItemScan();
     const bool built = RunStep([&] { BuildStoreFront(); });
+    // The connection that read listings ahead is done.
+    if (m_listingAhead.valid())
+        m_listingAhead.wait();
+    m_listingAhead = {};
+    m_aheadDb.reset();
     FinishPageWrites();
     if (!built || m_endRun)
         return;

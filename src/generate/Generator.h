@@ -340,6 +340,9 @@ private:
     // options, into m_items (m_itemListed[i] is the index in m_listed of
     // m_items[i]); the listing is in order afterwards.
     void ReadListedItems(Listing& listing);
+    // Starts reading, beside the listing being built, the rows of the one
+    // built next (see ReadListedItems, which takes them when it is that one).
+    void ReadListingAhead(const CategoryRow& category, const SubCategoryRow* subCategory);
     const QByteArray& PhotoOf(qint64 itemId);
     // The digest of everything a listing page shows, and of an item page's.
     quint64 ListingInputs(const CategoryRow& category, const SubCategoryRow* subCategory,
@@ -437,6 +440,18 @@ private:
     std::vector<ItemRow> m_items;       // the items of the listing being built, in listing order
     std::vector<int> m_itemListed;      // the index in m_listed of each
     QHash<qint64, std::vector<OptionRow>> m_itemOptions; // their option rows, in stored order
+    // The next listing's rows being read ahead through a connection of their own.
+    struct ListingRows {
+        std::vector<ItemRow> items; // in listing order
+        QHash<qint64, std::vector<OptionRow>> options;
+    };
+    std::unique_ptr<store::Database> m_aheadDb;
+    QString m_aheadCounters; // of the listing read ahead
+    std::future<std::optional<ListingRows>> m_listingAhead;
+    // The sub category built after the one being built, when its category
+    // page knows it.
+    const CategoryRow* m_nextCategory = nullptr;
+    const SubCategoryRow* m_nextSubCategory = nullptr;
     // The server's item list, counter -> line; m_itemListDone holds the
     // items this run listed (the first listing of an item writes its line).
     std::map<qint64, QByteArray> m_itemListLines;

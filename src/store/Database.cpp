@@ -615,6 +615,10 @@ void Database::Close() {
     m_savepointDepth = 0;
 }
 
+bool Database::InTransaction() const {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
 void Database::RequireOpen() const {
     if (!m_db)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("no database is open"));

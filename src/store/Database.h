@@ -249,6 +249,9 @@ public:
 
     // The SQLite handle, for the rare call this layer does not wrap.
     sqlite3* Handle() const { return m_db; }
+    // True while a transaction of this connection is open: another connection
+    // would not see what it has written so far.
+    bool InTransaction() const;
 
 private:
     friend class Cursor;

@@ -127,8 +127,31 @@ InputDigest& InputDigest::Add(const QVariant& value) {
 
 namespace {
 
-quint64 KeyDigest(QStringView key) {
-    return DigestOf(QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2));
+// A key in UTF-8, as the entries keep it: page paths are mostly ASCII,
+// which is put into room on the stack.
+class Utf8Key {
+public:
+    explicit Utf8Key(QStringView key) {
+        if (key.size() <= static_cast<qsizetype>(sizeof m_room) &&
+            std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            std::transform(key.begin(), key.end(), m_room,
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+            m_view = QByteArrayView(m_room, key.size());
+        } else {
+            m_other = key.toUtf8();
+            m_view = m_other;
+        }
+    }
+    QByteArrayView View() const { return m_view; }
+
+private:
+    char m_room[240];
+    QByteArray m_other;
+    QByteArrayView m_view;
+};
+
+quint64 KeyDigest(QByteArrayView name) {
+    return DigestOf(name);
 }
 
 } // namespace
@@ -139,15 +162,19 @@ QStringView PageManifest::Key(const QString& pagePath) const {
 }
 
 const PageManifest::Entry* PageManifest::Find(QStringView key) const {
+    return FindName(Utf8Key(key).View());
+}
+
+const PageManifest::Entry* PageManifest::FindName(QByteArrayView name) const {
     if (m_slots.empty())
         return nullptr;
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = KeyDigest(key) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = KeyDigest(name) & mask;; slot = (slot + 1) & mask) {
         const quint32 at = m_slots[slot];
         if (at == 0)
             return nullptr;
         const Entry& entry = m_entries[at - 1];
-        if (entry.key == key)
+        if (entry.name == name)
             return &entry;
     }
 }
@@ -158,13 +185,13 @@ PageManifest::Entry* PageManifest::Find(QStringView key) {
 
 void PageManifest::Index(quint32 entry) {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = KeyDigest(m_entries[entry].key) & mask;
+    size_t slot = KeyDigest(m_entries[entry].name) & mask;
     while (m_slots[slot] != 0)
         slot = (slot + 1) & mask;
     m_slots[slot] = entry + 1;
 }
 
-PageManifest::Entry& PageManifest::Add(QStringView key, QByteArray name) {
+PageManifest::Entry& PageManifest::Add(QByteArray name) {
     // At most half the slots are taken, so that a probe stays short.
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         m_slots.assign(std::max<size_t>(1024, std::bit_ceil((m_entries.size() + 1) * 4)), 0);
@@ -172,7 +199,6 @@ PageManifest::Entry& PageManifest::Add(QStringView key, QByteArray name) {
             Index(i);
     }
     Entry& entry = m_entries.emplace_back();
-    entry.key = key.toString();
     entry.name = std::move(name);
     Index(static_cast<quint32>(m_entries.size() - 1));
     ++m_live;
@@ -228,7 +254,6 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
             }
         }
     } reset{*this};
-    m_entries.reserve(static_cast<size_t>(count));
     m_slots.assign(std::max<size_t>(1024, std::bit_ceil(static_cast<size_t>(count) * 2 + 2)), 0);
     qsizetype at = kHeading.size();
     while (at < endLine + 1) {
@@ -274,8 +299,7 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
         // Each page once, and no more lines than the count says.
         if (fields[7].isEmpty() || static_cast<qsizetype>(m_entries.size()) == count)
             return;
-        entry.key = QString::fromUtf8(fields[7]);
-        if (Find(entry.key))
+        if (FindName(fields[7]))
             return;
         entry.name = fields[7].toByteArray();
         m_entries.push_back(std::move(entry));
@@ -313,9 +337,10 @@ void PageManifest::CheckFiles() {
         // Keys are relative to the store directory, or whole paths (which
         // the lookup from its descriptor takes as they are).
         // (File names are UTF-8 here, as QFile::encodeName makes them.)
-        const std::optional<PageFileStamp> stamp = m_storeFd >= 0 || entry.key.startsWith(u'/')
-                                                       ? StampOfName(m_storeFd, entry.name)
-                                                       : StampOf(AT_FDCWD, m_storeDirectory + entry.key);
+        const std::optional<PageFileStamp> stamp =
+            m_storeFd >= 0 || entry.name.startsWith('/')
+                ? StampOfName(m_storeFd, entry.name)
+                : StampOf(AT_FDCWD, m_storeDirectory + QString::fromUtf8(entry.name));
         entry.fresh =
             SameStamp(stamp, entry.size, entry.modified, entry.changed, entry.inode) ? Fresh::Yes : Fresh::No;
     }
@@ -368,7 +393,7 @@ void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 conte
         return;
     }
     if (!entry) {
-        entry = &Add(key, key.toUtf8());
+        entry = &Add(key.toUtf8());
         m_dirty = true;
     } else if (!entry->live) {
         entry->live = true;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -96,8 +97,9 @@ private:
     // Whether an entry's file was found as recorded when CheckFiles looked.
     enum class Fresh : char { Unknown, Yes, No };
     struct Entry {
-        QString key;     // the page's path from the store directory (or whole)
-        QByteArray name; // the same in UTF-8, as the file system and the manifest file take it
+        // The page's path from the store directory (or whole), in UTF-8 as
+        // the file system and the manifest file take it.
+        QByteArray name;
         quint64 inputs = 0;
         quint64 content = 0;
         qint64 size = -1;
@@ -114,7 +116,8 @@ private:
     // The entry of a key, live or removed; null when it never had one.
     Entry* Find(QStringView key);
     const Entry* Find(QStringView key) const;
-    Entry& Add(QStringView key, QByteArray name);
+    const Entry* FindName(QByteArrayView name) const;
+    Entry& Add(QByteArray name);
     void Index(quint32 entry);
 
     QString m_path;
@@ -123,7 +126,7 @@ private:
     // Entries in the order the store's pages were recorded, which is the
     // order a run visits them again; found through an open-addressing table
     // of their positions by a digest of the key.
-    std::vector<Entry> m_entries;
+    std::deque<Entry> m_entries;  // grows without moving what it holds
     std::vector<quint32> m_slots; // position + 1; 0 is free
     qsizetype m_live = 0;
     bool m_dirty = false;

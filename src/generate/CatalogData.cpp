@@ -252,8 +252,9 @@ void ReadListingRows(store::Database& db, const QString& itemColumns, const QStr
                      const QString& sortField, std::vector<ItemRow>& items,
                      QHash<qint64, std::vector<OptionRow>>& itemOptions) {
     {
-        store::ColumnCursor rows(
-            db, store::ItemsListed(itemColumns.isEmpty() ? QStringLiteral("*") : itemColumns, counters, sortField));
+        store::ColumnCursor rows(db,
+                                 store::ItemsListed(itemColumns.isEmpty() ? QStringLiteral("*") : itemColumns,
+                                                    counters, sortField));
         const ItemReader reader(rows);
         while (rows.Next())
             items.push_back(reader.Read(rows));
@@ -305,24 +306,26 @@ void Generator::ReadListingAhead(const CategoryRow& category, const SubCategoryR
         return;
     if (!m_aheadDb) {
         try {
-            m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly);
+            m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
+                                                          store::Database::Users::OneThread);
         } catch (const store::DatabaseError&) {
             return; // each listing reads its own rows then
         }
     }
     m_aheadCounters = CountersJson(m_listed, listing.items);
-    m_listingAhead = std::async(std::launch::async, [db = m_aheadDb.get(), columns = m_itemColumns,
-                                                     counters = m_aheadCounters,
-                                                     sortField = m_sortField]() -> std::optional<ListingRows> {
-        // Whatever fails here, the listing reads its rows itself when its turn comes.
-        try {
-            ListingRows rows;
-            ReadListingRows(*db, columns, counters, sortField, rows.items, rows.options);
-            return rows;
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    });
+    m_listingAhead =
+        std::async(std::launch::async,
+                   [db = m_aheadDb.get(), columns = m_itemColumns, counters = m_aheadCounters,
+                    sortField = m_sortField]() -> std::optional<ListingRows> {
+                       // Whatever fails here, the listing reads its rows itself when its turn comes.
+                       try {
+                           ListingRows rows;
+                           ReadListingRows(*db, columns, counters, sortField, rows.items, rows.options);
+                           return rows;
+                       } catch (const std::exception&) {
+                           return std::nullopt;
+                       }
+                   });
 }
 
 // ---------------------------------------------------------------------------

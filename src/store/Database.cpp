@@ -543,15 +543,15 @@ bool Cursor::Next() {
 
 Database::Database() = default;
 
-Database::Database(const QString& path, Mode mode) {
-    Open(path, mode);
+Database::Database(const QString& path, Mode mode, Users users) {
+    Open(path, mode, users);
 }
 
 Database::~Database() {
     Close();
 }
 
-void Database::Open(const QString& path, Mode mode) {
+void Database::Open(const QString& path, Mode mode, Users users) {
     Close();
     int flags = 0;
     QByteArray file = path.toUtf8();
@@ -570,9 +570,8 @@ void Database::Open(const QString& path, Mode mode) {
         file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
         break;
     }
-    // A connection is used by one thread at a time, so the library need not
-    // lock it around every call (a big catalog makes millions of them).
-    flags |= SQLITE_OPEN_NOMUTEX;
+    // A big catalog makes millions of calls; unlocked where that is safe.
+    flags |= users == Users::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -606,9 +605,12 @@ void Database::Open(const QString& path, Mode mode) {
 void Database::Close() {
     if (!m_db)
         return;
-    for (sqlite3_stmt* stmt : std::as_const(m_idleStatements))
-        sqlite3_finalize(stmt);
-    m_idleStatements.clear();
+    {
+        const std::lock_guard lock(m_idleLock);
+        for (sqlite3_stmt* stmt : std::as_const(m_idleStatements))
+            sqlite3_finalize(stmt);
+        m_idleStatements.clear();
+    }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
@@ -633,7 +635,11 @@ void Database::Fail(int code, const QString& sql) const {
 
 sqlite3_stmt* Database::Prepare(const QString& sql, const QVariantList& params) {
     RequireOpen();
-    sqlite3_stmt* stmt = m_idleStatements.take(sql);
+    sqlite3_stmt* stmt = nullptr;
+    {
+        const std::lock_guard lock(m_idleLock);
+        stmt = m_idleStatements.take(sql);
+    }
     if (!stmt) {
         const QByteArray text = sql.toUtf8();
         const char* tail = nullptr;
@@ -666,10 +672,12 @@ void Database::Release(sqlite3_stmt* stmt, const QString& sql) {
     constexpr qsizetype kKept = 16;
     if (!stmt)
         return;
-    if (m_db && m_idleStatements.size() < kKept && !m_idleStatements.contains(sql) &&
-        sqlite3_reset(stmt) == SQLITE_OK && sqlite3_clear_bindings(stmt) == SQLITE_OK) {
-        m_idleStatements.insert(sql, stmt);
-        return;
+    if (m_db && sqlite3_reset(stmt) == SQLITE_OK && sqlite3_clear_bindings(stmt) == SQLITE_OK) {
+        const std::lock_guard lock(m_idleLock);
+        if (m_idleStatements.size() < kKept && !m_idleStatements.contains(sql)) {
+            m_idleStatements.insert(sql, stmt);
+            return;
+        }
     }
     sqlite3_finalize(stmt);
 }

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -183,8 +184,7 @@ private:
     QString m_sql;
 };
 
-// One open database file. Not copyable; closes itself when destroyed. Used by
-// one thread at a time.
+// One open database file. Not copyable; closes itself when destroyed.
 class Database {
 public:
     enum class Mode {
@@ -198,14 +198,18 @@ public:
 
     Database();
     // Opens the file at once (see Open).
-    explicit Database(const QString& path, Mode mode = Mode::ReadWrite);
+    // Who uses the connection: a window's catalog is read by its window and
+    // by the run working for it, so the library locks around every call; a
+    // connection that one thread alone uses can do without.
+    enum class Users { Threads, OneThread };
+    explicit Database(const QString& path, Mode mode = Mode::ReadWrite, Users users = Users::Threads);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     // Opens the file, closing any file open before. Throws DatabaseError when
     // it cannot be opened, or when ReadWrite finds it write-protected.
-    void Open(const QString& path, Mode mode = Mode::ReadWrite);
+    void Open(const QString& path, Mode mode = Mode::ReadWrite, Users users = Users::Threads);
     // Closes the file; does nothing when none is open.
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
@@ -272,6 +276,7 @@ private:
     // big catalog's listings read with the same few statements thousands
     // of times.
     QHash<QString, sqlite3_stmt*> m_idleStatements;
+    std::mutex m_idleLock; // the connection may be shared between threads
 };
 
 // A transaction on one database: commits on Commit(), otherwise rolls back

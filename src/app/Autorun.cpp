@@ -11,7 +11,7 @@
 
 namespace storemill::app {
 
-OpenCatalog::OpenCatalog() = default;
+OpenCatalog::OpenCatalog(store::Database::Users users) : m_users(users) {}
 
 OpenCatalog::~OpenCatalog() {
     Close();
@@ -20,7 +20,7 @@ OpenCatalog::~OpenCatalog() {
 bool OpenCatalog::Load() {
     Close();
     shell::Result<std::unique_ptr<store::CatalogDocument>> opened =
-        store::CatalogDocument::Open(shell::App().catalogPath);
+        store::CatalogDocument::Open(shell::App().catalogPath, m_users);
     if (!opened) {
         shell::ShowFailure(opened.Error());
         return false;
@@ -73,7 +73,8 @@ int RunHeadless(const QString& commandLine) {
     shell::SetPrompter(nullptr);
     shell::SetCommandLine(commandLine);
 
-    OpenCatalog catalog;
+    // Without windows the catalog is used by this thread alone.
+    OpenCatalog catalog(store::Database::Users::OneThread);
     if (!shell::StartApplication(catalog.Hooks())) {
         // A rejected autorun request is the answer, whatever happened after it.
         return !app.autoRunAction.isEmpty() && !app.autoRunPending ? 2 : 1;

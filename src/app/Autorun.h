@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Startup.h"
+#include "store/Database.h"
 
 #include <memory>
 
@@ -15,7 +16,8 @@ namespace storemill::app {
 // then is decided here, in the program's own layer.
 class OpenCatalog {
 public:
-    OpenCatalog();
+    // users: who uses the catalog once open (see CatalogDocument::Open).
+    explicit OpenCatalog(store::Database::Users users = store::Database::Users::Threads);
     ~OpenCatalog();
     OpenCatalog(const OpenCatalog&) = delete;
     OpenCatalog& operator=(const OpenCatalog&) = delete;
@@ -32,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<store::CatalogDocument> m_document;
+    store::Database::Users m_users;
 };
 
 // Makes the default catalog from default.dat; false when the program cannot

@@ -132,11 +132,13 @@ shell::Result<QString> CatalogDocument::Prepare(const QString& path) {
     }
 }
 
-shell::Result<std::unique_ptr<CatalogDocument>> CatalogDocument::Open(const QString& path) {
+shell::Result<std::unique_ptr<CatalogDocument>> CatalogDocument::Open(const QString& path,
+                                                                      Database::Users users) {
     const shell::Result<QString> prepared = Prepare(path);
     if (!prepared)
         return prepared.Error();
     std::unique_ptr<CatalogDocument> document(new CatalogDocument);
+    document->m_users = users;
     if (const shell::Status loaded = document->Load(path, prepared.Value()); !loaded)
         return loaded.Error();
     return document;
@@ -150,7 +152,7 @@ CatalogDocument::~CatalogDocument() {
 shell::Status CatalogDocument::Load(const QString& path, const QString& themeDirectory) {
     try {
         m_preferences.reset();
-        m_database.Open(path, Database::Mode::ReadWrite);
+        m_database.Open(path, Database::Mode::ReadWrite, m_users);
         m_preferences = std::make_unique<Preferences>(m_database);
         m_version = m_preferences->Text(Pref::Version).trimmed();
         m_themeDirectory = themeDirectory;

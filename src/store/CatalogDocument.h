@@ -41,7 +41,10 @@ public:
     // newer version is refused without anything written to it; a read-only
     // file is made writable; an older catalog is brought up to date. The
     // failure carries the message for the merchant; it has not been shown.
-    static shell::Result<std::unique_ptr<CatalogDocument>> Open(const QString& path);
+    // users: whether threads other than the opener's use the catalog too (a
+    // window and the runs working for it) or the opener's thread alone.
+    static shell::Result<std::unique_ptr<CatalogDocument>>
+    Open(const QString& path, Database::Users users = Database::Users::Threads);
     ~CatalogDocument() override;
 
     QString Path() const { return m_database.Path(); }
@@ -112,6 +115,7 @@ private:
     shell::Status Load(const QString& path, const QString& themeDirectory);
 
     Database m_database;
+    Database::Users m_users = Database::Users::Threads;
     std::unique_ptr<Preferences> m_preferences;
     QString m_version;
     QString m_themeDirectory;

@@ -27,7 +27,29 @@ QString WithPageLanguage(const QString& skeleton, const QString& language) {
     return page;
 }
 
+namespace {
+
+// Whether simplified() would give text back as it is: no blank at either
+// end, and inside only single spaces between words.
+bool AlreadySimplified(QStringView text) {
+    bool lastBlank = true; // a blank at the start is not simplified
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool blank = u == u' ' || (u >= 9 && u <= 13) || (u >= 0x80 && c.isSpace());
+        if (blank && (lastBlank || u != u' '))
+            return false;
+        lastBlank = blank;
+    }
+    return !lastBlank || text.isEmpty();
+}
+
+} // namespace
+
 QString PlainText(const QString& catalogText) {
+    // Most names and descriptions hold no markup and no entity, and are
+    // simplified already.
+    if (!catalogText.contains(u'<') && !catalogText.contains(u'&') && AlreadySimplified(catalogText))
+        return catalogText;
     // Each "<" up to the next ">" goes (a "<" without one stays); written out
     // by hand, as this runs several times for every item page.
     QString text;

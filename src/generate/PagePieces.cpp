@@ -208,7 +208,7 @@ QString Generator::PriceText(double price) const {
 
 QByteArray Generator::Page(const PageTemplate& skeleton, const std::vector<std::optional<QString>>& values,
                            PageKind kind) const {
-    return skeleton.Fill(values, Dots(kind)).toUtf8();
+    return skeleton.FillUtf8(values, Dots(kind));
 }
 
 } // namespace storemill::generate

@@ -4,9 +4,11 @@
 
 #include "shell/Text.h"
 
+#include <QStringEncoder>
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace storemill::generate {
@@ -139,7 +141,29 @@ QString ReplaceDots(const QString& page, const DotContext& dots) {
     return mark.isEmpty() ? done : shell::ReplaceText(done, mark, *dots.scriptServedBaseUrl);
 }
 
+// Whether text holds a UTF-16 surrogate, paired or not; written to run
+// without a branch per character, as it looks at every value of every page.
+bool HasSurrogate(QStringView text) {
+    const char16_t* units = text.utf16();
+    unsigned any = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        any |= static_cast<unsigned>((units[i] & 0xF800) == 0xD800);
+    return any != 0;
+}
+
 } // namespace
+
+struct PageTemplate::Searches {
+    std::vector<Needle> tags;
+    Needle clear{kClearMarker, Qt::CaseInsensitive};
+    Needle grey{kGreyMarker, Qt::CaseInsensitive};
+};
+
+struct PageTemplate::Assembly {
+    std::vector<Seg> segs;
+    std::shared_ptr<const DotPieces> cached;
+    const DotPieces* dotPieces = nullptr; // none: the spacer tags are replaced in the whole page
+};
 
 PageTemplate::PageTemplate(QString text, QStringList tags)
     : m_text(std::move(text)), m_tags(std::move(tags)) {
@@ -183,6 +207,10 @@ void PageTemplate::Prepare() {
         position = hit.start + hit.length;
     }
     m_pieces.push_back({position, m_text.size() - position, -1});
+    auto searches = std::make_shared<Searches>();
+    for (const QString& tag : m_tags)
+        searches->tags.emplace_back(tag, Qt::CaseSensitive);
+    m_searches = std::move(searches);
     m_prepared = true;
 
     // The spacer tags can be replaced piece by piece when each lies whole and
@@ -226,9 +254,12 @@ PageTemplate::DotProcessedPieces(const DotContext& dots) const {
     }
     auto cache = std::make_shared<DotPieces>(DotPieces{dots, {}});
     cache->pieces.reserve(m_pieces.size());
+    cache->utf8.reserve(m_pieces.size());
     for (const Piece& piece : m_pieces) {
         cache->pieces.push_back(piece.tag >= 0 ? QString()
                                                : ReplaceDots(m_text.mid(piece.start, piece.length), dots));
+        cache->utf8.push_back(cache->pieces.back().toUtf8());
+        cache->surrogates = cache->surrogates || HasSurrogate(cache->pieces.back());
     }
     const std::lock_guard lock(m_dotCache.lock);
     m_dotCache.pieces = cache;
@@ -245,11 +276,12 @@ QString PageTemplate::FillReference(const std::vector<std::optional<QString>>& v
     return ReplaceDots(page, dots);
 }
 
-QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, const DotContext& dots) const {
+bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, const DotContext& dots,
+                            Assembly& assembly) const {
     if (!m_prepared || static_cast<qsizetype>(values.size()) != m_tags.size())
-        return FillReference(values, dots);
+        return false;
 
-    std::vector<Seg> segs;
+    std::vector<Seg>& segs = assembly.segs;
     segs.reserve(m_pieces.size() + 8);
     for (size_t k = 0; k < m_pieces.size(); ++k) {
         const Piece& piece = m_pieces[k];
@@ -272,8 +304,8 @@ QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, co
             continue;
         }
         const QString& tag = m_tags[i];
-        if (Needle(tag, Qt::CaseSensitive).CrossesAny(segs))
-            return FillReference(values, dots);
+        if (m_searches->tags[static_cast<size_t>(i)].CrossesAny(segs))
+            return false;
         next.clear();
         for (const Seg& s : segs) {
             if (s.kind == SegKind::Placeholder && s.index == i) {
@@ -296,33 +328,80 @@ QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, co
         segs.swap(next);
     }
 
-    const std::shared_ptr<const DotPieces> cached = DotProcessedPieces(dots);
-    const std::vector<QString>* dotPieces = cached ? &cached->pieces : nullptr;
-    if (dotPieces) {
+    assembly.cached = DotProcessedPieces(dots);
+    assembly.dotPieces = assembly.cached.get();
+    if (assembly.dotPieces) {
         for (const Seg& s : segs) {
             if (s.kind == SegKind::Value && MayHoldDotTag(s.view)) {
-                dotPieces = nullptr;
+                assembly.dotPieces = nullptr;
                 break;
             }
         }
     }
-    if (dotPieces && (Needle(kClearMarker, Qt::CaseInsensitive).CrossesAny(segs) ||
-                      Needle(kGreyMarker, Qt::CaseInsensitive).CrossesAny(segs)))
-        dotPieces = nullptr;
+    if (assembly.dotPieces && (m_searches->clear.CrossesAny(segs) || m_searches->grey.CrossesAny(segs)))
+        assembly.dotPieces = nullptr;
+    return true;
+}
 
+QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, const DotContext& dots) const {
+    Assembly assembly;
+    if (!Assemble(values, dots, assembly))
+        return FillReference(values, dots);
+    return Joined(assembly, dots);
+}
+
+QString PageTemplate::Joined(const Assembly& assembly, const DotContext& dots) {
+    const DotPieces* dotPieces = assembly.dotPieces;
     qsizetype total = 0;
-    for (const Seg& s : segs)
-        total += s.kind == SegKind::Piece && dotPieces ? (*dotPieces)[static_cast<size_t>(s.index)].size()
-                                                       : s.view.size();
+    for (const Seg& s : assembly.segs)
+        total += s.kind == SegKind::Piece && dotPieces
+                     ? dotPieces->pieces[static_cast<size_t>(s.index)].size()
+                     : s.view.size();
     QString page;
     page.reserve(total);
-    for (const Seg& s : segs) {
+    for (const Seg& s : assembly.segs) {
         if (s.kind == SegKind::Piece && dotPieces)
-            page += (*dotPieces)[static_cast<size_t>(s.index)];
+            page += dotPieces->pieces[static_cast<size_t>(s.index)];
         else
             page += s.view;
     }
     return dotPieces ? page : ReplaceDots(page, dots);
+}
+
+QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& values,
+                                  const DotContext& dots) const {
+    Assembly assembly;
+    if (!Assemble(values, dots, assembly))
+        return FillReference(values, dots).toUtf8();
+    // A surrogate at the edge of a piece would be converted differently
+    // alone than in the whole page: such pages are converted whole.
+    const DotPieces* dotPieces = assembly.dotPieces;
+    bool surrogates = !dotPieces || dotPieces->surrogates;
+    for (size_t k = 0; k < assembly.segs.size() && !surrogates; ++k) {
+        if (assembly.segs[k].kind != SegKind::Piece)
+            surrogates = HasSurrogate(assembly.segs[k].view);
+    }
+    if (surrogates)
+        return Joined(assembly, dots).toUtf8();
+
+    qsizetype bound = 0; // a UTF-16 unit takes at most three bytes
+    for (const Seg& s : assembly.segs)
+        bound += s.kind == SegKind::Piece ? dotPieces->utf8[static_cast<size_t>(s.index)].size()
+                                          : s.view.size() * 3;
+    QByteArray page(bound, Qt::Uninitialized);
+    char* out = page.data();
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    for (const Seg& s : assembly.segs) {
+        if (s.kind == SegKind::Piece) {
+            const QByteArray& piece = dotPieces->utf8[static_cast<size_t>(s.index)];
+            std::memcpy(out, piece.constData(), static_cast<size_t>(piece.size()));
+            out += piece.size();
+        } else {
+            out = encoder.appendToBuffer(out, s.view);
+        }
+    }
+    page.truncate(out - page.constData());
+    return page;
 }
 
 } // namespace storemill::generate

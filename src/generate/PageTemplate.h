@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,8 @@ public:
 
     // values[i] replaces tags[i]; a missing value leaves that tag in the page.
     QString Fill(const std::vector<std::optional<QString>>& values, const DotContext& dots) const;
+    // The same page in UTF-8, put together from pieces kept in UTF-8.
+    QByteArray FillUtf8(const std::vector<std::optional<QString>>& values, const DotContext& dots) const;
     QString FillReference(const std::vector<std::optional<QString>>& values, const DotContext& dots) const;
 
     const QString& Text() const { return m_text; }
@@ -54,8 +57,12 @@ private:
     };
     struct DotPieces {
         DotContext context;
-        std::vector<QString> pieces; // the literal pieces with their spacer tags replaced
+        std::vector<QString> pieces;  // the literal pieces with their spacer tags replaced
+        std::vector<QByteArray> utf8; // the same in UTF-8
+        bool surrogates = false;      // some piece holds a surrogate
     };
+    struct Searches; // what looks for the tags at the edges of values, made once
+    struct Assembly; // a page as pieces of skeleton and values, in order
 
     // The dot-processed pieces of the last context asked for; pages are
     // filled from several threads at once, so the cache is shared under a
@@ -70,12 +77,17 @@ private:
 
     void Prepare();
     std::shared_ptr<const DotPieces> DotProcessedPieces(const DotContext& dots) const;
+    // False when the page must be made by the reference form.
+    bool Assemble(const std::vector<std::optional<QString>>& values, const DotContext& dots,
+                  Assembly& assembly) const;
+    static QString Joined(const Assembly& assembly, const DotContext& dots);
 
     QString m_text;
     QStringList m_tags;
     std::vector<Piece> m_pieces;
     bool m_prepared = false;
     bool m_dotsInPieces = false; // every spacer tag of the skeleton lies whole and valid within one piece
+    std::shared_ptr<const Searches> m_searches;
     mutable DotCache m_dotCache;
 };
 

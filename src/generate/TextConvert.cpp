@@ -287,10 +287,36 @@ QString AbsentMark(const QString& page) {
 }
 
 QString HtmlEncode(const QString& text) {
-    QString s = shell::ReplaceText(text, QStringLiteral("&"), QStringLiteral("&amp;"));
-    s = shell::ReplaceText(s, QStringLiteral("<"), QStringLiteral("&lt;"));
-    s = shell::ReplaceText(s, QStringLiteral(">"), QStringLiteral("&gt;"));
-    return shell::ReplaceText(s, QStringLiteral("\""), QStringLiteral("&quot;"));
+    // One pass; most catalog texts hold none of the four and are kept as they are.
+    const auto special = [](char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"'; };
+    const char16_t* units = QStringView(text).utf16();
+    qsizetype first = 0;
+    while (first < text.size() && !special(units[first]))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString s;
+    s.reserve(text.size() + 16);
+    s.append(QStringView(text).first(first));
+    for (qsizetype i = first; i < text.size(); ++i) {
+        switch (units[i]) {
+        case u'&':
+            s += u"&amp;";
+            break;
+        case u'<':
+            s += u"&lt;";
+            break;
+        case u'>':
+            s += u"&gt;";
+            break;
+        case u'"':
+            s += u"&quot;";
+            break;
+        default:
+            s += QChar(units[i]);
+        }
+    }
+    return s;
 }
 
 QString TextToHtml(const QString& text) {

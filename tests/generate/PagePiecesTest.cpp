@@ -107,6 +107,7 @@ TEST(PageTemplate, TagsInsideValuesAndAroundThemFollowTheOrderOfReplacement) {
             const DotContext dots{itemPage, itemPage ? std::nullopt
                                                      : std::optional<QString>(QStringLiteral("http://x/"))};
             EXPECT_EQ(page.Fill(c.values, dots), page.FillReference(c.values, dots)) << c.name;
+            EXPECT_EQ(page.FillUtf8(c.values, dots), page.FillReference(c.values, dots).toUtf8()) << c.name;
         }
     }
     EXPECT_EQ(page.Fill({QStringLiteral("T"), QStringLiteral("<BODY>"), QStringLiteral("<i v=\"%%page%%\">"),
@@ -120,24 +121,17 @@ TEST(PageTemplate, TagsInsideValuesAndAroundThemFollowTheOrderOfReplacement) {
 // Skeletons and values made of tag fragments, compared with the reference.
 TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
     test::TempHome home;
-    const QStringList pieces = {QStringLiteral("<!-- "),
-                                QStringLiteral("Head Data -->"),
-                                QStringLiteral("<!-- Head Data -->"),
-                                QStringLiteral("Body Data -->"),
-                                QStringLiteral("<!-- Body Data -->"),
-                                QStringLiteral("<!-- Navigation Data -->"),
-                                QStringLiteral("%%"),
-                                QStringLiteral("page"),
-                                QStringLiteral("%%page%%"),
-                                QStringLiteral("<!-- Clear Dot H010 W100 -->"),
-                                QStringLiteral("<!-- grey dot H001 W6O0 -->"),
-                                QStringLiteral("<!-- Clear"),
-                                QStringLiteral(" Dot H002 W003 -->"),
-                                QStringLiteral("<p>"),
-                                QStringLiteral("text"),
-                                QStringLiteral("\r\n"),
-                                QStringLiteral("-->"),
-                                QStringLiteral("<!")};
+    const QStringList pieces = {
+        QStringLiteral("<!-- "), QStringLiteral("Head Data -->"), QStringLiteral("<!-- Head Data -->"),
+        QStringLiteral("Body Data -->"), QStringLiteral("<!-- Body Data -->"),
+        QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%"), QStringLiteral("page"),
+        QStringLiteral("%%page%%"), QStringLiteral("<!-- Clear Dot H010 W100 -->"),
+        QStringLiteral("<!-- grey dot H001 W6O0 -->"), QStringLiteral("<!-- Clear"),
+        QStringLiteral(" Dot H002 W003 -->"), QStringLiteral("<p>"), QStringLiteral("text"),
+        QStringLiteral("\r\n"), QStringLiteral("-->"), QStringLiteral("<!"),
+        // UTF-8 of one, two and three bytes; halves of a pair and a whole one
+        QStringLiteral("a\u00e9\u20ac"), QString(QChar(0xD83D)), QString(QChar(0xDE00)),
+        QStringLiteral("\U0001F600")};
     std::mt19937 random(20260101);
     const auto text = [&](int maxPieces) {
         QString t;
@@ -154,7 +148,9 @@ TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
         for (qsizetype i = 0; i < kTags.size(); ++i)
             values.push_back(random() % 5 == 0 ? std::nullopt : std::optional<QString>(text(3)));
         const DotContext dots{random() % 2 == 0, std::nullopt};
-        ASSERT_EQ(page.Fill(values, dots), page.FillReference(values, dots))
+        const QString reference = page.FillReference(values, dots);
+        ASSERT_EQ(page.Fill(values, dots), reference) << "skeleton: " << page.Text().toStdString();
+        ASSERT_EQ(page.FillUtf8(values, dots), reference.toUtf8())
             << "skeleton: " << page.Text().toStdString();
     }
     EXPECT_GT(prepared, 1000); // the one-pass form was really exercised

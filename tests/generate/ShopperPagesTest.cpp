@@ -177,6 +177,13 @@ TEST(PageMarkup, PlainTextDropsTagsAndDecodesTheCommonEntities) {
         {"<a<b>c>d", "c>d"},
         {"&lt;b&gt; &amp;lt; &quot;q&quot;&nbsp;end", "<b> &lt; \"q\" end"},
         {"<>empty tag", "empty tag"},
+        {"Already plain", "Already plain"},
+        {" lead", "lead"},
+        {"trail ", "trail"},
+        {"line\nbreak", "line break"},
+        {"no\u00a0break space", "no break space"},
+        {"ideographic\u3000space", "ideographic space"},
+        {"caf\u00e9 \u00fcber", "caf\u00e9 \u00fcber"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(generate::PlainText(QString::fromUtf8(c.catalogText)), QString::fromUtf8(c.plain))

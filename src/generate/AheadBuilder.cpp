@@ -1,70 +1,153 @@
 #include "AheadBuilder.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace storemill::generate {
 
+namespace {
+
+// Threads that run the builders' work, started once and kept until the
+// process ends. A job may wait for its builder's taker, never for another
+// job, so builders on different threads only ever wait for each other's turn.
+class Workers {
+public:
+    explicit Workers(size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { Loop(); });
+    }
+    ~Workers() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    size_t Count() const { return m_threads.size(); }
+
+    void Post(std::function<void()> job) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+Workers& SharedWorkers() {
+    static Workers workers(std::max(2u, std::thread::hardware_concurrency()));
+    return workers;
+}
+
+} // namespace
+
 AheadBuilder::AheadBuilder(std::vector<char> wanted, std::function<QByteArray(size_t)> build, size_t window)
     : m_wanted(std::move(wanted)), m_build(std::move(build)), m_window(std::max<size_t>(1, window)),
-      m_texts(m_wanted.size()), m_states(m_wanted.size(), State::Waiting) {
+      m_texts(m_wanted.size()), m_states(new std::atomic<std::uint32_t>[m_wanted.size()]) {
+    for (size_t i = 0; i < m_wanted.size(); ++i)
+        m_states[i].store(kWaiting, std::memory_order_relaxed);
     const size_t count = static_cast<size_t>(std::count(m_wanted.begin(), m_wanted.end(), 1));
-    const size_t workers = std::min<size_t>(count, std::max(2u, std::thread::hardware_concurrency()));
-    for (size_t w = 0; w < workers; ++w)
-        m_workers.emplace_back([this] { Work(); });
+    if (count == 0)
+        return;
+    Workers& workers = SharedWorkers();
+    const int started = static_cast<int>(std::min(count, workers.Count()));
+    m_running->store(started);
+    for (int w = 0; w < started; ++w) {
+        workers.Post([this, running = m_running] {
+            Work();
+            if (running->fetch_sub(1) == 1)
+                running->notify_all();
+        });
+    }
 }
 
 AheadBuilder::~AheadBuilder() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_windowMoved.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
+    m_stop.store(true);
+    // Workers sleeping on the window go; one building finishes its slot.
+    m_taken.store(SIZE_MAX / 2);
+    m_taken.notify_all();
+    for (int running = m_running->load(); running != 0; running = m_running->load())
+        m_running->wait(running);
 }
 
 std::optional<QByteArray> AheadBuilder::Take(size_t i) {
-    std::unique_lock lock(m_mutex);
-    if (i + 1 > m_taken) {
-        m_taken = i + 1;
-        if (m_workersWaiting > 0)
-            m_windowMoved.notify_all();
+    if (i + 1 > m_taken.load(std::memory_order_relaxed)) {
+        m_taken.store(i + 1);
+        if (m_workersWaiting.load() > 0)
+            m_taken.notify_all();
     }
     if (i >= m_wanted.size() || !m_wanted[i])
         return std::nullopt;
-    m_awaited = i;
-    m_slotReady.wait(lock, [&] { return m_states[i] == State::Done || m_states[i] == State::Failed; });
-    m_awaited = SIZE_MAX;
+    std::atomic<std::uint32_t>& state = m_states[i];
+    if (state.load() == kWaiting) {
+        m_awaited.store(i);
+        // The worker looks at m_awaited after it set the state: either it
+        // sees this slot awaited and wakes the taker, or the state is seen here.
+        for (std::uint32_t now = state.load(); now == kWaiting; now = state.load())
+            state.wait(now);
+        m_awaited.store(SIZE_MAX);
+    }
     return std::exchange(m_texts[i], std::nullopt);
 }
 
 void AheadBuilder::Work() {
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        // The next wanted slot, within the window.
-        while (m_next < m_wanted.size() && !m_wanted[m_next])
-            ++m_next;
-        if (m_stop || m_next >= m_wanted.size())
+        const size_t i = m_next.fetch_add(1);
+        if (i >= m_wanted.size() || m_stop.load())
             return;
-        if (m_next >= m_taken + m_window) {
-            ++m_workersWaiting;
-            m_windowMoved.wait(lock);
-            --m_workersWaiting;
+        if (!m_wanted[i])
             continue;
+        // Wait until the slot is within the window.
+        for (size_t taken = m_taken.load(); i >= taken + m_window; taken = m_taken.load()) {
+            m_workersWaiting.fetch_add(1);
+            // The taker looks at the count after it moved the window: either
+            // it sees this worker waiting and wakes it, or the move is seen here.
+            if (i >= m_taken.load() + m_window)
+                m_taken.wait(taken);
+            m_workersWaiting.fetch_sub(1);
         }
-        const size_t i = m_next++;
-        m_states[i] = State::Building;
-        lock.unlock();
+        if (m_stop.load())
+            return;
         std::optional<QByteArray> text;
         try {
             text = m_build(i);
         } catch (...) {
         }
-        lock.lock();
-        m_states[i] = text ? State::Done : State::Failed;
+        const bool built = text.has_value();
         m_texts[i] = std::move(text);
-        if (m_awaited == i)
-            m_slotReady.notify_one();
+        m_states[i].store(built ? kDone : kFailed);
+        if (m_awaited.load() == i)
+            m_states[i].notify_one();
     }
 }
 

@@ -2,17 +2,20 @@
 
 #include <QByteArray>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 // Builds the texts of a row of slots on worker threads, a little ahead of the
 // one who takes them, in order. The run keeps doing everything that has an
 // order (its log, its counts, its questions) and only takes finished texts.
+//
+// The workers are a few threads kept for the whole process, not made anew
+// for every row, and the slots are handed over without a lock: a store has
+// a thousand rows and a hundred thousand slots.
 namespace storemill::generate {
 
 class AheadBuilder {
@@ -21,7 +24,7 @@ public:
     // and must only read what stays unchanged while this builder lives. At
     // most window slots are built ahead of the one taken last.
     AheadBuilder(std::vector<char> wanted, std::function<QByteArray(size_t)> build, size_t window = 32);
-    ~AheadBuilder(); // stops the workers; texts not taken are dropped
+    ~AheadBuilder(); // waits for the workers; texts not taken are dropped
     AheadBuilder(const AheadBuilder&) = delete;
     AheadBuilder& operator=(const AheadBuilder&) = delete;
 
@@ -31,26 +34,24 @@ public:
     std::optional<QByteArray> Take(size_t i);
 
 private:
-    enum class State : char { Waiting, Building, Done, Failed };
+    enum State : std::uint32_t { kWaiting, kDone, kFailed };
     void Work();
 
     std::vector<char> m_wanted;
     std::function<QByteArray(size_t)> m_build;
     size_t m_window;
     std::vector<std::optional<QByteArray>> m_texts;
-    std::vector<State> m_states;
-    std::mutex m_mutex;
-    // Each side is woken only when what it waits for came: a worker when the
-    // window moved on (or the end), the taker when its slot is ready. Waking
-    // every thread at every step costs more than the steps on a busy machine.
-    std::condition_variable m_windowMoved;
-    std::condition_variable m_slotReady;
-    size_t m_next = 0;           // the next slot a worker looks at
-    size_t m_taken = 0;          // the slots before this one were taken
-    size_t m_awaited = SIZE_MAX; // the slot the taker waits for
-    int m_workersWaiting = 0;    // workers waiting for the window
-    bool m_stop = false;
-    std::vector<std::thread> m_workers;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_states;
+    std::atomic<size_t> m_next{0};           // the next slot a worker claims
+    std::atomic<size_t> m_taken{0};          // the slots before this one were taken
+    std::atomic<size_t> m_awaited{SIZE_MAX}; // the slot the taker sleeps on
+    // Each side makes the system call that wakes the other only while the
+    // other really sleeps: a call per slot costs more than building it.
+    std::atomic<int> m_workersWaiting{0}; // workers sleeping until the window moves
+    std::atomic<bool> m_stop{false};
+    // The workers still in Work; a worker that leaves may still be telling
+    // so while the builder is gone, and so this outlives it.
+    std::shared_ptr<std::atomic<int>> m_running = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace storemill::generate

@@ -286,6 +286,8 @@ private:
         // before the item's own step; empty when it is made whole per page.
         QString trailScriptHead;
         int trailPosition = 0; // the item's own step
+        QString footerBadge;
+        QString addToCartSize; // the size attributes of the large add-to-cart button
     };
     ItemPagesShared MakeItemPagesShared(const CategoryRow& category, const SubCategoryRow* subCategory) const;
     void StartStaleItemScan();

@@ -176,6 +176,8 @@ Generator::ItemPagesShared Generator::MakeItemPagesShared(const CategoryRow& cat
     breadcrumb = QStringLiteral("<font face=\"arial, helvetica\" SIZE=\"") + r.textLabelSize +
                  QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
     shared.headerGraphic = HeaderGraphic(PageKind::Item, r.popupProductHeader);
+    shared.footerBadge = FooterBadgeLink(PageKind::Item);
+    shared.addToCartSize = ImageSize(r.buttonAddCartLarge);
 
     // The steps of the structured trail up to the item's own.
     QString head = kBreadcrumbListOpen;
@@ -272,7 +274,7 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
     body += QStringLiteral(
                 "</TABLE></form><BR CLEAR=\"ALL\"><TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" "
                 "CELLPADDING=\"2\"><TR><TD ALIGN=\"RIGHT\">") +
-            kCrLf + FooterBadgeLink(PageKind::Item) + QStringLiteral("</TD></TR></TABLE>");
+            kCrLf + shared.footerBadge + QStringLiteral("</TD></TR></TABLE>");
 
     std::vector<std::optional<QString>> values(9);
     values[0] = BodyTag(PageKind::Item);
@@ -346,7 +348,7 @@ QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName
         form += (r.orderUseCookies ? QStringLiteral("../") : QString()) + QStringLiteral("images/") +
                 r.buttonAddCartLarge +
                 QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                ImageSize(r.buttonAddCartLarge) + u'>';
+                m_itemPagesShared.addToCartSize + u'>';
     else
         form += QStringLiteral("images/") + r.buttonAddCart +
                 QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\" alt=\"Add To Cart\"") +

@@ -33,6 +33,7 @@ QString Generator::HeadExtras(PageKind kind, const QString& pagePath, const QStr
                               const QString& description, const QString& imagePath,
                               const QString& jsonLd) const {
     QString head;
+    head.reserve(1024 + jsonLd.size());
     if (m_hasFavicon) {
         const QString up =
             m_scriptServed ? m_catalogBaseUrl : (kind == PageKind::Item ? QStringLiteral("../") : QString());
@@ -59,7 +60,8 @@ QString Generator::HeadExtras(PageKind kind, const QString& pagePath, const QStr
             head += QStringLiteral("<meta property=\"og:image\" content=\"") +
                     HtmlEncode(m_webAddress + imagePath) + QStringLiteral("\">") + kCrLf;
     }
-    return head + jsonLd;
+    head += jsonLd;
+    return head;
 }
 
 std::vector<std::pair<QString, QString>> Generator::BreadcrumbTrail(const CategoryRow& category,

@@ -8,8 +8,13 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace storemill::generate {
 
@@ -39,7 +44,7 @@ enum class SegKind { Piece, Placeholder, TagText, Value };
 struct Seg {
     QStringView view;
     SegKind kind = SegKind::Piece;
-    int index = 0; // the piece index (Piece) or the tag index (Placeholder)
+    int index = 0; // the piece index (Piece), the tag index (Placeholder) or the value's tag (Value)
 };
 
 // Could some occurrence of needle start before a boundary and end after it?
@@ -48,8 +53,16 @@ struct Seg {
 class Needle {
 public:
     Needle(QString text, Qt::CaseSensitivity cs) : m_text(std::move(text)), m_cs(cs) {
-        for (qsizetype k = 1; k < m_text.size(); ++k)
+        for (qsizetype k = 1; k < m_text.size(); ++k) {
             m_pairs.emplace_back(Fold(m_text[k - 1]), Fold(m_text[k]));
+            // The plain letters whose fold starts a pair, for a quick no.
+            const char16_t first = m_pairs.back().first.unicode();
+            if (first < 128) {
+                MarkAscii(first);
+                if (m_cs == Qt::CaseInsensitive && first >= u'a' && first <= u'z')
+                    MarkAscii(first - u'a' + u'A');
+            }
+        }
     }
 
     bool CrossesAny(const std::vector<Seg>& segs) const {
@@ -71,7 +84,12 @@ public:
 private:
     QChar Fold(QChar c) const { return m_cs == Qt::CaseInsensitive ? c.toCaseFolded() : c; }
 
+    void MarkAscii(char16_t c) { m_asciiStarts[c / 64] |= std::uint64_t{1} << (c % 64); }
+
     bool MayJoin(QChar left, QChar right) const {
+        const char16_t l = left.unicode();
+        if (l < 128 && (m_asciiStarts[l / 64] & (std::uint64_t{1} << (l % 64))) == 0)
+            return false;
         const QChar a = Fold(left);
         const QChar b = Fold(right);
         return std::any_of(m_pairs.begin(), m_pairs.end(),
@@ -103,6 +121,7 @@ private:
     QString m_text;
     Qt::CaseSensitivity m_cs;
     std::vector<std::pair<QChar, QChar>> m_pairs;
+    std::uint64_t m_asciiStarts[2] = {0, 0};
 };
 
 // The next occurrence of tag in text from `from`. Tags start with "<!" or
@@ -145,10 +164,53 @@ QString ReplaceDots(const QString& page, const DotContext& dots) {
 // without a branch per character, as it looks at every value of every page.
 bool HasSurrogate(QStringView text) {
     const char16_t* units = text.utf16();
-    unsigned any = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        any |= static_cast<unsigned>((units[i] & 0xF800) == 0xD800);
-    return any != 0;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(eight, mask), surrogate));
+    }
+    if (_mm_movemask_epi8(any) != 0)
+        return true;
+#endif
+    for (; i < size; ++i) {
+        if ((units[i] & 0xF800) == 0xD800)
+            return true;
+    }
+    return false;
+}
+
+// Which kinds of tag a value could hold at all: the skeletons' tags start
+// with "<!" or "%%", and most values hold neither, so the later tags need
+// not be looked for in them one by one.
+struct ValueMarks {
+    bool bang = true;    // holds "<!"
+    bool percent = true; // holds "%%"
+};
+
+ValueMarks MarksOf(QStringView value) {
+    const auto holds = [&](char16_t first, char16_t second) {
+        for (qsizetype at = value.indexOf(QChar(second), 1); at > 0;
+             at = value.indexOf(QChar(second), at + 1)) {
+            if (value[at - 1] == first)
+                return true;
+        }
+        return false;
+    };
+    return {holds(u'<', u'!'), holds(u'%', u'%')};
+}
+
+// Whether a value with these marks could hold tag.
+bool MayHold(const ValueMarks& marks, QStringView tag) {
+    if (tag.startsWith(u"<!"))
+        return marks.bang;
+    if (tag.startsWith(u"%%"))
+        return marks.percent;
+    return true;
 }
 
 } // namespace
@@ -294,6 +356,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
 
     std::vector<Seg> next;
     next.reserve(segs.size() + 8);
+    std::vector<ValueMarks> marks(values.size());
     for (qsizetype i = 0; i < m_tags.size(); ++i) {
         const std::optional<QString>& value = values[static_cast<size_t>(i)];
         if (!value) {
@@ -306,24 +369,27 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
         const QString& tag = m_tags[i];
         if (m_searches->tags[static_cast<size_t>(i)].CrossesAny(segs))
             return false;
+        const int self = static_cast<int>(i);
+        if (i + 1 < m_tags.size())
+            marks[static_cast<size_t>(i)] = MarksOf(*value);
         next.clear();
         for (const Seg& s : segs) {
             if (s.kind == SegKind::Placeholder && s.index == i) {
-                next.push_back({*value, SegKind::Value, 0});
+                next.push_back({*value, SegKind::Value, self});
                 continue;
             }
-            if (s.kind != SegKind::Value) {
+            if (s.kind != SegKind::Value || !MayHold(marks[static_cast<size_t>(s.index)], tag)) {
                 next.push_back(s);
                 continue;
             }
             // A value put in by an earlier tag may carry this tag itself.
             qsizetype from = 0;
             for (qsizetype hit = FindTag(s.view, tag); hit >= 0; hit = FindTag(s.view, tag, from)) {
-                next.push_back({s.view.mid(from, hit - from), SegKind::Value, 0});
-                next.push_back({*value, SegKind::Value, 0});
+                next.push_back({s.view.mid(from, hit - from), SegKind::Value, s.index});
+                next.push_back({*value, SegKind::Value, self});
                 from = hit + tag.size();
             }
-            next.push_back({s.view.mid(from), SegKind::Value, 0});
+            next.push_back({s.view.mid(from), SegKind::Value, s.index});
         }
         segs.swap(next);
     }

@@ -26,13 +26,14 @@ namespace {
 const QString kItemListFile = QStringLiteral("stmill_items.txt");
 
 // Item list fields hold no TAB, CR or LF.
-QString ItemListField(const QString& text) {
-    QString field = text;
-    for (QChar& c : field) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
+void AppendItemListField(QString& line, QStringView text) {
+    const qsizetype start = line.size();
+    line += text;
+    QChar* field = line.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (field[i] == u'\t' || field[i] == u'\r' || field[i] == u'\n')
+            field[i] = u' ';
     }
-    return field;
 }
 
 // Every item's option values in the order the item page numbers its selects:
@@ -128,7 +129,7 @@ QByteArray ServerItemListLine(qint64 counter, const QString& name, const QString
                  static_cast<qsizetype>(options.size()) * 32);
     auto field = [&line](const QString& text) {
         line += u'\t';
-        line += ItemListField(text);
+        AppendItemListField(line, text);
     };
     line += QString::number(counter);
     field(name);

@@ -1,0 +1,88 @@
+// Building texts ahead on the shared worker threads: every wanted slot comes
+// back built exactly once, in order, whatever the builds do and however many
+// builders run at once or stop early.
+
+#include "generate/AheadBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using storemill::generate::AheadBuilder;
+
+namespace {
+
+// Takes every slot of a builder over count slots, where every third is not
+// wanted and every seventh build throws; checks what comes back.
+void TakeAll(size_t count, size_t window, std::atomic<int>& builds) {
+    std::vector<char> wanted(count);
+    for (size_t i = 0; i < count; ++i)
+        wanted[i] = i % 3 != 0;
+    AheadBuilder builder(
+        wanted,
+        [&](size_t i) {
+            ++builds;
+            if (i % 7 == 0)
+                throw std::runtime_error("failed build");
+            return QByteArray::number(static_cast<qulonglong>(i));
+        },
+        window);
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<QByteArray> text = builder.Take(i);
+        if (!wanted[i] || i % 7 == 0)
+            ASSERT_FALSE(text.has_value()) << i;
+        else
+            ASSERT_EQ(text, QByteArray::number(static_cast<qulonglong>(i)));
+    }
+}
+
+TEST(AheadBuilder, EveryWantedSlotIsBuiltOnceAndTakenInOrder) {
+    for (const size_t window : {size_t{1}, size_t{4}, size_t{32}}) {
+        for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{500}}) {
+            std::atomic<int> builds = 0;
+            TakeAll(count, window, builds);
+            size_t wanted = 0;
+            for (size_t i = 0; i < count; ++i)
+                wanted += i % 3 != 0 ? 1 : 0;
+            EXPECT_EQ(static_cast<size_t>(builds.load()), wanted) << count << " slots, window " << window;
+        }
+    }
+}
+
+TEST(AheadBuilder, BuildersOnSeveralThreadsAndManyInTurnShareTheWorkers) {
+    std::atomic<int> builds = 0;
+    std::vector<std::thread> takers;
+    for (int t = 0; t < 3; ++t) {
+        takers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                TakeAll(40, 8, builds);
+        });
+    }
+    for (std::thread& taker : takers)
+        taker.join();
+    EXPECT_EQ(builds.load(), 3 * 200 * 26);
+}
+
+TEST(AheadBuilder, ABuilderLeftEarlyWaitsForItsBuildsAndDropsTheRest) {
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> running = 0;
+        {
+            AheadBuilder builder(std::vector<char>(1000, 1), [&](size_t i) {
+                ++running;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                --running;
+                return QByteArray::number(static_cast<qulonglong>(i));
+            });
+            ASSERT_EQ(builder.Take(0), QByteArray("0"));
+            ASSERT_EQ(builder.Take(1), QByteArray("1"));
+        }
+        // Nothing builds after the builder is gone.
+        EXPECT_EQ(running.load(), 0);
+    }
+}
+
+} // namespace

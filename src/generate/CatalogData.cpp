@@ -113,38 +113,60 @@ std::optional<QByteArrayView> KeyText(const store::ColumnCursor& rows, int colum
 
 } // namespace
 
+namespace {
+
+// Every option row once, in stored order: each item's digest of its rows.
+QHash<qint64, quint64> OptionDigests(store::Database& db) {
+    QHash<qint64, quint64> digests;
+    store::ColumnCursor rows(db, {QStringLiteral("SELECT [Product ID], ") +
+                                      QString::fromLatin1(store::kDigestFunction) +
+                                      QStringLiteral("([Product ID], [Option], [Option Value], "
+                                                     "[Price Difference]) FROM [options - product] "
+                                                     "ORDER BY rowid ASC"),
+                                  {}});
+    // An item's rows mostly follow each other: its digest is looked up and
+    // stored once per run of rows.
+    qint64 item = 0;
+    quint64 digest = 0;
+    bool any = false;
+    while (rows.Next()) {
+        if (!any || rows.Int(0) != item) {
+            if (any)
+                digests.insert(item, digest);
+            item = rows.Int(0);
+            digest = digests.value(item);
+            any = true;
+        }
+        digest = InputDigest(digest).Add(rows.Int(1)).Value();
+    }
+    if (any)
+        digests.insert(item, digest);
+    return digests;
+}
+
+} // namespace
+
 void Generator::LoadListings() {
     m_listed.clear();
     m_listedIndex.clear();
     m_itemsByCategory.clear();
     m_itemsBySubCategory.clear();
-    // Every option row once, in stored order: each item's digest of them.
-    QHash<qint64, quint64> optionDigests;
-    {
-        store::ColumnCursor rows(m_db, {QStringLiteral("SELECT [Product ID], ") +
-                                            QString::fromLatin1(store::kDigestFunction) +
-                                            QStringLiteral("([Product ID], [Option], [Option Value], "
-                                                           "[Price Difference]) FROM [options - product] "
-                                                           "ORDER BY rowid ASC"),
-                                        {}});
-        // An item's rows mostly follow each other: its digest is looked up
-        // and stored once per run of rows.
-        qint64 item = 0;
-        quint64 digest = 0;
-        bool any = false;
-        while (rows.Next()) {
-            if (!any || rows.Int(0) != item) {
-                if (any)
-                    optionDigests.insert(item, digest);
-                item = rows.Int(0);
-                digest = optionDigests.value(item);
-                any = true;
-            }
-            digest = InputDigest(digest).Add(rows.Int(1)).Value();
+    // The option rows are read through a second connection while this one
+    // reads the items (which sees only what this one has committed).
+    std::future<QHash<qint64, quint64>> optionsAside;
+    if (!m_options.preview && !m_db.InTransaction()) {
+        try {
+            if (!m_aheadDb)
+                m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
+                                                              store::Database::Users::OneThread);
+            optionsAside =
+                std::async(std::launch::async, [db = m_aheadDb.get()] { return OptionDigests(*db); });
+        } catch (const store::DatabaseError&) {
+            // read here instead
         }
-        if (any)
-            optionDigests.insert(item, digest);
     }
+    QHash<qint64, quint64> optionDigests =
+        optionsAside.valid() ? QHash<qint64, quint64>() : OptionDigests(m_db);
     // Which enabled item goes into which listing, and a digest of each
     // item's fields: each listing reads its own items in full, and puts them
     // in order, only when it is built.
@@ -166,7 +188,6 @@ void Generator::LoadListings() {
         item.counter = rows.Int(0);
         item.name = rows.Text(3);
         item.digest = static_cast<quint64>(rows.Int(4));
-        item.optionsDigest = optionDigests.value(item.counter);
         item.hasPhoto = rows.Int(5) > 0;
         item.changed = rows.Bool(6);
         item.imageChanged = rows.Bool(7);
@@ -195,6 +216,10 @@ void Generator::LoadListings() {
         if (subCategoryItems)
             subCategoryItems->push_back(index);
     }
+    if (optionsAside.valid())
+        optionDigests = optionsAside.get();
+    for (ListedItem& item : m_listed)
+        item.optionsDigest = optionDigests.value(item.counter);
     m_listingsLoaded = true;
 }
 

@@ -286,6 +286,8 @@ void Generator::RunSteps() {
     FinishPageWrites();
     if (!built || m_endRun)
         return;
+    if (!m_options.preview && !m_abort)
+        StartFlushingItemFlags();
     if (!m_options.preview && !m_abort && !RunStep([&] { WriteSiteMap(); }))
         return;
     // The server's item list: what the listings showed, unless a builder was
@@ -827,6 +829,9 @@ quint64 Generator::ListingInputs(const CategoryRow& category, const SubCategoryR
 void Generator::FinishRun() {
     if (m_prefs.forceItemPageUpdate && !m_options.preview && !m_abort) {
         RunStep([&] {
+            // The marks being cleared through the other connection go first:
+            // two connections cannot write at once.
+            FlushItemFlags();
             m_prefsRecord.BeginEdit();
             m_prefsRecord.Set(store::Pref::PreferencesForceItemPageUpdate, false);
             m_prefsRecord.Update();
@@ -842,29 +847,65 @@ void Generator::FinishRun() {
     m_outcome.completed = !m_abort;
 }
 
-void Generator::FlushItemFlags() {
-    if (m_changedDone.empty() && m_imageChangedDone.empty())
-        return;
-    store::Transaction transaction(m_db);
+namespace {
+
+// Clears the marks of the items whose pages are on disk, in one transaction.
+void ClearItemMarks(store::Database& db, std::vector<qint64>& changed, std::vector<qint64>& imageChanged) {
+    store::Transaction transaction(db);
+    // One statement per mark, whatever the number of items: the counters go
+    // in as one JSON array.
     const auto clear = [&](const char* field, std::vector<qint64>& ids) {
-        constexpr size_t kBatch = 500;
-        for (size_t from = 0; from < ids.size(); from += kBatch) {
-            const size_t to = std::min(ids.size(), from + kBatch);
-            QString sql = QStringLiteral("UPDATE [products] SET [%1] = 0 WHERE [Counter] IN (")
-                              .arg(QString::fromLatin1(field));
-            QVariantList params;
-            for (size_t i = from; i < to; ++i) {
-                sql += i == from ? QStringLiteral("?") : QStringLiteral(",?");
-                params << ids[i];
-            }
-            sql += u')';
-            m_db.Execute(sql, params);
+        if (ids.empty())
+            return;
+        QByteArray counters;
+        counters.reserve(static_cast<qsizetype>(ids.size()) * 8 + 2);
+        counters += '[';
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (i > 0)
+                counters += ',';
+            counters += QByteArray::number(ids[i]);
         }
+        counters += ']';
+        db.Execute(QStringLiteral("UPDATE [products] SET [%1] = 0 WHERE [Counter] IN "
+                                  "(SELECT value FROM json_each(?))")
+                       .arg(QString::fromLatin1(field)),
+                   {QString::fromLatin1(counters)});
         ids.clear();
     };
-    clear("changed", m_changedDone);
-    clear("Image Changed", m_imageChangedDone);
+    clear("changed", changed);
+    clear("Image Changed", imageChanged);
     transaction.Commit();
+}
+
+} // namespace
+
+void Generator::StartFlushingItemFlags() {
+    // A big store has a mark to clear on every item, which rewrites most of
+    // the catalog file: that goes on through a connection of its own while
+    // the run writes its lists. Another connection sees only what this one
+    // has committed, so an open transaction keeps the clearing for the end.
+    if ((m_changedDone.empty() && m_imageChangedDone.empty()) || m_db.InTransaction())
+        return;
+    std::unique_ptr<store::Database> db;
+    try {
+        db = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadWrite,
+                                               store::Database::Users::OneThread);
+    } catch (const store::DatabaseError&) {
+        return; // cleared at the end of the run instead
+    }
+    m_flagsFlush =
+        std::async(std::launch::async, [db = std::move(db), changed = std::exchange(m_changedDone, {}),
+                                        imageChanged = std::exchange(m_imageChangedDone, {})]() mutable {
+            ClearItemMarks(*db, changed, imageChanged);
+        });
+}
+
+void Generator::FlushItemFlags() {
+    if (m_flagsFlush.valid())
+        std::exchange(m_flagsFlush, {}).get();
+    if (m_changedDone.empty() && m_imageChangedDone.empty())
+        return;
+    ClearItemMarks(m_db, m_changedDone, m_imageChangedDone);
 }
 
 // ---------------------------------------------------------------------------

@@ -239,6 +239,7 @@ private:
     void ReadSkeletons();
     void FinishRun();
     void FlushItemFlags();
+    void StartFlushingItemFlags();
     // The manifest: opened once the run's inputs are known, saved at its end.
     void OpenManifest();
     // Item pages go to disk on a thread of their own (PageWriter): the run
@@ -450,6 +451,7 @@ private:
     std::unique_ptr<store::Database> m_aheadDb;
     QString m_aheadCounters; // of the listing read ahead
     std::future<std::optional<ListingRows>> m_listingAhead;
+    std::future<void> m_flagsFlush; // the items' marks being cleared through a connection of its own
     // The sub category built after the one being built, when its category
     // page knows it.
     const CategoryRow* m_nextCategory = nullptr;

@@ -92,10 +92,12 @@ AheadBuilder::AheadBuilder(std::vector<char> wanted, std::function<QByteArray(si
 }
 
 AheadBuilder::~AheadBuilder() {
-    m_stop.store(true);
+    {
+        const std::lock_guard lock(m_sleep);
+        m_stop.store(true);
+    }
     // Workers sleeping on the window go; one building finishes its slot.
-    m_taken.store(SIZE_MAX / 2);
-    m_taken.notify_all();
+    m_windowMoved.notify_all();
     for (int running = m_running->load(); running != 0; running = m_running->load())
         m_running->wait(running);
 }
@@ -103,18 +105,25 @@ AheadBuilder::~AheadBuilder() {
 std::optional<QByteArray> AheadBuilder::Take(size_t i) {
     if (i + 1 > m_taken.load(std::memory_order_relaxed)) {
         m_taken.store(i + 1);
-        if (m_workersWaiting.load() > 0)
-            m_taken.notify_all();
+        // A worker counts itself before it looks at m_taken: either it is
+        // counted here, or it sees the slot taken.
+        if (m_workersWaiting.load() > 0) {
+            std::unique_lock lock(m_sleep);
+            if (i + 1 >= m_resumeAt) {
+                m_resumeAt = SIZE_MAX;
+                lock.unlock();
+                m_windowMoved.notify_all();
+            }
+        }
     }
     if (i >= m_wanted.size() || !m_wanted[i])
         return std::nullopt;
-    std::atomic<std::uint32_t>& state = m_states[i];
-    if (state.load() == kWaiting) {
+    if (m_states[i].load() == kWaiting) {
+        std::unique_lock lock(m_sleep);
         m_awaited.store(i);
         // The worker looks at m_awaited after it set the state: either it
         // sees this slot awaited and wakes the taker, or the state is seen here.
-        for (std::uint32_t now = state.load(); now == kWaiting; now = state.load())
-            state.wait(now);
+        m_slotDone.wait(lock, [&] { return m_states[i].load() != kWaiting; });
         m_awaited.store(SIZE_MAX);
     }
     return std::exchange(m_texts[i], std::nullopt);
@@ -127,13 +136,15 @@ void AheadBuilder::Work() {
             return;
         if (!m_wanted[i])
             continue;
-        // Wait until the slot is within the window.
-        for (size_t taken = m_taken.load(); i >= taken + m_window; taken = m_taken.load()) {
+        if (i >= m_taken.load() + m_window) {
+            // Out of window: sleep until half of it is free.
+            const size_t resume = i + 1 + m_window / 2 - m_window;
+            std::unique_lock lock(m_sleep);
             m_workersWaiting.fetch_add(1);
-            // The taker looks at the count after it moved the window: either
-            // it sees this worker waiting and wakes it, or the move is seen here.
-            if (i >= m_taken.load() + m_window)
-                m_taken.wait(taken);
+            while (!m_stop.load() && m_taken.load() < resume) {
+                m_resumeAt = std::min(m_resumeAt, resume);
+                m_windowMoved.wait(lock);
+            }
             m_workersWaiting.fetch_sub(1);
         }
         if (m_stop.load())
@@ -146,8 +157,10 @@ void AheadBuilder::Work() {
         const bool built = text.has_value();
         m_texts[i] = std::move(text);
         m_states[i].store(built ? kDone : kFailed);
-        if (m_awaited.load() == i)
-            m_states[i].notify_one();
+        if (m_awaited.load() == i) {
+            const std::lock_guard lock(m_sleep);
+            m_slotDone.notify_one();
+        }
     }
 }
 

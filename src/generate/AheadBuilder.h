@@ -3,9 +3,11 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -46,8 +48,14 @@ private:
     std::atomic<size_t> m_taken{0};          // the slots before this one were taken
     std::atomic<size_t> m_awaited{SIZE_MAX}; // the slot the taker sleeps on
     // Each side makes the system call that wakes the other only while the
-    // other really sleeps: a call per slot costs more than building it.
+    // other really sleeps: a call per slot costs more than building it. A
+    // worker that ran out of window sleeps until half of it is free again,
+    // not until the next slot is taken.
     std::atomic<int> m_workersWaiting{0}; // workers sleeping until the window moves
+    std::mutex m_sleep;                   // guards m_resumeAt and the sleeping
+    std::condition_variable m_windowMoved;
+    std::condition_variable m_slotDone;
+    size_t m_resumeAt = SIZE_MAX; // the least m_taken a sleeping worker waits for
     std::atomic<bool> m_stop{false};
     // The workers still in Work; a worker that leaves may still be telling
     // so while the builder is gone, and so this outlives it.

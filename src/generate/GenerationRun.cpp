@@ -857,19 +857,19 @@ void ClearItemMarks(store::Database& db, std::vector<qint64>& changed, std::vect
     const auto clear = [&](const char* field, std::vector<qint64>& ids) {
         if (ids.empty())
             return;
-        QByteArray counters;
-        counters.reserve(static_cast<qsizetype>(ids.size()) * 8 + 2);
-        counters += '[';
+        QString counters;
+        counters.reserve(static_cast<qsizetype>(ids.size()) * 7 + 2);
+        counters += u'[';
         for (size_t i = 0; i < ids.size(); ++i) {
             if (i > 0)
-                counters += ',';
-            counters += QByteArray::number(ids[i]);
+                counters += u',';
+            counters += QString::number(ids[i]);
         }
-        counters += ']';
+        counters += u']';
         db.Execute(QStringLiteral("UPDATE [products] SET [%1] = 0 WHERE [Counter] IN "
                                   "(SELECT value FROM json_each(?))")
                        .arg(QString::fromLatin1(field)),
-                   {QString::fromLatin1(counters)});
+                   {counters});
         ids.clear();
     };
     clear("changed", changed);
@@ -890,6 +890,9 @@ void Generator::StartFlushingItemFlags() {
     try {
         db = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadWrite,
                                                store::Database::Users::OneThread);
+        // It runs at the run's peak of memory: a small page cache, whose
+        // changed pages go to the file early, does as well.
+        db->Execute(QStringLiteral("PRAGMA cache_size = -512"));
     } catch (const store::DatabaseError&) {
         return; // cleared at the end of the run instead
     }

@@ -328,8 +328,12 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
 QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName,
                                       const QString& subCategoryName, const ItemRow& item) const {
     const RunPreferences& r = m_prefs;
-    QString form = kCrLf + kCrLf + QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl +
-                   QStringLiteral("\">");
+    QString form;
+    form.reserve(
+        640 + m_orderActionUrl.size() + m_catalogBaseUrl.size() +
+        2 * (item.name.size() + item.catalogNumber.size() + categoryName.size() + subCategoryName.size()));
+    form += kCrLf + kCrLf + QStringLiteral("<FORM METHOD=\"post\" ACTION=\"") + m_orderActionUrl +
+            QStringLiteral("\">");
     if (!r.orderUseCookies)
         form += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"cart_id\" VALUE=\"%%cart_id%%\">");
     form += kCrLf + QStringLiteral("<INPUT TYPE=\"hidden\" NAME=\"page\" VALUE=\"%%page%%\">");

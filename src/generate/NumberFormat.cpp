@@ -84,15 +84,25 @@ QString FormatMoney(double value) {
     if (std::isfinite(cents) && std::fabs(cents) < 1e9) {
         const double nearest = std::nearbyint(cents);
         if (std::fabs(cents - nearest) < 1e-4) {
+            // Written into a buffer, as every price of a big store is.
             const long long whole = static_cast<long long>(std::fabs(nearest));
-            QString text = QString::number(whole / 100);
-            for (qsizetype at = text.size() - 3; at > 0; at -= 3)
-                text.insert(at, u',');
+            char digits[24];
+            const int count =
+                static_cast<int>(std::to_chars(digits, digits + sizeof digits, whole / 100).ptr - digits);
+            char text[48];
+            char* out = text;
+            if (nearest < 0)
+                *out++ = '-';
+            for (int i = 0; i < count; ++i) {
+                if (i > 0 && (count - i) % 3 == 0)
+                    *out++ = ',';
+                *out++ = digits[i];
+            }
             const int fraction = static_cast<int>(whole % 100);
-            text += u'.';
-            text += QChar(u'0' + fraction / 10);
-            text += QChar(u'0' + fraction % 10);
-            return nearest < 0 ? u'-' + text : text;
+            *out++ = '.';
+            *out++ = static_cast<char>('0' + fraction / 10);
+            *out++ = static_cast<char>('0' + fraction % 10);
+            return QString::fromLatin1(text, out - text);
         }
     }
     const Decimal d = ToDecimal(value);

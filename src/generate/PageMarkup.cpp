@@ -161,15 +161,12 @@ QString Compact(const QJsonObject& object) {
 // escapes): building JSON objects for it cost more than the rest of an item
 // page. Texts holding surrogates go through QJsonDocument itself.
 bool PlainJsonText(QStringView text) {
-    for (const QChar c : text) {
-        if (c.isSurrogate())
-            return false;
-    }
-    return true;
+    return !HasSurrogate(text);
 }
 
 class JsonText {
 public:
+    JsonText() { m_text.reserve(512); }
     JsonText& Open() {
         m_text += u'{';
         m_first = true;

@@ -12,10 +12,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace storemill::generate {
 
 namespace {
@@ -158,30 +154,6 @@ QString ReplaceDots(const QString& page, const DotContext& dots) {
     const QString cleared = ReplaceClearDotTags(page, dots.oneLevelDown, base);
     const QString done = ReplaceGreyDotTags(cleared, dots.oneLevelDown, base);
     return mark.isEmpty() ? done : shell::ReplaceText(done, mark, *dots.scriptServedBaseUrl);
-}
-
-// Whether text holds a UTF-16 surrogate, paired or not; written to run
-// without a branch per character, as it looks at every value of every page.
-bool HasSurrogate(QStringView text) {
-    const char16_t* units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
-    __m128i any = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(eight, mask), surrogate));
-    }
-    if (_mm_movemask_epi8(any) != 0)
-        return true;
-#endif
-    for (; i < size; ++i) {
-        if ((units[i] & 0xF800) == 0xD800)
-            return true;
-    }
-    return false;
 }
 
 // Which kinds of tag a value could hold at all: the skeletons' tags start

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace storemill::generate {
 
 namespace {
@@ -91,17 +95,20 @@ QString TrimBlanks(const QString& text) {
 // Puts "<BR>" before every line break, CR LF or a line feed alone (catalogs
 // filled by other tools have those).
 QString MarkLineBreaks(const QString& s) {
-    if (!s.contains(u'\n'))
+    qsizetype lineFeed = s.indexOf(u'\n');
+    if (lineFeed < 0)
         return s;
     QString out;
     out.reserve(s.size() + s.size() / 8);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const bool crLf = s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n';
-        const bool lineFeed = s[i] == u'\n' && (i == 0 || s[i - 1] != u'\r');
-        if (crLf || lineFeed)
-            out += u"<BR>";
-        out += s[i];
+    qsizetype copied = 0;
+    for (; lineFeed >= 0; lineFeed = s.indexOf(u'\n', lineFeed + 1)) {
+        // The mark goes before the CR of a CR LF.
+        const qsizetype lineBreak = lineFeed > 0 && s[lineFeed - 1] == u'\r' ? lineFeed - 1 : lineFeed;
+        out += QStringView(s).mid(copied, lineBreak - copied);
+        out += u"<BR>";
+        copied = lineBreak;
     }
+    out += QStringView(s).mid(copied);
     return out;
 }
 
@@ -163,6 +170,21 @@ std::vector<std::pair<qsizetype, qsizetype>> LinksIn(const QString& s) {
     return links;
 }
 
+// indexOf(scheme, from, Qt::CaseInsensitive) for a scheme ending in "://":
+// the letterless "://" is found first, and only the letters before it are
+// compared in any case, which is much faster over a long text.
+qsizetype IndexOfSchemeNoCase(const QString& s, const QString& scheme, qsizetype from) {
+    const qsizetype letters = scheme.size() - 3;
+    for (qsizetype mark = s.indexOf(u"://", from + letters); mark >= 0; mark = s.indexOf(u"://", mark + 1)) {
+        const qsizetype start = mark - letters;
+        if (QStringView(s)
+                .mid(start, letters)
+                .compare(QStringView(scheme).first(letters), Qt::CaseInsensitive) == 0)
+            return start;
+    }
+    return -1;
+}
+
 // Links every address starting with scheme that is not already part of a
 // link. The first occurrence must match the scheme's letter case exactly;
 // after it, any letter case is taken.
@@ -180,7 +202,7 @@ QString LinkWebAddresses(const QString& s, const QString& scheme) {
         while (next < earlier.size() && earlier[next].second <= from)
             ++next;
         if (next < earlier.size() && earlier[next].first <= from) {
-            from = s.indexOf(scheme, earlier[next].second, Qt::CaseInsensitive);
+            from = IndexOfSchemeNoCase(s, scheme, earlier[next].second);
             continue;
         }
         const qsizetype end = WithoutClosingMarks(s, from, AddressEnd(s, from + 1), true);
@@ -193,7 +215,7 @@ QString LinkWebAddresses(const QString& s, const QString& scheme) {
         out += u"</a>";
         copied = end;
         CountLinkAndMaybePump(links);
-        from = s.indexOf(scheme, end, Qt::CaseInsensitive);
+        from = IndexOfSchemeNoCase(s, scheme, end);
     }
     out += QStringView(s).mid(copied);
     return out;
@@ -278,6 +300,30 @@ QString ReplaceDotTags(QString page, bool oneLevelDown, const std::optional<QStr
 }
 
 } // namespace
+
+// Whether text holds a UTF-16 surrogate, paired or not; written to run
+// without a branch per character, as it looks at every value of every page.
+bool HasSurrogate(QStringView text) {
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(eight, mask), surrogate));
+    }
+    if (_mm_movemask_epi8(any) != 0)
+        return true;
+#endif
+    for (; i < size; ++i) {
+        if ((units[i] & 0xF800) == 0xD800)
+            return true;
+    }
+    return false;
+}
 
 QString AbsentMark(const QString& page) {
     QString mark(1, QChar(0xE000));

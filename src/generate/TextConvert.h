@@ -34,4 +34,7 @@ QString ReplaceGreyDotTags(const QString& page, bool oneLevelDown,
 // done: private-use characters, as many as it takes.
 QString AbsentMark(const QString& page);
 
+// Whether text holds a UTF-16 surrogate, paired or not.
+bool HasSurrogate(QStringView text);
+
 } // namespace storemill::generate

@@ -36,6 +36,8 @@ TEST(TextToHtml, EscapingLinesAndBlanks) {
         {"special characters", "Fish & Chips <b>", "\r\nFish &amp; Chips &lt;b&gt;"},
         {"two lines", "first line\r\nsecond line", "\r\nfirst line<BR>\r\nsecond line"},
         {"blank line", "a\r\n\r\nb", "\r\na<BR>\r\n<BR>\r\nb"},
+        {"line feeds alone, a CR alone and a CR before a CR LF", "a\nb\rc\r\r\nd",
+         "\r\na<BR>\nb\rc\r<BR>\r\nd"},
         {"surrounding blanks trimmed", "   padded  ", "\r\npadded"},
         {"only blanks", "   ", "\r\n"},
         {"non-ASCII letters kept", "Crème brûlée – 5 €", "\r\nCrème brûlée – 5 €"},
@@ -81,6 +83,9 @@ TEST(TextToHtml, WebLinks) {
          "<a href=\"HTTP://b.com\" Target=\"_blank\">HTTP://b.com</a>"},
         {"upper case before lower case", "HTTP://b.com http://a.com",
          "\r\nHTTP://b.com <a href=\"http://a.com\" Target=\"_blank\">http://a.com</a>"},
+        {"mixed case after lower case", "https://a.com and hTtPs://b.com",
+         "\r\n<a href=\"https://a.com\" Target=\"_blank\">https://a.com</a> and "
+         "<a href=\"hTtPs://b.com\" Target=\"_blank\">hTtPs://b.com</a>"},
         {"e-mail and web in one text", "Mail me@a.org or see http://a.org.",
          "\r\nMail <a href=\"mailto:me@a.org\">me@a.org</a> or see "
          "<a href=\"http://a.org\" Target=\"_blank\">http://a.org</a>."},
@@ -180,7 +185,8 @@ TEST_F(DotTags, ReplacedByTheSpacerImage) {
         {"item page, tag ending the page", "<!-- Clear Dot H010 W100 -->", true, kNotScriptServed,
          "<IMG SRC=\"../images/stml_cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">"},
         {"script-served", "<!-- Clear Dot H010 W100 -->x", true, QStringLiteral("http://s.example/shop/"),
-         "<IMG SRC=\"http://s.example/shop/images/stml_cleardot.gif\" Height=\"10\" Width=\"100\" alt=\"\">x"},
+         "<IMG SRC=\"http://s.example/shop/images/stml_cleardot.gif\" Height=\"10\" Width=\"100\" "
+         "alt=\"\">x"},
         {"zeros and any letter case", "<!-- clear DOT h000 w007 -->", false, kNotScriptServed,
          "<IMG SRC=\"images/stml_cleardot.gif\" Height=\"0\" Width=\"7\" alt=\"\">"},
         {"other characters not examined", "<!-- Clear DotXX123YY456ZZZZ", false, kNotScriptServed,
@@ -208,7 +214,8 @@ TEST_F(DotTags, AnAddressHoldingATagIsNeverSearchedAgain) {
     const QString base = QStringLiteral("http://shop.example/") + tag + u'/';
     const QString image = QStringLiteral("<IMG SRC=\"") + base +
                           QStringLiteral("images/stml_cleardot.gif\" Height=\"1\" Width=\"2\" alt=\"\">");
-    EXPECT_EQ(ReplaceClearDotTags(tag + u'a' + tag + u'b' + tag, false, base), image + u'a' + image + u'b' + image);
+    EXPECT_EQ(ReplaceClearDotTags(tag + u'a' + tag + u'b' + tag, false, base),
+              image + u'a' + image + u'b' + image);
     const QString grey = QStringLiteral("<!-- Grey Dot H003 W004 -->");
     EXPECT_EQ(ReplaceGreyDotTags(grey + grey, false, grey),
               QString(QStringLiteral("<IMG SRC=\"") + grey +

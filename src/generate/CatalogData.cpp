@@ -272,6 +272,33 @@ const std::vector<int>& Generator::Ordered(Listing& listing) {
 
 namespace {
 
+// Option names and values repeat from item to item: each distinct text of a
+// listing is decoded once, and its rows share it instead of each holding a
+// copy of its own (which the run would also free again, row by row).
+class SharedTexts {
+public:
+    QString Text(const store::ColumnCursor& rows, int column) {
+        if (!rows.IsText(column))
+            return rows.Text(column);
+        const QByteArrayView bytes = rows.StoredText(column);
+        const quint64 key = DigestOf(bytes);
+        const auto found = m_index.constFind(key);
+        if (found != m_index.constEnd() && m_texts[static_cast<size_t>(*found)].first == bytes)
+            return m_texts[static_cast<size_t>(*found)].second;
+        QString text = rows.Text(column);
+        if (found == m_index.constEnd() && m_texts.size() < kMostKept) {
+            m_index.insert(key, static_cast<int>(m_texts.size()));
+            m_texts.emplace_back(bytes.toByteArray(), text);
+        }
+        return text;
+    }
+
+private:
+    static constexpr size_t kMostKept = 1024;
+    QHash<quint64, int> m_index;
+    std::vector<std::pair<QByteArray, QString>> m_texts;
+};
+
 // A listing's item rows in listing order, and their option rows in stored order.
 void ReadListingRows(store::Database& db, const QString& itemColumns, const QString& counters,
                      const QString& sortField, std::vector<ItemRow>& items,
@@ -287,8 +314,10 @@ void ReadListingRows(store::Database& db, const QString& itemColumns, const QStr
     // Columns by position: the statement names them.
     std::vector<std::pair<qint64, store::OptionRow>> options;
     store::ColumnCursor rows(db, store::OptionsOfItemsListed(counters));
+    SharedTexts texts;
     while (rows.Next())
-        options.push_back({rows.Int(4), {rows.Int(0), rows.Text(1), rows.Text(2), rows.Double(3)}});
+        options.push_back(
+            {rows.Int(4), {rows.Int(0), texts.Text(rows, 1), texts.Text(rows, 2), rows.Double(3)}});
     std::stable_sort(options.begin(), options.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [rowid, option] : options)

@@ -266,9 +266,11 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         std::vector<ItemOption> options;
         QString shortDescription; // as HTML
         QByteArray itemListLine;
+        std::optional<quint64> content; // the digest of the page, for the manifest
     };
     std::vector<MadeAhead> madeAhead(m_items.size());
     const bool collectItemList = m_collectItemList;
+    const bool manifestOn = m_manifestOn;
     AheadBuilder pages(std::move(ahead), [&](size_t position) {
         const ItemRow& item = m_items[position];
         MadeAhead& made = madeAhead[position];
@@ -277,7 +279,10 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             made.shortDescription = TextToHtml(item.shortDescription);
         if (collectItemList)
             made.itemListLine = itemListLine(item, made.options);
-        return ItemPageText(category, subCategory, item, made.options, std::nullopt);
+        QByteArray text = ItemPageText(category, subCategory, item, made.options, std::nullopt);
+        if (manifestOn)
+            made.content = DigestOf(text);
+        return text;
     });
     for (size_t position = 0; position < m_items.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
@@ -365,8 +370,9 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             }
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
+        const std::optional<quint64> content = built ? made.content : std::nullopt;
         GenerateItemPage(category, subCategory, item, m_listed[static_cast<size_t>(listed[position])],
-                         options, vouched[position], std::move(built));
+                         options, vouched[position], std::move(built), content);
     }
     listing += kCrLf + QStringLiteral("</TABLE>") +
                QStringLiteral(

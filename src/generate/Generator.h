@@ -269,7 +269,8 @@ private:
     // text when it was built ahead (see ItemPageText).
     void GenerateItemPage(const CategoryRow& category, const SubCategoryRow* subCategory, const ItemRow& item,
                           const ListedItem& listed, const std::vector<ItemOption>& options, bool vouched,
-                          std::optional<QByteArray> built);
+                          std::optional<QByteArray> built,
+                          std::optional<quint64> builtContent = std::nullopt);
     // The text of an item's page; written is the size of a picture made
     // just now. Only reads what stays fixed while a listing is built, so
     // listings build their item pages ahead on worker threads.

@@ -114,7 +114,7 @@ QString Generator::ItemPagePath(qint64 counter) const {
 void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryRow* subCategory,
                                  const ItemRow& item, const ListedItem& listed,
                                  const std::vector<ItemOption>& options, bool vouched,
-                                 std::optional<QByteArray> built) {
+                                 std::optional<QByteArray> built, std::optional<quint64> builtContent) {
     const RunPreferences& r = m_prefs;
     if (m_abort)
         return;
@@ -144,7 +144,7 @@ void Generator::GenerateItemPage(const CategoryRow& category, const SubCategoryR
     const qint64 changedItem = !m_options.preview && item.changed ? item.counter : -1;
     const bool queued = QueuePageComparingInMemory(
         PageWriterOfRun(), pagePath, QStringLiteral("Item page "), std::move(*built), r.forceItemPageUpdate,
-        Manifest(ItemPageInputs(category, subCategory, listed)), changedItem);
+        Manifest(ItemPageInputs(category, subCategory, listed)), changedItem, builtContent);
     CountPage(queued);
     if (!queued && changedItem >= 0)
         m_changedDone.push_back(changedItem);

@@ -319,8 +319,9 @@ bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, co
 }
 
 bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, const QString& kind,
-                                QByteArray text, bool force, ManifestUse manifest, qint64 item) {
-    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+                                QByteArray text, bool force, ManifestUse manifest, qint64 item,
+                                std::optional<quint64> builtContent) {
+    const quint64 content = !manifest.manifest ? 0 : builtContent ? *builtContent : DigestOf(text);
     if (PageUnchanged(pagePath, kind, text, force, manifest, content)) {
         if (manifest.manifest)
             manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);

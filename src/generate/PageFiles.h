@@ -105,9 +105,10 @@ bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, co
 // The same rule with the write left to writer's thread: a page to write is
 // queued (with item, the item whose "changed" mark goes once it is on disk,
 // or -1) and recorded in the manifest when writer hands it back. True when
-// the page was queued.
+// the page was queued. content: DigestOf(text) when the builder made it already.
 bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, const QString& kind,
-                                QByteArray text, bool force, ManifestUse manifest, qint64 item);
+                                QByteArray text, bool force, ManifestUse manifest, qint64 item,
+                                std::optional<quint64> content = std::nullopt);
 
 // Category and sub category pages: the text goes to tempPath first, which
 // replaces the page when FilesEqual says they differ and is deleted otherwise.

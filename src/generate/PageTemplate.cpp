@@ -12,6 +12,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace storemill::generate {
 
 namespace {
@@ -158,22 +162,45 @@ QString ReplaceDots(const QString& page, const DotContext& dots) {
 
 // Which kinds of tag a value could hold at all: the skeletons' tags start
 // with "<!" or "%%", and most values hold neither, so the later tags need
-// not be looked for in them one by one.
+// not be looked for in them one by one. All in one pass over the value, as
+// every value of every page is looked at.
 struct ValueMarks {
-    bool bang = true;    // holds "<!"
-    bool percent = true; // holds "%%"
+    bool bang = true;      // holds "<!"
+    bool percent = true;   // holds "%%"
+    bool surrogate = true; // holds a UTF-16 surrogate
 };
 
 ValueMarks MarksOf(QStringView value) {
-    const auto holds = [&](char16_t first, char16_t second) {
-        for (qsizetype at = value.indexOf(QChar(second), 1); at > 0;
-             at = value.indexOf(QChar(second), at + 1)) {
-            if (value[at - 1] == first)
-                return true;
-        }
-        return false;
+    ValueMarks marks{false, false, false};
+    const char16_t* units = value.utf16();
+    const qsizetype size = value.size();
+    const auto look = [&](qsizetype at) {
+        const char16_t c = units[at];
+        if (c == u'!' && at > 0 && units[at - 1] == u'<')
+            marks.bang = true;
+        else if (c == u'%' && at > 0 && units[at - 1] == u'%')
+            marks.percent = true;
+        else if ((c & 0xF800) == 0xD800)
+            marks.surrogate = true;
     };
-    return {holds(u'<', u'!'), holds(u'%', u'%')};
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i bang = _mm_set1_epi16('!');
+    const __m128i percent = _mm_set1_epi16('%');
+    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, bang), _mm_cmpeq_epi16(eight, percent)),
+                         _mm_cmpeq_epi16(_mm_and_si128(eight, mask), surrogate));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1)
+            look(i + __builtin_ctz(bits) / 2);
+    }
+#endif
+    for (; i < size; ++i)
+        look(i);
+    return marks;
 }
 
 // Whether a value with these marks could hold tag.
@@ -195,6 +222,7 @@ struct PageTemplate::Searches {
 
 struct PageTemplate::Assembly {
     std::vector<Seg> segs;
+    std::vector<ValueMarks> marks; // of each tag's value
     std::shared_ptr<const DotPieces> cached;
     const DotPieces* dotPieces = nullptr; // none: the spacer tags are replaced in the whole page
 };
@@ -328,7 +356,8 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
 
     std::vector<Seg> next;
     next.reserve(segs.size() + 8);
-    std::vector<ValueMarks> marks(values.size());
+    std::vector<ValueMarks>& marks = assembly.marks;
+    marks.assign(values.size(), ValueMarks());
     for (qsizetype i = 0; i < m_tags.size(); ++i) {
         const std::optional<QString>& value = values[static_cast<size_t>(i)];
         if (!value) {
@@ -342,8 +371,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
         if (m_searches->tags[static_cast<size_t>(i)].CrossesAny(segs))
             return false;
         const int self = static_cast<int>(i);
-        if (i + 1 < m_tags.size())
-            marks[static_cast<size_t>(i)] = MarksOf(*value);
+        marks[static_cast<size_t>(i)] = MarksOf(*value);
         next.clear();
         for (const Seg& s : segs) {
             if (s.kind == SegKind::Placeholder && s.index == i) {
@@ -370,7 +398,8 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
     assembly.dotPieces = assembly.cached.get();
     if (assembly.dotPieces) {
         for (const Seg& s : segs) {
-            if (s.kind == SegKind::Value && MayHoldDotTag(s.view)) {
+            if (s.kind == SegKind::Value && marks[static_cast<size_t>(s.index)].bang &&
+                MayHoldDotTag(s.view)) {
                 assembly.dotPieces = nullptr;
                 break;
             }
@@ -416,8 +445,11 @@ QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& val
     const DotPieces* dotPieces = assembly.dotPieces;
     bool surrogates = !dotPieces || dotPieces->surrogates;
     for (size_t k = 0; k < assembly.segs.size() && !surrogates; ++k) {
-        if (assembly.segs[k].kind != SegKind::Piece)
-            surrogates = HasSurrogate(assembly.segs[k].view);
+        const Seg& s = assembly.segs[k];
+        if (s.kind == SegKind::Value)
+            surrogates = assembly.marks[static_cast<size_t>(s.index)].surrogate;
+        else if (s.kind != SegKind::Piece)
+            surrogates = HasSurrogate(s.view);
     }
     if (surrogates)
         return Joined(assembly, dots).toUtf8();

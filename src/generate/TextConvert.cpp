@@ -170,17 +170,17 @@ std::vector<std::pair<qsizetype, qsizetype>> LinksIn(const QString& s) {
     return links;
 }
 
-// indexOf(scheme, from, Qt::CaseInsensitive) for a scheme ending in "://":
-// the letterless "://" is found first, and only the letters before it are
-// compared in any case, which is much faster over a long text.
-qsizetype IndexOfSchemeNoCase(const QString& s, const QString& scheme, qsizetype from) {
+// indexOf(scheme, from, cs) for a scheme ending in "://": the ':' is looked
+// for first, a single character, and only then the letters before it and
+// the slashes after it, which is much faster over a long text.
+qsizetype IndexOfScheme(const QString& s, const QString& scheme, qsizetype from, Qt::CaseSensitivity cs) {
     const qsizetype letters = scheme.size() - 3;
-    for (qsizetype mark = s.indexOf(u"://", from + letters); mark >= 0; mark = s.indexOf(u"://", mark + 1)) {
-        const qsizetype start = mark - letters;
-        if (QStringView(s)
-                .mid(start, letters)
-                .compare(QStringView(scheme).first(letters), Qt::CaseInsensitive) == 0)
-            return start;
+    const QStringView text(s);
+    for (qsizetype colon = text.indexOf(u':', from + letters); colon >= 0;
+         colon = text.indexOf(u':', colon + 1)) {
+        if (text.mid(colon + 1, 2) == u"//" &&
+            text.mid(colon - letters, letters).compare(QStringView(scheme).first(letters), cs) == 0)
+            return colon - letters;
     }
     return -1;
 }
@@ -189,7 +189,7 @@ qsizetype IndexOfSchemeNoCase(const QString& s, const QString& scheme, qsizetype
 // link. The first occurrence must match the scheme's letter case exactly;
 // after it, any letter case is taken.
 QString LinkWebAddresses(const QString& s, const QString& scheme) {
-    qsizetype from = s.indexOf(scheme, 0, Qt::CaseSensitive);
+    qsizetype from = IndexOfScheme(s, scheme, 0, Qt::CaseSensitive);
     if (from < 0)
         return s;
     const std::vector<std::pair<qsizetype, qsizetype>> earlier = LinksIn(s);
@@ -202,7 +202,7 @@ QString LinkWebAddresses(const QString& s, const QString& scheme) {
         while (next < earlier.size() && earlier[next].second <= from)
             ++next;
         if (next < earlier.size() && earlier[next].first <= from) {
-            from = IndexOfSchemeNoCase(s, scheme, earlier[next].second);
+            from = IndexOfScheme(s, scheme, earlier[next].second, Qt::CaseInsensitive);
             continue;
         }
         const qsizetype end = WithoutClosingMarks(s, from, AddressEnd(s, from + 1), true);
@@ -215,7 +215,7 @@ QString LinkWebAddresses(const QString& s, const QString& scheme) {
         out += u"</a>";
         copied = end;
         CountLinkAndMaybePump(links);
-        from = IndexOfSchemeNoCase(s, scheme, end);
+        from = IndexOfScheme(s, scheme, end, Qt::CaseInsensitive);
     }
     out += QStringView(s).mid(copied);
     return out;

@@ -399,8 +399,8 @@ bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCatego
     std::vector<int> listed;
     listed.reserve(listing.items.size());
     for (const qint64 counter : m_manifest.OrderOf(pagePath)) {
-        const auto found = m_listedIndex.constFind(counter);
-        if (found == m_listedIndex.constEnd())
+        const std::optional<int> found = m_listedIndex.find(counter);
+        if (!found)
             return false;
         listed.push_back(*found);
     }

@@ -4,6 +4,7 @@
 // Only the files of the generation run include this header; everything else
 // goes through GenerationRun.h.
 
+#include "CounterIndex.h"
 #include "GenerationRun.h"
 #include "NoCaseKey.h"
 #include "PageFiles.h"
@@ -435,7 +436,7 @@ private:
     QString m_digestColumns; // the same, as the arguments of the digest function
     bool m_listingsLoaded = false;
     std::vector<ListedItem> m_listed; // every enabled item, in listing order
-    QHash<qint64, int> m_listedIndex; // counter -> index in m_listed
+    CounterIndex m_listedIndex;       // counter -> index in m_listed
     // Every listing's items (see Listing), by the key of its names.
     QHash<QByteArray, Listing> m_itemsByCategory;
     QHash<QByteArray, Listing> m_itemsBySubCategory;

@@ -166,14 +166,21 @@ const PageManifest::Entry* PageManifest::Find(QStringView key) const {
 }
 
 const PageManifest::Entry* PageManifest::FindName(QByteArrayView name) const {
+    return FindName(name, KeyDigest(name));
+}
+
+const PageManifest::Entry* PageManifest::FindName(QByteArrayView name, quint64 digest) const {
     if (m_slots.empty())
         return nullptr;
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = KeyDigest(name) & mask;; slot = (slot + 1) & mask) {
-        const quint32 at = m_slots[slot];
-        if (at == 0)
+    const quint64 tag = digest >> 32;
+    for (size_t slot = digest & mask;; slot = (slot + 1) & mask) {
+        const quint64 held = m_slots[slot];
+        if (held == 0)
             return nullptr;
-        const Entry& entry = m_entries[at - 1];
+        if (held >> 32 != tag)
+            continue;
+        const Entry& entry = m_entries[(held & 0xFFFFFFFFu) - 1];
         if (entry.name == name)
             return &entry;
     }
@@ -184,11 +191,15 @@ PageManifest::Entry* PageManifest::Find(QStringView key) {
 }
 
 void PageManifest::Index(quint32 entry) {
+    Index(entry, KeyDigest(m_entries[entry].name));
+}
+
+void PageManifest::Index(quint32 entry, quint64 digest) {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = KeyDigest(m_entries[entry].name) & mask;
+    size_t slot = digest & mask;
     while (m_slots[slot] != 0)
         slot = (slot + 1) & mask;
-    m_slots[slot] = entry + 1;
+    m_slots[slot] = (digest >> 32 << 32) | (static_cast<quint64>(entry) + 1);
 }
 
 PageManifest::Entry& PageManifest::Add(QByteArray name) {
@@ -278,7 +289,13 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
             const auto [at, error] = std::from_chars(field.data(), end, value, base);
             return !field.isEmpty() && error == std::errc() && at == end;
         };
-        Entry entry;
+        // Each page once, and no more lines than the count says.
+        if (fields[7].isEmpty() || static_cast<qsizetype>(m_entries.size()) == count)
+            return;
+        const quint64 nameDigest = KeyDigest(fields[7]);
+        if (FindName(fields[7], nameDigest))
+            return;
+        Entry& entry = m_entries.emplace_back();
         if (!read(fields[0], entry.inputs, 16) || !read(fields[1], entry.content, 16) ||
             !read(fields[2], entry.size, 10) || !read(fields[3], entry.modified, 10) ||
             !read(fields[4], entry.changed, 10) || !read(fields[5], entry.inode, 10))
@@ -296,14 +313,8 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
                 rest = rest.sliced(comma + 1);
             }
         }
-        // Each page once, and no more lines than the count says.
-        if (fields[7].isEmpty() || static_cast<qsizetype>(m_entries.size()) == count)
-            return;
-        if (FindName(fields[7]))
-            return;
         entry.name = fields[7].toByteArray();
-        m_entries.push_back(std::move(entry));
-        Index(static_cast<quint32>(m_entries.size() - 1));
+        Index(static_cast<quint32>(m_entries.size() - 1), nameDigest);
     }
     if (static_cast<qsizetype>(m_entries.size()) != count || chained != digest)
         return;

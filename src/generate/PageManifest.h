@@ -117,8 +117,10 @@ private:
     Entry* Find(QStringView key);
     const Entry* Find(QStringView key) const;
     const Entry* FindName(QByteArrayView name) const;
+    const Entry* FindName(QByteArrayView name, quint64 digest) const;
     Entry& Add(QByteArray name);
     void Index(quint32 entry);
+    void Index(quint32 entry, quint64 digest);
 
     QString m_path;
     QString m_storeDirectory;
@@ -126,8 +128,11 @@ private:
     // Entries in the order the store's pages were recorded, which is the
     // order a run visits them again; found through an open-addressing table
     // of their positions by a digest of the key.
-    std::deque<Entry> m_entries;  // grows without moving what it holds
-    std::vector<quint32> m_slots; // position + 1; 0 is free
+    std::deque<Entry> m_entries; // grows without moving what it holds
+    // Position + 1 in the low half, 0 for a free slot; the high half holds
+    // the upper half of the name's digest, so that a probe looks at another
+    // entry's name only when that half matches.
+    std::vector<quint64> m_slots;
     qsizetype m_live = 0;
     bool m_dirty = false;
 };

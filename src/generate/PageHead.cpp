@@ -162,14 +162,16 @@ void Generator::WriteSiteMap() {
             const PageBlocks blocks = [&](const std::function<void(QByteArrayView)>& sink) {
                 SitemapXml sitemap(sink);
                 sitemap.Add(m_webAddress + m_frontFileName);
+                const QByteArray itemPrefix =
+                    SitemapXml::Escaped(m_webAddress + QStringLiteral("items/item"));
+                const QByteArray itemSuffix = SitemapXml::Escaped(m_extension);
                 std::vector<char> itemListed(m_listed.size());
                 for (const Listed& listing : listings) {
                     sitemap.Add(m_webAddress + listing.page);
                     for (const int index : listing.items) {
                         if (!std::exchange(itemListed[static_cast<size_t>(index)], 1))
-                            sitemap.Add(m_webAddress + QStringLiteral("items/item") +
-                                        QString::number(m_listed[static_cast<size_t>(index)].counter) +
-                                        m_extension);
+                            sitemap.AddNumbered(itemPrefix, m_listed[static_cast<size_t>(index)].counter,
+                                                itemSuffix);
                     }
                 }
                 sitemap.Finish();

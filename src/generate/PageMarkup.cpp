@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <charconv>
+
 namespace storemill::generate {
 
 QString WithPageLanguage(const QString& skeleton, const QString& language) {
@@ -367,8 +369,27 @@ SitemapXml::SitemapXml(std::function<void(QByteArrayView)> sink)
                                      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n") {}
 
 void SitemapXml::Add(const QString& pageUrl) {
+    m_xml += "<url><loc>" + Escaped(pageUrl) + "</loc></url>\n";
+    BlockDone();
+}
+
+QByteArray SitemapXml::Escaped(const QString& text) {
+    return XmlEscape(text).toUtf8();
+}
+
+void SitemapXml::AddNumbered(QByteArrayView escapedPrefix, qint64 number, QByteArrayView escapedSuffix) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    m_xml += "<url><loc>";
+    m_xml += escapedPrefix;
+    m_xml += QByteArrayView(digits, end - digits);
+    m_xml += escapedSuffix;
+    m_xml += "</loc></url>\n";
+    BlockDone();
+}
+
+void SitemapXml::BlockDone() {
     constexpr qsizetype kBlock = 256 * 1024;
-    m_xml += "<url><loc>" + XmlEscape(pageUrl).toUtf8() + "</loc></url>\n";
     if (m_xml.size() >= kBlock) {
         m_sink(m_xml);
         m_xml.resize(0);

@@ -84,9 +84,16 @@ public:
     // a big catalog; the last block comes from Finish.
     explicit SitemapXml(std::function<void(QByteArrayView)> sink);
     void Add(const QString& pageUrl);
+    // The address Escaped(prefix) + number + Escaped(suffix): the same as Add
+    // with the whole address, for the hundred thousand item pages of a big
+    // store without making each address as a text first.
+    static QByteArray Escaped(const QString& text);
+    void AddNumbered(QByteArrayView escapedPrefix, qint64 number, QByteArrayView escapedSuffix);
     void Finish();
 
 private:
+    void BlockDone();
+
     std::function<void(QByteArrayView)> m_sink;
     QByteArray m_xml;
 };

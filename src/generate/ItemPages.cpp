@@ -202,7 +202,11 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
     const QString subName = subCategory ? subCategory->name : QString();
 
     QString body;
-    body.reserve(2048 + item.description.size() * 2);
+    // Room for the whole body, so that it is not moved as it grows.
+    qsizetype optionRows = 0;
+    for (const ItemOption& option : options)
+        optionRows += static_cast<qsizetype>(option.rows.size()) + 2;
+    body.reserve(3072 + item.description.size() * 2 + optionRows * 96);
     body += QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"3\"><TR><TD>"
                            "<font face=\"arial, helvetica\" SIZE=\"4\"><B>") +
             item.name + QStringLiteral("</B>");

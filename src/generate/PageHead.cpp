@@ -40,9 +40,9 @@ QString Generator::HeadExtras(PageKind kind, const QString& pagePath, const QStr
         head += QStringLiteral("<link rel=\"icon\" type=\"image/png\" href=\"") + up + kFaviconName +
                 QStringLiteral("\">") + kCrLf;
     }
+    const QString pageUrl = m_webAddress.isEmpty() ? QString() : HtmlEncode(m_webAddress + pagePath);
     if (!m_webAddress.isEmpty())
-        head += QStringLiteral("<link rel=\"canonical\" href=\"") + HtmlEncode(m_webAddress + pagePath) +
-                QStringLiteral("\">") + kCrLf;
+        head += QStringLiteral("<link rel=\"canonical\" href=\"") + pageUrl + QStringLiteral("\">") + kCrLf;
     head += QStringLiteral("<meta property=\"og:type\" content=\"") +
             (kind == PageKind::Item ? QStringLiteral("product") : QStringLiteral("website")) +
             QStringLiteral("\">") + kCrLf;
@@ -54,8 +54,8 @@ QString Generator::HeadExtras(PageKind kind, const QString& pagePath, const QStr
         head += QStringLiteral("<meta property=\"og:description\" content=\"") +
                 PlainAttributeText(description) + QStringLiteral("\">") + kCrLf;
     if (!m_webAddress.isEmpty()) {
-        head += QStringLiteral("<meta property=\"og:url\" content=\"") + HtmlEncode(m_webAddress + pagePath) +
-                QStringLiteral("\">") + kCrLf;
+        head +=
+            QStringLiteral("<meta property=\"og:url\" content=\"") + pageUrl + QStringLiteral("\">") + kCrLf;
         if (!imagePath.isEmpty())
             head += QStringLiteral("<meta property=\"og:image\" content=\"") +
                     HtmlEncode(m_webAddress + imagePath) + QStringLiteral("\">") + kCrLf;

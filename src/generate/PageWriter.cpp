@@ -18,11 +18,57 @@ RunError WriteFailure(const QString& path, int errorNumber) {
                                               QString::fromLocal8Bit(std::strerror(errorNumber)) + u')');
 }
 
+// The directory a page goes into, kept open while its pages are written, so
+// that each page is created by its name alone instead of a walk along its
+// whole path (a hundred thousand pages go into items/).
+class PageDirectory {
+public:
+    PageDirectory() = default;
+    ~PageDirectory() { Close(); }
+    PageDirectory(const PageDirectory&) = delete;
+    PageDirectory& operator=(const PageDirectory&) = delete;
+
+    // The descriptor for path's directory and path's name in it; AT_FDCWD
+    // and the whole path when the directory cannot be opened.
+    int For(const QByteArray& path, QByteArray& name) {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash <= 0) {
+            name = path;
+            return AT_FDCWD;
+        }
+        const QByteArrayView directory = QByteArrayView(path).first(slash);
+        if (m_fd < 0 || directory != m_path) {
+            Close();
+            m_path = directory.toByteArray();
+            m_fd = ::open(m_path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (m_fd < 0) {
+            name = path;
+            return AT_FDCWD;
+        }
+        name = path.sliced(slash + 1);
+        return m_fd;
+    }
+
+private:
+    void Close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
 // Creates path and writes bytes into it; false (and no file) when path
 // already exists. Throws RunError.
-bool CreateWith(const QString& path, const QByteArray& bytes, std::optional<PageFileStamp>& stamp) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool CreateWith(PageDirectory& directory, const QString& path, const QByteArray& bytes,
+                std::optional<PageFileStamp>& stamp) {
+    const QByteArray fullName = QFile::encodeName(path);
+    QByteArray name;
+    const int at = directory.For(fullName, name);
+    const int fd = ::openat(at, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
@@ -42,7 +88,7 @@ bool CreateWith(const QString& path, const QByteArray& bytes, std::optional<Page
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {
-        ::unlink(name.constData());
+        ::unlinkat(at, name.constData(), 0);
         throw WriteFailure(path, failure);
     }
     return true;
@@ -118,6 +164,7 @@ std::vector<PageWriter::Written> PageWriter::TakeWritten() {
 }
 
 void PageWriter::Run() {
+    PageDirectory directory;
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (!m_stop && m_waiting.empty()) {
@@ -136,7 +183,7 @@ void PageWriter::Run() {
             m_moved.notify_all();
         std::optional<RunError> failure;
         try {
-            if (!CreateWith(job.path, job.bytes, job.written.stamp)) {
+            if (!CreateWith(directory, job.path, job.bytes, job.written.stamp)) {
                 WriteFileAtomically(job.path, job.bytes);
                 job.written.stamp = PageFileStampOf(job.path);
             }

@@ -119,11 +119,24 @@ std::optional<QByteArray> AheadBuilder::Take(size_t i) {
     if (i >= m_wanted.size() || !m_wanted[i])
         return std::nullopt;
     if (m_states[i].load() == kWaiting) {
+        // Having to wait, the taker sleeps until a few slots are ready, not
+        // just this one: one wake-up for several slots instead of one each.
+        // Only slots that a worker builds without a further take: those a
+        // worker asleep on the window wakes for now (see Work).
+        const size_t reach =
+            std::min({m_wanted.size(), i + kSlotsPerWakeUp, i + 1 + m_window - m_window / 2});
+        size_t last = i;
+        for (size_t j = i + 1; j < reach; ++j) {
+            if (m_wanted[j])
+                last = j;
+        }
         std::unique_lock lock(m_sleep);
-        m_awaited.store(i);
-        // The worker looks at m_awaited after it set the state: either it
-        // sees this slot awaited and wakes the taker, or the state is seen here.
-        m_slotDone.wait(lock, [&] { return m_states[i].load() != kWaiting; });
+        for (const size_t slot : {last, i}) {
+            m_awaited.store(slot);
+            // The worker looks at m_awaited after it set the state: either it
+            // sees this slot awaited and wakes the taker, or the state is seen here.
+            m_slotDone.wait(lock, [&] { return m_states[slot].load() != kWaiting; });
+        }
         m_awaited.store(SIZE_MAX);
     }
     return std::exchange(m_texts[i], std::nullopt);

@@ -37,6 +37,7 @@ public:
 
 private:
     enum State : std::uint32_t { kWaiting, kDone, kFailed };
+    static constexpr size_t kSlotsPerWakeUp = 4;
     void Work();
 
     std::vector<char> m_wanted;

@@ -135,7 +135,8 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     job.path = std::move(path);
     job.bytes = std::move(bytes);
     m_waiting.push_back(std::move(job));
-    const bool wake = m_threadWaiting;
+    // A sleeping thread is woken for a few pages at a time, not for each.
+    const bool wake = m_threadWaiting && m_waiting.size() >= std::min(kPagesPerWakeUp, m_maxWaiting);
     lock.unlock();
     if (wake)
         m_wake.notify_one();
@@ -143,6 +144,8 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
 
 void PageWriter::Finish() {
     std::unique_lock lock(m_mutex);
+    if (m_threadWaiting && !m_waiting.empty())
+        m_wake.notify_one();
     ++m_runWaiting;
     m_moved.wait(lock, [&] { return (m_waiting.empty() && !m_busy) || !m_failures.empty(); });
     --m_runWaiting;

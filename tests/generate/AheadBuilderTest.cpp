@@ -26,6 +26,9 @@ void TakeAll(size_t count, size_t window, std::atomic<int>& builds) {
         wanted,
         [&](size_t i) {
             ++builds;
+            // Some builds take a while, so that the taker waits for them.
+            if (i % 5 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             if (i % 7 == 0)
                 throw std::runtime_error("failed build");
             return QByteArray::number(static_cast<qulonglong>(i));
@@ -41,7 +44,7 @@ void TakeAll(size_t count, size_t window, std::atomic<int>& builds) {
 }
 
 TEST(AheadBuilder, EveryWantedSlotIsBuiltOnceAndTakenInOrder) {
-    for (const size_t window : {size_t{1}, size_t{4}, size_t{32}}) {
+    for (const size_t window : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{32}}) {
         for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{500}}) {
             std::atomic<int> builds = 0;
             TakeAll(count, window, builds);

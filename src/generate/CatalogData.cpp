@@ -239,19 +239,13 @@ Listing& Generator::ListingOf(const QString& category, const QString& subCategor
 
 namespace {
 
-// The counters of listed items as a JSON array, which one statement
-// parameter carries whatever their number.
+// The counters of listed items as a JSON array.
 QString CountersJson(const std::vector<ListedItem>& all, const std::vector<int>& listed) {
-    QString json;
-    json.reserve(static_cast<qsizetype>(listed.size()) * 8 + 2);
-    json += u'[';
-    for (size_t i = 0; i < listed.size(); ++i) {
-        if (i > 0)
-            json += u',';
-        json += QString::number(all[static_cast<size_t>(listed[i])].counter);
-    }
-    json += u']';
-    return json;
+    std::vector<qint64> counters;
+    counters.reserve(listed.size());
+    for (const int index : listed)
+        counters.push_back(all[static_cast<size_t>(index)].counter);
+    return store::CountersJson(counters);
 }
 
 } // namespace

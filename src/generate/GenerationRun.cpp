@@ -857,19 +857,10 @@ void ClearItemMarks(store::Database& db, std::vector<qint64>& changed, std::vect
     const auto clear = [&](const char* field, std::vector<qint64>& ids) {
         if (ids.empty())
             return;
-        QString counters;
-        counters.reserve(static_cast<qsizetype>(ids.size()) * 7 + 2);
-        counters += u'[';
-        for (size_t i = 0; i < ids.size(); ++i) {
-            if (i > 0)
-                counters += u',';
-            counters += QString::number(ids[i]);
-        }
-        counters += u']';
         db.Execute(QStringLiteral("UPDATE [products] SET [%1] = 0 WHERE [Counter] IN "
                                   "(SELECT value FROM json_each(?))")
                        .arg(QString::fromLatin1(field)),
-                   {counters});
+                   {store::CountersJson(ids)});
         ids.clear();
     };
     clear("changed", changed);

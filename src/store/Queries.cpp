@@ -160,6 +160,19 @@ SqlQuery EnabledItemColumns(const QString& columns) {
             {}};
 }
 
+QString CountersJson(const std::vector<qint64>& counters) {
+    QString json;
+    json.reserve(static_cast<qsizetype>(counters.size()) * 8 + 2);
+    json += u'[';
+    for (size_t i = 0; i < counters.size(); ++i) {
+        if (i > 0)
+            json += u',';
+        json += QString::number(counters[i]);
+    }
+    json += u']';
+    return json;
+}
+
 SqlQuery ItemsListed(const QString& columns, const QString& countersJson, const QString& sortField) {
     return {QStringLiteral("SELECT ") + columns +
                 QStringLiteral(" FROM [products] WHERE [Counter] IN (SELECT value FROM json_each(?))") +

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // Every query the program runs against a catalog, written once. Each answers
 // an SqlQuery for Database::Query (all rows) or a Cursor (row by row); names
 // are bound, never written into the SQL. Text conditions compare without
@@ -48,6 +50,9 @@ SqlQuery AllItemOptions();
 SqlQuery EnabledItems(const QString& sortField);
 // The given columns of every enabled item, in no particular order.
 SqlQuery EnabledItemColumns(const QString& columns);
+// Item counters as a JSON array, which one statement parameter carries
+// whatever their number (for json_each, as in the two queries below).
+QString CountersJson(const std::vector<qint64>& counters);
 // The given columns of the items whose counters a JSON array lists, in the
 // order EnabledItems gives them.
 SqlQuery ItemsListed(const QString& columns, const QString& countersJson, const QString& sortField);

@@ -139,6 +139,9 @@ void CreateCatalogSchema(Database& db) {
     Transaction transaction(db);
     for (const TableDef& table : CatalogTables())
         db.CreateTable(table);
+    // A new catalog has it from the start; older ones get it on their first
+    // generation, which reads the options item by item.
+    EnsureItemOptionsIndex(db);
     transaction.Commit();
 }
 

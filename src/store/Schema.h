@@ -49,7 +49,8 @@ const std::vector<OrderFormFieldRow>& StandardOrderFormFields();
 // only the fields the table has had since it was first created.
 void WriteStandardOrderFormFields(Database& db);
 
-// Creates the eight tables in an empty database.
+// Creates the eight tables in an empty database, and the index of the item
+// options by item.
 void CreateCatalogSchema(Database& db);
 // Adds the index that finds an item's option rows by its counter, when the
 // catalog does not have it yet. Readers of the file are not affected by it.

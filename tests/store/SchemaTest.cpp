@@ -42,6 +42,10 @@ TEST(Schema, DefaultDatIsAnEmptyCatalogAtTheCurrentVersion) {
         }
         EXPECT_EQ(db.ColumnNames(table.name), expected);
     }
+    // A new catalog finds an item's options by index from its first run on.
+    EXPECT_FALSE(db.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                                         "'options - product'"))
+                     .empty());
 
     const RecordSet preferences = db.Query(QStringLiteral("SELECT * FROM [preferences]"));
     ASSERT_EQ(preferences.size(), 1u);

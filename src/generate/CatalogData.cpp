@@ -321,9 +321,11 @@ void ReadListingRows(store::Database& db, const QString& itemColumns, const QStr
 } // namespace
 
 void Generator::ReadListedItems(Listing& listing) {
-    m_items.clear();
+    // The last listing's rows are let go by the next read ahead, on the
+    // thread that made most of them.
+    m_spentRows.items = std::exchange(m_items, {});
+    m_spentRows.options = std::exchange(m_itemOptions, {});
     m_itemListed.clear();
-    m_itemOptions.clear();
     const QString counters = CountersJson(m_listed, listing.items);
     std::optional<ListingRows> ahead;
     if (m_listingAhead.valid()) {
@@ -361,19 +363,21 @@ void Generator::ReadListingAhead(const CategoryRow& category, const SubCategoryR
         }
     }
     m_aheadCounters = CountersJson(m_listed, listing.items);
-    m_listingAhead =
-        std::async(std::launch::async,
-                   [db = m_aheadDb.get(), columns = m_itemColumns, counters = m_aheadCounters,
-                    sortField = m_sortField]() -> std::optional<ListingRows> {
-                       // Whatever fails here, the listing reads its rows itself when its turn comes.
-                       try {
-                           ListingRows rows;
-                           ReadListingRows(*db, columns, counters, sortField, rows.items, rows.options);
-                           return rows;
-                       } catch (const std::exception&) {
-                           return std::nullopt;
-                       }
-                   });
+    m_listingAhead = std::async(
+        std::launch::async,
+        [db = m_aheadDb.get(), columns = m_itemColumns, counters = m_aheadCounters, sortField = m_sortField,
+         spent = std::exchange(m_spentRows, {})]() mutable -> std::optional<ListingRows> {
+            std::optional<ListingRows> read;
+            // Whatever fails here, the listing reads its rows itself when its turn comes.
+            try {
+                ListingRows rows;
+                ReadListingRows(*db, columns, counters, sortField, rows.items, rows.options);
+                read = std::move(rows);
+            } catch (const std::exception&) {
+            }
+            [[maybe_unused]] const ListingRows gone = std::move(spent);
+            return read;
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -263,7 +263,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     // are made beside its page, on the builder's thread; this thread takes
     // them with the page.
     struct MadeAhead {
-        std::vector<ItemOption> options;
+        bool hasOptions = false;
         QString shortDescription; // as HTML
         QByteArray itemListLine;
         std::optional<quint64> content; // the digest of the page, for the manifest
@@ -274,12 +274,14 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     AheadBuilder pages(std::move(ahead), [&](size_t position) {
         const ItemRow& item = m_items[position];
         MadeAhead& made = madeAhead[position];
-        made.options = OptionsOf(item.counter);
+        // The options are let go here, on the thread that made them.
+        const std::vector<ItemOption> options = OptionsOf(item.counter);
+        made.hasOptions = !options.empty();
         if (!item.shortDescription.isEmpty())
             made.shortDescription = TextToHtml(item.shortDescription);
         if (collectItemList)
-            made.itemListLine = itemListLine(item, made.options);
-        QByteArray text = ItemPageText(category, subCategory, item, made.options, std::nullopt);
+            made.itemListLine = itemListLine(item, options);
+        QByteArray text = ItemPageText(category, subCategory, item, options, std::nullopt);
         if (manifestOn)
             made.content = DigestOf(text);
         return text;
@@ -337,7 +339,9 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             listing += PriceText(item.price);
         listing += QStringLiteral("</B></FONT></TD></TR><TR>");
 
-        const std::vector<ItemOption> options = built ? std::move(made.options) : OptionsOf(item.counter);
+        // A page built ahead needs its options no more.
+        const std::vector<ItemOption> options = built ? std::vector<ItemOption>() : OptionsOf(item.counter);
+        const bool hasOptions = built ? made.hasOptions : !options.empty();
         if (m_collectItemList && !m_itemListDone.contains(item.counter)) {
             m_itemListLines.insert_or_assign(item.counter, built ? std::move(made.itemListLine)
                                                                  : itemListLine(item, options));
@@ -346,7 +350,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
         if (r.orderEnabled) {
-            if (options.empty()) {
+            if (!hasOptions) {
                 if (m_options.preview)
                     listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
                                QStringLiteral("\"><IMG SRC=\"images/") + r.buttonAddCart +

@@ -716,7 +716,9 @@ void Generator::ReadSkeletons() {
                            QStringLiteral("<!-- ItemPage Data -->"), QStringLiteral("<!-- GHeader Data -->"),
                            QStringLiteral("<!-- ItemPage Title -->"),
                            QStringLiteral("<!-- Navigation Data -->"), QStringLiteral("%%page%%")});
+    m_metaKeywords = MetaKeywords();
     m_metaBlock = MetaBlock(m_prefs.metaDescription);
+    m_itemsDescribeThemselves = m_itemPage.Text().contains(kHeadExtrasTag);
     m_navFront = NavigationBar(PageKind::Front);
     m_navRoot = NavigationBar(PageKind::Category);
     m_navItem = NavigationBar(PageKind::Item);

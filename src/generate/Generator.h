@@ -319,7 +319,8 @@ private:
                                                              const SubCategoryRow* subCategory) const;
     QString BreadcrumbData(const CategoryRow& category, const SubCategoryRow* subCategory,
                            const QString& last, const QString& lastPath) const;
-    QString MetaBlock(const QString& description) const;
+    QString MetaBlock(const QString& description) const; // after ReadSkeletons
+    QString MetaKeywords() const;
     void WriteFavicon();
     void WriteScriptPageFrame();
     void WriteSiteMap();
@@ -409,6 +410,8 @@ private:
     bool m_scriptServed = false;
     QString m_bodyMargins;
     QString m_metaBlock;
+    QString m_metaKeywords;                 // the end of every meta block: the keywords' element
+    bool m_itemsDescribeThemselves = false; // the item skeleton has the newer head tag
     QString m_webAddress;
     bool m_hasFavicon = false;
     mutable std::mutex m_imageSizesLock;
@@ -450,6 +453,7 @@ private:
         std::vector<ItemRow> items; // in listing order
         QHash<qint64, std::vector<OptionRow>> options;
     };
+    ListingRows m_spentRows; // the last listing's, let go with the next read ahead
     std::unique_ptr<store::Database> m_aheadDb;
     QString m_aheadCounters; // of the listing read ahead
     std::future<std::optional<ListingRows>> m_listingAhead;

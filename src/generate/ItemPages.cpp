@@ -283,9 +283,9 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
     std::vector<std::optional<QString>> values(9);
     values[0] = BodyTag(PageKind::Item);
     // Skeletons with the newer head tag describe each item by its own words.
-    const bool ownDescription =
-        m_itemPage.Text().contains(kHeadExtrasTag) && !PlainText(item.shortDescription).isEmpty();
-    values[1] = (ownDescription ? MetaBlock(PlainText(item.shortDescription)) : m_metaBlock) +
+    const QString plainShortDescription = PlainText(item.shortDescription);
+    const bool ownDescription = m_itemsDescribeThemselves && !plainShortDescription.isEmpty();
+    values[1] = (ownDescription ? MetaBlock(plainShortDescription) : m_metaBlock) +
                 QStringLiteral("<TITLE>") + r.storeName + QStringLiteral(": ") + item.name +
                 QStringLiteral("</TITLE>");
     values[2] = std::move(body);
@@ -293,16 +293,16 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
     values[4] = shared.breadcrumb;
     if (r.orderEnabled)
         values[5] = m_navItem;
-    if (r.orderUseCookies)
-        values[6] = QStringLiteral("items/item") + counter + m_extension;
     const QString pageAddress = QStringLiteral("items/item") + counter + m_extension;
+    if (r.orderUseCookies)
+        values[6] = pageAddress;
     const QString imagePath =
         item.photoSize > 0 ? QStringLiteral("images/item") + counter + QStringLiteral(".jpg") : QString();
     ProductData product;
     product.name = PlainText(item.name);
     product.catalogNumber = item.catalogNumber;
     product.description =
-        PlainText(item.shortDescription.isEmpty() ? item.description : item.shortDescription);
+        item.shortDescription.isEmpty() ? PlainText(item.description) : plainShortDescription;
     if (!m_webAddress.isEmpty()) {
         product.pageUrl = m_webAddress + pageAddress;
         if (!imagePath.isEmpty())
@@ -314,11 +314,22 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
     const std::optional<QString> step =
         shared.trailScriptHead.isEmpty() || item.name.isEmpty()
             ? std::nullopt
-            : PlainBreadcrumbEntryJson(PlainText(item.name), product.pageUrl, shared.trailPosition);
-    const QString jsonLd =
-        JsonLdScript(ProductJson(product)) + kCrLf +
-        (step ? shared.trailScriptHead + ScriptSafeJson(*step) + QStringLiteral("]}") + kJsonLdClose
-              : BreadcrumbData(category, subCategory, item.name, pageAddress));
+            : PlainBreadcrumbEntryJson(product.name, product.pageUrl, shared.trailPosition);
+    const QString productJson = ScriptSafeJson(ProductJson(product));
+    QString jsonLd;
+    jsonLd.reserve(productJson.size() + shared.trailScriptHead.size() + (step ? step->size() : 0) + 128);
+    jsonLd += kJsonLdOpen;
+    jsonLd += productJson;
+    jsonLd += kJsonLdClose;
+    jsonLd += kCrLf;
+    if (step) {
+        jsonLd += shared.trailScriptHead;
+        jsonLd += ScriptSafeJson(*step);
+        jsonLd += u"]}";
+        jsonLd += kJsonLdClose;
+    } else {
+        jsonLd += BreadcrumbData(category, subCategory, item.name, pageAddress);
+    }
     values[7] = HeadExtras(PageKind::Item, pageAddress, item.name,
                            item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
                            imagePath, jsonLd);

@@ -124,8 +124,11 @@ QString Generator::PageHeading(const QString& name) const {
 }
 
 QString Generator::MetaBlock(const QString& description) const {
-    return QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + HtmlEncode(description) +
-           QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
+    return QStringLiteral("<META NAME=\"Description\" CONTENT=\"") + HtmlEncode(description) + m_metaKeywords;
+}
+
+QString Generator::MetaKeywords() const {
+    return QStringLiteral("\">") + kCrLf + QStringLiteral("<META NAME=\"KEYWORDS\" CONTENT=\"") +
            HtmlEncode(m_prefs.metaKeywords) +
            (m_prefs.addProgramKeywords
                 ? QStringLiteral(

@@ -140,11 +140,27 @@ int CompareNames(void*, int lengthA, const void* a, int lengthB, const void* b) 
     return keyA.size() < keyB.size() ? -1 : (keyA.size() > keyB.size() ? 1 : 0);
 }
 
+// TextFromBytes(bytes) in buffer, whose room is kept from one call to the
+// next: a sort compares the same few dozen texts hundreds of times.
+QStringView TextInto(QByteArrayView bytes, QString& buffer) {
+    if (!bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+            return c != 0 && (static_cast<unsigned char>(c) & 0x80) == 0;
+        })) {
+        buffer.resize(0);
+        buffer.append(QLatin1StringView(bytes));
+    } else {
+        buffer = TextFromBytes(bytes);
+    }
+    return buffer;
+}
+
 // The language's order of the texts as the layer reads them.
 int CompareAlphabetically(void* collator, int lengthA, const void* a, int lengthB, const void* b) {
+    thread_local QString textA;
+    thread_local QString textB;
     return static_cast<const QCollator*>(collator)->compare(
-        TextFromBytes(QByteArrayView(static_cast<const char*>(a), lengthA)),
-        TextFromBytes(QByteArrayView(static_cast<const char*>(b), lengthB)));
+        TextInto(QByteArrayView(static_cast<const char*>(a), lengthA), textA),
+        TextInto(QByteArrayView(static_cast<const char*>(b), lengthB), textB));
 }
 
 QCollator* NewAlphabeticalCollator() {

@@ -123,9 +123,11 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     std::unique_lock lock(m_mutex);
     ThrowFailure(lock);
     if (m_waiting.size() >= m_maxWaiting) {
-        ++m_runWaiting;
-        m_moved.wait(lock, [&] { return m_waiting.size() < m_maxWaiting; });
-        --m_runWaiting;
+        // A full queue is waited on until half of it is written, not page
+        // by page: one wake-up for many pages instead of one each.
+        m_roomWaiting = true;
+        m_room.wait(lock, [&] { return m_waiting.size() <= m_maxWaiting / 2; });
+        m_roomWaiting = false;
     }
     Job job;
     job.written.path = path;
@@ -180,10 +182,10 @@ void PageWriter::Run() {
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_busy = true;
-        const bool roomWanted = m_runWaiting > 0;
+        const bool roomWanted = m_roomWaiting && m_waiting.size() <= m_maxWaiting / 2;
         lock.unlock();
         if (roomWanted)
-            m_moved.notify_all();
+            m_room.notify_one();
         std::optional<RunError> failure;
         try {
             if (!CreateWith(directory, job.path, job.bytes, job.written.stamp)) {

@@ -34,11 +34,12 @@ public:
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
 
-    // Queues bytes (the whole file) for path, waiting while maxWaiting pages
-    // wait; the pages may wait until a few more are queued or Finish is
-    // called. A new file is written in place; an existing one is replaced in
-    // one step through a temporary file beside it. Throws the RunError of an
-    // earlier page that could not be written, one failure per call.
+    // Queues bytes (the whole file) for path; when maxWaiting pages wait,
+    // waits until half of them are written. The pages may wait until a few
+    // more are queued or Finish is called. A new file is written in place; an
+    // existing one is replaced in one step through a temporary file beside
+    // it. Throws the RunError of an earlier page that could not be written,
+    // one failure per call.
     void Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item);
     // Waits until every queued page is on disk; throws a failure not yet
     // thrown. Call again after a failure to go on waiting.
@@ -60,7 +61,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;  // the thread: a job or the end
-    std::condition_variable m_moved; // the run: room in the queue, or all done
+    std::condition_variable m_room;  // the run: half of a full queue written
+    std::condition_variable m_moved; // the run: a page done, or all done
     std::deque<Job> m_waiting;
     std::vector<Written> m_written;
     std::deque<RunError> m_failures;
@@ -70,7 +72,8 @@ private:
     // Each side is woken only while it waits: notifying a thread that is
     // not waiting costs a system call per page for nothing.
     bool m_threadWaiting = false;
-    int m_runWaiting = 0;
+    int m_runWaiting = 0;       // in Finish or Drop
+    bool m_roomWaiting = false; // in Write, for room in the queue
     std::thread m_thread;
 };
 

@@ -1,0 +1,51 @@
+// The page writer's queue: however small it is, every page queued reaches its
+// file whole, and the written pages come back in the order they were queued.
+
+#include "generate/PageWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using storemill::generate::PageWriter;
+
+namespace {
+
+TEST(PageWriter, EveryPageReachesItsFileInOrderWhateverTheQueueHolds) {
+    for (const size_t maxWaiting : {1, 2, 3, 8, 64}) {
+        SCOPED_TRACE(maxWaiting);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        constexpr int kPages = 300;
+        std::vector<PageWriter::Written> written;
+        {
+            PageWriter writer(maxWaiting);
+            for (int i = 0; i < kPages; ++i) {
+                // Some pages are large, so that the queue fills while they are written.
+                const QByteArray bytes =
+                    i % 10 == 0 ? QByteArray(256 * 1024, char('a' + i % 26)) : QByteArray::number(i);
+                writer.Write(dir.filePath(QStringLiteral("p%1.htm").arg(i)), bytes, 0, 0, i);
+                if (i % 50 == 0) {
+                    for (PageWriter::Written& page : writer.TakeWritten())
+                        written.push_back(std::move(page));
+                }
+            }
+            writer.Finish();
+            for (PageWriter::Written& page : writer.TakeWritten())
+                written.push_back(std::move(page));
+        }
+        ASSERT_EQ(written.size(), size_t(kPages));
+        for (int i = 0; i < kPages; ++i) {
+            EXPECT_EQ(written[size_t(i)].item, i);
+            EXPECT_TRUE(written[size_t(i)].stamp.has_value());
+            QFile file(dir.filePath(QStringLiteral("p%1.htm").arg(i)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << i;
+            const QByteArray expected =
+                i % 10 == 0 ? QByteArray(256 * 1024, char('a' + i % 26)) : QByteArray::number(i);
+            EXPECT_EQ(file.readAll(), expected) << i;
+        }
+    }
+}
+
+} // namespace

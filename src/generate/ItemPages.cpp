@@ -315,21 +315,10 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
         shared.trailScriptHead.isEmpty() || item.name.isEmpty()
             ? std::nullopt
             : PlainBreadcrumbEntryJson(product.name, product.pageUrl, shared.trailPosition);
-    const QString productJson = ScriptSafeJson(ProductJson(product));
-    QString jsonLd;
-    jsonLd.reserve(productJson.size() + shared.trailScriptHead.size() + (step ? step->size() : 0) + 128);
-    jsonLd += kJsonLdOpen;
-    jsonLd += productJson;
-    jsonLd += kJsonLdClose;
-    jsonLd += kCrLf;
-    if (step) {
-        jsonLd += shared.trailScriptHead;
-        jsonLd += ScriptSafeJson(*step);
-        jsonLd += u"]}";
-        jsonLd += kJsonLdClose;
-    } else {
-        jsonLd += BreadcrumbData(category, subCategory, item.name, pageAddress);
-    }
+    const QString jsonLd =
+        JsonLdScript(ProductJson(product)) + kCrLf +
+        (step ? shared.trailScriptHead + ScriptSafeJson(*step) + QStringLiteral("]}") + kJsonLdClose
+              : BreadcrumbData(category, subCategory, item.name, pageAddress));
     values[7] = HeadExtras(PageKind::Item, pageAddress, item.name,
                            item.shortDescription.isEmpty() ? r.metaDescription : item.shortDescription,
                            imagePath, jsonLd);

@@ -271,21 +271,24 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     std::vector<MadeAhead> madeAhead(m_items.size());
     const bool collectItemList = m_collectItemList;
     const bool manifestOn = m_manifestOn;
-    AheadBuilder pages(std::move(ahead), [&](size_t position) {
-        const ItemRow& item = m_items[position];
-        MadeAhead& made = madeAhead[position];
-        // The options are let go here, on the thread that made them.
-        const std::vector<ItemOption> options = OptionsOf(item.counter);
-        made.hasOptions = !options.empty();
-        if (!item.shortDescription.isEmpty())
-            made.shortDescription = TextToHtml(item.shortDescription);
-        if (collectItemList)
-            made.itemListLine = itemListLine(item, options);
-        QByteArray text = ItemPageText(category, subCategory, item, options, std::nullopt);
-        if (manifestOn)
-            made.content = DigestOf(text);
-        return text;
-    });
+    AheadBuilder pages(
+        std::move(ahead),
+        [&](size_t position) {
+            const ItemRow& item = m_items[position];
+            MadeAhead& made = madeAhead[position];
+            // The options are let go here, on the thread that made them.
+            const std::vector<ItemOption> options = OptionsOf(item.counter);
+            made.hasOptions = !options.empty();
+            if (!item.shortDescription.isEmpty())
+                made.shortDescription = TextToHtml(item.shortDescription);
+            if (collectItemList)
+                made.itemListLine = itemListLine(item, options);
+            QByteArray text = ItemPageText(category, subCategory, item, options, std::nullopt);
+            if (manifestOn)
+                made.content = DigestOf(text);
+            return text;
+        },
+        kItemPagesAhead);
     for (size_t position = 0; position < m_items.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.

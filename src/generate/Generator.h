@@ -379,6 +379,12 @@ private:
     void MakeListingImages(size_t first);
     // Enough photos to keep every worker busy, few enough to hold in memory.
     static constexpr size_t kListingImagesAhead = 8;
+    // Item pages built ahead of the one this thread takes, and pages queued
+    // for the page writer: while the writer is behind, the builders go on
+    // with a whole listing's pages instead of waiting with this thread, and
+    // the writer has enough queued for when it is ahead. Some 15 KB each.
+    static constexpr size_t kItemPagesAhead = 128;
+    static constexpr size_t kPagesQueued = 128;
     // The path of an item page image, or of its thumbnail.
     QString ItemImagePath(qint64 counter, bool thumbnail) const;
     // The size attributes of a store picture: its size as just written, else as read from the file.

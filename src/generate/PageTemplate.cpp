@@ -168,10 +168,11 @@ struct ValueMarks {
     bool bang = true;      // holds "<!"
     bool percent = true;   // holds "%%"
     bool surrogate = true; // holds a UTF-16 surrogate
+    bool wide = true;      // holds more than ASCII: more bytes than units in UTF-8
 };
 
 ValueMarks MarksOf(QStringView value) {
-    ValueMarks marks{false, false, false};
+    ValueMarks marks{false, false, false, false};
     const char16_t* units = value.utf16();
     const qsizetype size = value.size();
     const auto look = [&](qsizetype at) {
@@ -182,6 +183,8 @@ ValueMarks MarksOf(QStringView value) {
             marks.percent = true;
         else if ((c & 0xF800) == 0xD800)
             marks.surrogate = true;
+        if (c >= 0x80)
+            marks.wide = true;
     };
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -189,14 +192,19 @@ ValueMarks MarksOf(QStringView value) {
     const __m128i percent = _mm_set1_epi16('%');
     const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
     const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    __m128i wide = _mm_setzero_si128();
     for (; i + 8 <= size; i += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        wide = _mm_or_si128(wide, _mm_and_si128(eight, beyondAscii));
         const __m128i hits =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, bang), _mm_cmpeq_epi16(eight, percent)),
                          _mm_cmpeq_epi16(_mm_and_si128(eight, mask), surrogate));
         for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1)
             look(i + __builtin_ctz(bits) / 2);
     }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF)
+        marks.wide = true;
 #endif
     for (; i < size; ++i)
         look(i);
@@ -454,10 +462,15 @@ QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& val
     if (surrogates)
         return Joined(assembly, dots).toUtf8();
 
-    qsizetype bound = 0; // a UTF-16 unit takes at most three bytes
-    for (const Seg& s : assembly.segs)
-        bound += s.kind == SegKind::Piece ? dotPieces->utf8[static_cast<size_t>(s.index)].size()
-                                          : s.view.size() * 3;
+    qsizetype bound = 0; // a UTF-16 unit takes at most three bytes, one when it is ASCII
+    for (const Seg& s : assembly.segs) {
+        if (s.kind == SegKind::Piece)
+            bound += dotPieces->utf8[static_cast<size_t>(s.index)].size();
+        else if (s.kind == SegKind::Value && !assembly.marks[static_cast<size_t>(s.index)].wide)
+            bound += s.view.size();
+        else
+            bound += s.view.size() * 3;
+    }
     QByteArray page(bound, Qt::Uninitialized);
     char* out = page.data();
     QStringEncoder encoder(QStringEncoder::Utf8);

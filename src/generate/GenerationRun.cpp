@@ -884,8 +884,9 @@ void Generator::StartFlushingItemFlags() {
         db = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadWrite,
                                                store::Database::Users::OneThread);
         // It runs at the run's peak of memory: a small page cache, whose
-        // changed pages go to the file early, does as well.
-        db->Execute(QStringLiteral("PRAGMA cache_size = -512"));
+        // changed pages go to the file early. Below 2 MB each spill of the
+        // cache syncs the journal once more, and the clearing takes longer.
+        db->Execute(QStringLiteral("PRAGMA cache_size = -2048"));
     } catch (const store::DatabaseError&) {
         return; // cleared at the end of the run instead
     }

@@ -367,16 +367,15 @@ void Generator::ReadListingAhead(const CategoryRow& category, const SubCategoryR
         std::launch::async,
         [db = m_aheadDb.get(), columns = m_itemColumns, counters = m_aheadCounters, sortField = m_sortField,
          spent = std::exchange(m_spentRows, {})]() mutable -> std::optional<ListingRows> {
-            std::optional<ListingRows> read;
+            spent = {};
             // Whatever fails here, the listing reads its rows itself when its turn comes.
             try {
                 ListingRows rows;
                 ReadListingRows(*db, columns, counters, sortField, rows.items, rows.options);
-                read = std::move(rows);
+                return rows;
             } catch (const std::exception&) {
+                return std::nullopt;
             }
-            [[maybe_unused]] const ListingRows gone = std::move(spent);
-            return read;
         });
 }
 

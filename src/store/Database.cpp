@@ -140,12 +140,17 @@ int CompareNames(void*, int lengthA, const void* a, int lengthB, const void* b) 
     return keyA.size() < keyB.size() ? -1 : (keyA.size() > keyB.size() ? 1 : 0);
 }
 
+// Not empty, and ASCII without NUL: text that reads the same as UTF-8 and as Latin-1.
+bool PlainAscii(QByteArrayView bytes) {
+    return !bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return c != 0 && (static_cast<unsigned char>(c) & 0x80) == 0;
+    });
+}
+
 // TextFromBytes(bytes) in buffer, whose room is kept from one call to the
 // next: a sort compares the same few dozen texts hundreds of times.
 QStringView TextInto(QByteArrayView bytes, QString& buffer) {
-    if (!bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
-            return c != 0 && (static_cast<unsigned char>(c) & 0x80) == 0;
-        })) {
+    if (PlainAscii(bytes)) {
         buffer.resize(0);
         buffer.append(QLatin1StringView(bytes));
     } else {
@@ -255,15 +260,7 @@ bool DatabaseError::IsAccessDenied() const {
 QString TextFromBytes(QByteArrayView bytes) {
     // Most catalog texts are plain ASCII, which reads the same in every one
     // of the ways below.
-    const auto plain = [](QByteArrayView text) {
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte == 0 || byte > 0x7f)
-                return false;
-        }
-        return true;
-    };
-    if (!bytes.isEmpty() && plain(bytes))
+    if (PlainAscii(bytes))
         return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);

@@ -1,5 +1,7 @@
 #include "AheadBuilder.h"
 
+#include "Workers.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -10,60 +12,9 @@ namespace storemill::generate {
 
 namespace {
 
-// Threads that run the builders' work, started once and kept until the
+// The threads that run the builders' work, started once and kept until the
 // process ends. A job may wait for its builder's taker, never for another
 // job, so builders on different threads only ever wait for each other's turn.
-class Workers {
-public:
-    explicit Workers(size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            m_threads.emplace_back([this] { Loop(); });
-    }
-    ~Workers() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
-    }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-    size_t Count() const { return m_threads.size(); }
-
-    void Post(std::function<void()> job) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void Loop() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
-};
-
 Workers& SharedWorkers() {
     static Workers workers(std::max(2u, std::thread::hardware_concurrency()));
     return workers;

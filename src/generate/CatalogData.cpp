@@ -363,8 +363,9 @@ void Generator::ReadListingAhead(const CategoryRow& category, const SubCategoryR
         }
     }
     m_aheadCounters = CountersJson(m_listed, listing.items);
-    m_listingAhead = std::async(
-        std::launch::async,
+    if (!m_aheadReader)
+        m_aheadReader = std::make_unique<Workers>(1);
+    m_listingAhead = m_aheadReader->Run(
         [db = m_aheadDb.get(), columns = m_itemColumns, counters = m_aheadCounters, sortField = m_sortField,
          spent = std::exchange(m_spentRows, {})]() mutable -> std::optional<ListingRows> {
             spent = {};

@@ -12,6 +12,7 @@
 #include "PageTemplate.h"
 #include "PageWriter.h"
 #include "ServerItemList.h"
+#include "Workers.h"
 
 #include "imaging/Imaging.h"
 #include "shell/Progress.h"
@@ -463,6 +464,9 @@ private:
     std::unique_ptr<store::Database> m_aheadDb;
     QString m_aheadCounters; // of the listing read ahead
     std::future<std::optional<ListingRows>> m_listingAhead;
+    // The thread that reads them, kept for the run: a big store has thousands
+    // of listings. It goes before the connection it reads through.
+    std::unique_ptr<Workers> m_aheadReader;
     std::future<void> m_flagsFlush; // the items' marks being cleared through a connection of its own
     // The sub category built after the one being built, when its category
     // page knows it.

@@ -471,7 +471,11 @@ QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& val
         else
             bound += s.view.size() * 3;
     }
-    QByteArray page(bound, Qt::Uninitialized);
+    // Two bytes more for the line end a page file gets when it is written,
+    // so that putting it on does not move the whole page.
+    QByteArray page;
+    page.reserve(bound + 2);
+    page.resize(bound);
     char* out = page.data();
     QStringEncoder encoder(QStringEncoder::Utf8);
     for (const Seg& s : assembly.segs) {

@@ -348,7 +348,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         if (m_collectItemList && !m_itemListDone.contains(item.counter)) {
             m_itemListLines.insert_or_assign(item.counter, built ? std::move(made.itemListLine)
                                                                  : itemListLine(item, options));
-            m_itemListDone.insert(item.counter);
+            m_itemListDone.insert(item.counter, 0);
             m_itemListBuilt = true;
         }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
@@ -456,7 +456,7 @@ bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCatego
         CountPage(false);
         ++m_outcome.pagesFromManifest;
         if (m_collectItemList)
-            m_itemListDone.insert(item.counter);
+            m_itemListDone.insert(item.counter, 0);
         if (!m_options.preview && item.changed)
             m_changedDone.push_back(item.counter);
     }

@@ -475,7 +475,7 @@ private:
     // The server's item list, counter -> line; m_itemListDone holds the
     // items this run listed (the first listing of an item writes its line).
     std::map<qint64, QByteArray> m_itemListLines;
-    QSet<qint64> m_itemListDone;
+    CounterIndex m_itemListDone; // as a set of counters
     std::optional<bool> m_oldItemListRead;
     QByteArray m_oldItemList;     // the old list's file, which its lines in m_itemListLines view
     bool m_itemListBuilt = false; // a listing built some of the lines afresh

@@ -144,7 +144,14 @@ QString CurrencyCode(const QString& codeSetting, const QString& symbol) {
 }
 
 QString ScriptSafeJson(QString json) {
-    // "</" would end the script element early.
+    // "</" would end the script element early. Most texts hold none, and a
+    // look for "<" alone finds that out faster than a general replacement.
+    const QStringView text(json);
+    qsizetype at = text.indexOf(u'<');
+    while (at >= 0 && (at + 1 == text.size() || text[at + 1] != u'/'))
+        at = text.indexOf(u'<', at + 1);
+    if (at < 0)
+        return json;
     return json.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
 }
 
@@ -168,7 +175,7 @@ bool PlainJsonText(QStringView text) {
 
 class JsonText {
 public:
-    JsonText() { m_text.reserve(512); }
+    JsonText() = default;
     JsonText& Open() {
         m_text += u'{';
         m_first = true;
@@ -240,7 +247,7 @@ public:
 private:
     QString m_text = [] {
         QString text;
-        text.reserve(256);
+        text.reserve(512);
         return text;
     }();
     bool m_first = true;

@@ -87,6 +87,20 @@ TEST(PageMarkup, StructuredDataCannotCloseItsScriptElement) {
               QStringLiteral("4.50"));
 }
 
+TEST(PageMarkup, ScriptSafeJsonEscapesEveryClosingTagOpenerAndNothingElse) {
+    const struct {
+        const char16_t* json;
+        const char16_t* safe;
+    } cases[] = {
+        {u"", u""},       {u"a<b>c", u"a<b>c"},         {u"ends with <", u"ends with <"},
+        {u"</", u"<\\/"}, {u"a</b</c", u"a<\\/b<\\/c"}, {u"<<//", u"<<\\//"},
+        {u"< /", u"< /"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generate::ScriptSafeJson(QString::fromUtf16(c.json)), QString::fromUtf16(c.safe))
+            << QString::fromUtf16(c.json).toStdString();
+}
+
 // The structured data is written as text; it must stay byte for byte what
 // QJsonDocument writes for the same object, whatever the catalog's texts hold.
 TEST(PageMarkup, StructuredDataIsWhatQtsJsonWriterWrites) {

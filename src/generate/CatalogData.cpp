@@ -146,25 +146,30 @@ QHash<qint64, quint64> OptionDigests(store::Database& db) {
 
 } // namespace
 
+void Generator::StartLoadingOptionDigests() {
+    // The other connection sees only what this one has committed.
+    if (m_options.preview || m_optionDigestsLoad.valid() || m_db.InTransaction())
+        return;
+    try {
+        if (!m_aheadDb)
+            m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
+                                                          store::Database::Users::OneThread);
+        m_optionDigestsLoad =
+            std::async(std::launch::async, [db = m_aheadDb.get()] { return OptionDigests(*db); });
+    } catch (const std::exception&) {
+        // read by LoadListings instead
+    }
+}
+
 void Generator::LoadListings() {
     m_listed.clear();
     m_listedIndex.clear();
     m_itemsByCategory.clear();
     m_itemsBySubCategory.clear();
     // The option rows are read through a second connection while this one
-    // reads the items (which sees only what this one has committed).
-    std::future<QHash<qint64, quint64>> optionsAside;
-    if (!m_options.preview && !m_db.InTransaction()) {
-        try {
-            if (!m_aheadDb)
-                m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
-                                                              store::Database::Users::OneThread);
-            optionsAside =
-                std::async(std::launch::async, [db = m_aheadDb.get()] { return OptionDigests(*db); });
-        } catch (const store::DatabaseError&) {
-            // read here instead
-        }
-    }
+    // reads the items.
+    StartLoadingOptionDigests();
+    std::future<QHash<qint64, quint64>> optionsAside = std::exchange(m_optionDigestsLoad, {});
     QHash<qint64, quint64> optionDigests =
         optionsAside.valid() ? QHash<qint64, quint64>() : OptionDigests(m_db);
     // Which enabled item goes into which listing, and a digest of each

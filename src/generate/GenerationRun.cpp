@@ -223,6 +223,9 @@ void Generator::RunSteps() {
         m_abort = true;
         return;
     }
+    // The option rows of a big catalog take a while to digest: that goes
+    // on beside the steps up to the counting, which takes it up.
+    StartLoadingOptionDigests();
     // 2. The start line; a preview parks the real store front page.
     if (!RunStep([&] { StartRun(); }))
         return;

@@ -339,6 +339,9 @@ private:
     // Which enabled item goes into which listing, with the digests of its
     // fields and options, read once per run without the items' texts.
     void LoadListings();
+    // Starts reading the option rows' digests through a connection of its
+    // own, for LoadListings to take up.
+    void StartLoadingOptionDigests();
     // The enabled items of a category (subCategory empty) or of one of its sub
     // categories: indexes into m_listed, in listing order once Ordered.
     Listing& ListingOf(const QString& category, const QString& subCategory);
@@ -488,6 +491,7 @@ private:
     std::unique_ptr<PageWriter> m_pageWriter;
     std::future<void> m_manifestLoad;                        // the manifest being read beside the catalog
     std::future<std::optional<ItemListFile>> m_itemListLoad; // and the old item list
+    std::future<QHash<qint64, quint64>> m_optionDigestsLoad; // and every item's digest of its option rows
     // The item pages and pictures of no enabled item, looked for while the
     // pages are built: items/, then images/ item and sm-item pictures.
     std::future<std::array<QStringList, 3>> m_staleItemScan;

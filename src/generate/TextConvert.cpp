@@ -30,8 +30,25 @@ void CountLinkAndMaybePump(int& links) {
         shell::PumpEvents();
 }
 
+// Looked at for every character of an address: a plain loop over the few
+// characters of the set, not a general search.
 bool IsOneOf(QChar c, QStringView set) {
-    return set.contains(c);
+    for (const QChar member : set) {
+        if (member == c)
+            return true;
+    }
+    return false;
+}
+
+// The next occurrence of piece in s from `from`; piece starts with "<",
+// which plain text holds only in the tags earlier passes put in.
+qsizetype IndexOfTag(const QString& s, QStringView piece, qsizetype from) {
+    const QStringView text(s);
+    for (qsizetype at = text.indexOf(u'<', from); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (text.sliced(at).startsWith(piece))
+            return at;
+    }
+    return -1;
 }
 
 // The double quote as the escaped text holds it.
@@ -159,13 +176,13 @@ QString LinkEmailAddresses(const QString& s) {
 // Plain text has its "<" escaped, so every such tag is one of them.
 std::vector<std::pair<qsizetype, qsizetype>> LinksIn(const QString& s) {
     std::vector<std::pair<qsizetype, qsizetype>> links;
-    qsizetype open = s.indexOf(u"<a href=\"");
+    qsizetype open = IndexOfTag(s, u"<a href=\"", 0);
     while (open >= 0) {
-        const qsizetype close = s.indexOf(u"</a>", open);
+        const qsizetype close = IndexOfTag(s, u"</a>", open);
         if (close < 0)
             break;
         links.emplace_back(open, close + 4);
-        open = s.indexOf(u"<a href=\"", close + 4);
+        open = IndexOfTag(s, u"<a href=\"", close + 4);
     }
     return links;
 }

@@ -238,7 +238,7 @@ void PageManifest::Load(const QString& manifestPath, const QString& storeDirecto
     if (!bytes.startsWith(kHeading))
         return;
     // The last line: "end " + entries + " " + digest of everything before it.
-    const qsizetype endLine = bytes.lastIndexOf("\n" + kEnd);
+    const qsizetype endLine = bytes.lastIndexOf(QByteArray("\n" + kEnd));
     if (endLine < 0 || !bytes.endsWith('\n'))
         return;
     const QList<QByteArray> end = bytes.mid(endLine + 1 + kEnd.size()).trimmed().split(' ');

@@ -345,10 +345,11 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         // A page built ahead needs its options no more.
         const std::vector<ItemOption> options = built ? std::vector<ItemOption>() : OptionsOf(item.counter);
         const bool hasOptions = built ? made.hasOptions : !options.empty();
-        if (m_collectItemList && !m_itemListDone.contains(item.counter)) {
+        ListedItem& entry = m_listed[static_cast<size_t>(listed[position])];
+        if (m_collectItemList && !entry.listLineDone) {
             m_itemListLines.insert_or_assign(item.counter, built ? std::move(made.itemListLine)
                                                                  : itemListLine(item, options));
-            m_itemListDone.insert(item.counter, 0);
+            entry.listLineDone = true;
             m_itemListBuilt = true;
         }
         listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
@@ -428,8 +429,7 @@ bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCatego
         if (item.hasPhoto && (!QFileInfo(ItemImagePath(item.counter, false)).isFile() ||
                               (r.displayThumbnail && !QFileInfo(ItemImagePath(item.counter, true)).isFile())))
             return false;
-        if (m_collectItemList && !m_itemListDone.contains(item.counter) &&
-            !m_itemListLines.contains(item.counter))
+        if (m_collectItemList && !item.listLineDone && !m_itemListLines.contains(item.counter))
             return false;
         lines << PageUpToDateLine(QStringLiteral("Item page "), itemPage);
     }
@@ -456,7 +456,7 @@ bool Generator::PassUpToDateListing(const CategoryRow& category, const SubCatego
         CountPage(false);
         ++m_outcome.pagesFromManifest;
         if (m_collectItemList)
-            m_itemListDone.insert(item.counter, 0);
+            m_listed[static_cast<size_t>(listed[i])].listLineDone = true;
         if (!m_options.preview && item.changed)
             m_changedDone.push_back(item.counter);
     }
@@ -497,7 +497,8 @@ void Generator::WriteItemList() {
     // Only the items this run listed; the old list may hold others.
     bool dropped = false;
     for (auto it = m_itemListLines.begin(); it != m_itemListLines.end();) {
-        if (m_itemListDone.contains(it->first)) {
+        const std::optional<int> index = m_listedIndex.find(it->first);
+        if (index && m_listed[static_cast<size_t>(*index)].listLineDone) {
             ++it;
         } else {
             it = m_itemListLines.erase(it);

@@ -48,8 +48,6 @@ public:
         return *found;
     }
 
-    bool contains(qint64 counter) const { return find(counter).has_value(); }
-
     // Like QHash::value: 0 for a counter not in the list.
     int value(qint64 counter) const { return find(counter).value_or(0); }
 

@@ -157,6 +157,7 @@ struct ListedItem {
     bool hasPhoto = false;
     bool changed = false;
     bool imageChanged = false;
+    bool listLineDone = false; // its line of the server's item list is made, or kept, by this run
 };
 
 // The items of one listing (a category's or a sub category's): indexes of
@@ -475,10 +476,9 @@ private:
     // page knows it.
     const CategoryRow* m_nextCategory = nullptr;
     const SubCategoryRow* m_nextSubCategory = nullptr;
-    // The server's item list, counter -> line; m_itemListDone holds the
-    // items this run listed (the first listing of an item writes its line).
+    // The server's item list, counter -> line; the items this run listed
+    // are marked in m_listed (the first listing of an item writes its line).
     std::map<qint64, QByteArray> m_itemListLines;
-    CounterIndex m_itemListDone; // as a set of counters
     std::optional<bool> m_oldItemListRead;
     QByteArray m_oldItemList;     // the old list's file, which its lines in m_itemListLines view
     bool m_itemListBuilt = false; // a listing built some of the lines afresh

@@ -359,14 +359,14 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                     listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
                                QStringLiteral("\"><IMG SRC=\"images/") + r.buttonAddCart +
                                QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                               ImageSize(r.buttonAddCart) + QStringLiteral("></a>");
+                               m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
                 else
                     listing += BuildAddToCartForm(false, category.name, subName, item);
             } else if (m_options.preview || r.orderUseCookies) {
                 listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
                            QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"images/") +
                            r.buttonAddCart + QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                           ImageSize(r.buttonAddCart) + QStringLiteral("></a>");
+                           m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
             } else {
                 // Options are chosen on the item page, reached through the script.
                 listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
@@ -374,7 +374,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                            QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
                            QStringLiteral("images/") + r.buttonAddCart +
                            QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                           ImageSize(r.buttonAddCart) + QStringLiteral("></a>");
+                           m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
             }
         }
         listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");

@@ -280,6 +280,8 @@ private:
     QByteArray ItemPageText(const CategoryRow& category, const SubCategoryRow* subCategory,
                             const ItemRow& item, const std::vector<ItemOption>& options,
                             const std::optional<imaging::Size>& written) const;
+    // The button's size comes from the listing's shared pieces: made while
+    // a listing is built, after MakeItemPagesShared.
     QString BuildAddToCartForm(bool itemPage, const QString& categoryName, const QString& subCategoryName,
                                const ItemRow& item) const;
     // What the item pages of one listing share: made once for the listing
@@ -292,7 +294,8 @@ private:
         QString trailScriptHead;
         int trailPosition = 0; // the item's own step
         QString footerBadge;
-        QString addToCartSize; // the size attributes of the large add-to-cart button
+        QString addToCartSize;        // the size attributes of the large add-to-cart button
+        QString listingAddToCartSize; // and of the listing's own
     };
     ItemPagesShared MakeItemPagesShared(const CategoryRow& category, const SubCategoryRow* subCategory) const;
     void StartStaleItemScan();

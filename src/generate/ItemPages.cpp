@@ -178,6 +178,7 @@ Generator::ItemPagesShared Generator::MakeItemPagesShared(const CategoryRow& cat
     shared.headerGraphic = HeaderGraphic(PageKind::Item, r.popupProductHeader);
     shared.footerBadge = FooterBadgeLink(PageKind::Item);
     shared.addToCartSize = ImageSize(r.buttonAddCartLarge);
+    shared.listingAddToCartSize = ImageSize(r.buttonAddCart);
 
     // The steps of the structured trail up to the item's own.
     QString head = kBreadcrumbListOpen;
@@ -360,7 +361,7 @@ QString Generator::BuildAddToCartForm(bool itemPage, const QString& categoryName
     else
         form += QStringLiteral("images/") + r.buttonAddCart +
                 QStringLiteral("\" NAME=\"add_to_cart_button\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                ImageSize(r.buttonAddCart) + QStringLiteral("></form>");
+                m_itemPagesShared.listingAddToCartSize + QStringLiteral("></form>");
     return form;
 }
 

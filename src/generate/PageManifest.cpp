@@ -203,6 +203,11 @@ void PageManifest::Index(quint32 entry, quint64 digest) {
 }
 
 PageManifest::Entry& PageManifest::Add(QByteArray name) {
+    const quint64 digest = KeyDigest(name);
+    return Add(std::move(name), digest);
+}
+
+PageManifest::Entry& PageManifest::Add(QByteArray name, quint64 digest) {
     // At most half the slots are taken, so that a probe stays short.
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         m_slots.assign(std::max<size_t>(1024, std::bit_ceil((m_entries.size() + 1) * 4)), 0);
@@ -211,7 +216,7 @@ PageManifest::Entry& PageManifest::Add(QByteArray name) {
     }
     Entry& entry = m_entries.emplace_back();
     entry.name = std::move(name);
-    Index(static_cast<quint32>(m_entries.size() - 1));
+    Index(static_cast<quint32>(m_entries.size() - 1), digest);
     ++m_live;
     return entry;
 }
@@ -393,8 +398,10 @@ void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 conte
 
 void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 content,
                           const std::vector<qint64>* order, const std::optional<PageFileStamp>& stamp) {
-    const QStringView key = Key(pagePath);
-    Entry* entry = Find(key);
+    // The key is converted and digested once, for the look-up and the entry.
+    const Utf8Key key(Key(pagePath));
+    const quint64 digest = KeyDigest(key.View());
+    Entry* entry = const_cast<Entry*>(FindName(key.View(), digest));
     if (!stamp) {
         if (entry && entry->live) {
             entry->live = false;
@@ -404,7 +411,7 @@ void PageManifest::Record(const QString& pagePath, quint64 inputs, quint64 conte
         return;
     }
     if (!entry) {
-        entry = &Add(key.toUtf8());
+        entry = &Add(key.View().toByteArray(), digest);
         m_dirty = true;
     } else if (!entry->live) {
         entry->live = true;

@@ -119,6 +119,7 @@ private:
     const Entry* FindName(QByteArrayView name) const;
     const Entry* FindName(QByteArrayView name, quint64 digest) const;
     Entry& Add(QByteArray name);
+    Entry& Add(QByteArray name, quint64 digest);
     void Index(quint32 entry);
     void Index(quint32 entry, quint64 digest);
 

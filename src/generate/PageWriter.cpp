@@ -119,7 +119,8 @@ void PageWriter::ThrowFailure(std::unique_lock<std::mutex>& lock) {
     throw failure;
 }
 
-void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item) {
+void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item,
+                       std::optional<std::vector<qint64>> order) {
     std::unique_lock lock(m_mutex);
     ThrowFailure(lock);
     if (m_waiting.size() >= m_maxWaiting) {
@@ -134,6 +135,7 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     job.written.inputs = inputs;
     job.written.content = content;
     job.written.item = item;
+    job.written.order = std::move(order);
     job.path = std::move(path);
     job.bytes = std::move(bytes);
     m_waiting.push_back(std::move(job));

@@ -109,7 +109,7 @@ bool Generator::HandleCurrentException() {
 
 PageWriter& Generator::PageWriterOfRun() {
     if (!m_pageWriter)
-        m_pageWriter = std::make_unique<PageWriter>(kPagesQueued);
+        m_pageWriter = std::make_unique<PageWriter>(kPagesQueued, kBytesQueued);
     return *m_pageWriter;
 }
 

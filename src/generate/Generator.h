@@ -390,9 +390,13 @@ private:
     // Item pages built ahead of the one this thread takes, and pages queued
     // for the page writer: while the writer is behind, the builders go on
     // with a whole listing's pages instead of waiting with this thread, and
-    // the writer has enough queued for when it is ahead. Some 15 KB each.
+    // the writer has enough queued for when it is ahead. A queue of a few
+    // listings keeps this thread from waiting on the writer at the end of
+    // a listing while the builders, done with it, have nothing to do; the
+    // bytes bound it for stores of long pages.
     static constexpr size_t kItemPagesAhead = 128;
-    static constexpr size_t kPagesQueued = 128;
+    static constexpr size_t kPagesQueued = 512;
+    static constexpr qsizetype kBytesQueued = 6 * 1024 * 1024;
     // The path of an item page image, or of its thumbnail.
     QString ItemImagePath(qint64 counter, bool thumbnail) const;
     // The size attributes of a store picture: its size as just written, else as read from the file.

@@ -96,7 +96,9 @@ bool CreateWith(PageDirectory& directory, const QString& path, const QByteArray&
 
 } // namespace
 
-PageWriter::PageWriter(size_t maxWaiting) : m_maxWaiting(std::max<size_t>(1, maxWaiting)) {
+PageWriter::PageWriter(size_t maxWaiting, qsizetype maxWaitingBytes)
+    : m_maxWaiting(std::max<size_t>(1, maxWaiting)),
+      m_maxWaitingBytes(std::max<qsizetype>(1, maxWaitingBytes)) {
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -108,6 +110,10 @@ PageWriter::~PageWriter() {
     }
     m_wake.notify_all();
     m_thread.join();
+}
+
+bool PageWriter::HalfEmpty() const {
+    return m_waiting.size() <= m_maxWaiting / 2 && m_waitingBytes <= m_maxWaitingBytes / 2;
 }
 
 void PageWriter::ThrowFailure(std::unique_lock<std::mutex>& lock) {
@@ -123,11 +129,11 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
                        std::optional<std::vector<qint64>> order) {
     std::unique_lock lock(m_mutex);
     ThrowFailure(lock);
-    if (m_waiting.size() >= m_maxWaiting) {
+    if (m_waiting.size() >= m_maxWaiting || m_waitingBytes >= m_maxWaitingBytes) {
         // A full queue is waited on until half of it is written, not page
         // by page: one wake-up for many pages instead of one each.
         m_roomWaiting = true;
-        m_room.wait(lock, [&] { return m_waiting.size() <= m_maxWaiting / 2; });
+        m_room.wait(lock, [&] { return HalfEmpty(); });
         m_roomWaiting = false;
     }
     Job job;
@@ -138,6 +144,7 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     job.written.order = std::move(order);
     job.path = std::move(path);
     job.bytes = std::move(bytes);
+    m_waitingBytes += job.bytes.size();
     m_waiting.push_back(std::move(job));
     // A sleeping thread is woken for a few pages at a time, not for each.
     const bool wake = m_threadWaiting && m_waiting.size() >= std::min(kPagesPerWakeUp, m_maxWaiting);
@@ -159,6 +166,7 @@ void PageWriter::Finish() {
 void PageWriter::Drop() {
     std::unique_lock lock(m_mutex);
     m_waiting.clear();
+    m_waitingBytes = 0;
     ++m_runWaiting;
     m_moved.wait(lock, [&] { return !m_busy; });
     --m_runWaiting;
@@ -183,8 +191,9 @@ void PageWriter::Run() {
             return;
         Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
+        m_waitingBytes -= job.bytes.size();
         m_busy = true;
-        const bool roomWanted = m_roomWaiting && m_waiting.size() <= m_maxWaiting / 2;
+        const bool roomWanted = m_roomWaiting && HalfEmpty();
         lock.unlock();
         if (roomWanted)
             m_room.notify_one();

@@ -30,13 +30,13 @@ public:
         std::optional<std::vector<qint64>> order; // a listing page's items, in its order
     };
 
-    explicit PageWriter(size_t maxWaiting = 64);
+    explicit PageWriter(size_t maxWaiting = 64, qsizetype maxWaitingBytes = 64 * 1024 * 1024);
     ~PageWriter(); // pages still waiting are dropped; the one under way is finished
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
 
-    // Queues bytes (the whole file) for path; when maxWaiting pages wait,
-    // waits until half of them are written. The pages may wait until a few
+    // Queues bytes (the whole file) for path; when maxWaiting pages or
+    // maxWaitingBytes bytes wait, waits until half of them are written. The pages may wait until a few
     // more are queued or Finish is called. A new file is written in place; an
     // existing one is replaced in one step through a temporary file beside
     // it. Throws the RunError of an earlier page that could not be written,
@@ -60,6 +60,7 @@ private:
     };
     void Run();
     void ThrowFailure(std::unique_lock<std::mutex>& lock);
+    bool HalfEmpty() const; // under m_mutex
 
     std::mutex m_mutex;
     std::condition_variable m_wake;  // the thread: a job or the end
@@ -69,6 +70,8 @@ private:
     std::vector<Written> m_written;
     std::deque<RunError> m_failures;
     size_t m_maxWaiting;
+    qsizetype m_maxWaitingBytes;
+    qsizetype m_waitingBytes = 0;
     bool m_busy = false;
     bool m_stop = false;
     // Each side is woken only while it waits: notifying a thread that is

@@ -1,5 +1,6 @@
-// The page writer's queue: however small it is, every page queued reaches its
-// file whole, and the written pages come back in the order they were queued.
+// The page writer's queue: however small it is, in pages or in bytes, every
+// page queued reaches its file whole, and the written pages come back in the
+// order they were queued.
 
 #include "generate/PageWriter.h"
 
@@ -13,14 +14,18 @@ using storemill::generate::PageWriter;
 namespace {
 
 TEST(PageWriter, EveryPageReachesItsFileInOrderWhateverTheQueueHolds) {
-    for (const size_t maxWaiting : {1, 2, 3, 8, 64}) {
-        SCOPED_TRACE(maxWaiting);
+    // Pages, then bytes: a bound of bytes below one large page must not stall.
+    const std::pair<size_t, qsizetype> bounds[] = {
+        {1, 1 << 30},  {2, 1 << 30},      {3, 1 << 30},      {8, 1 << 30},
+        {64, 1 << 30}, {512, 100 * 1024}, {512, 512 * 1024}, {512, 4 * 1024 * 1024}};
+    for (const auto& [maxWaiting, maxBytes] : bounds) {
+        SCOPED_TRACE(testing::Message() << maxWaiting << " pages, " << maxBytes << " bytes");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         constexpr int kPages = 300;
         std::vector<PageWriter::Written> written;
         {
-            PageWriter writer(maxWaiting);
+            PageWriter writer(maxWaiting, maxBytes);
             for (int i = 0; i < kPages; ++i) {
                 // Some pages are large, so that the queue fills while they are written.
                 const QByteArray bytes =

@@ -229,8 +229,6 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     QString listing =
         QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
     ReadListedItems(ListingOf(category.name, subName));
-    if (m_nextSubCategory && !m_options.preview)
-        ReadListingAhead(*m_nextCategory, m_nextSubCategory);
     const std::vector<int>& listed = m_itemListed;
     m_listingOrder.clear();
     for (const ItemRow& item : m_items)
@@ -289,6 +287,10 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             return text;
         },
         kItemPagesAhead);
+    // The next listing's rows are read while this one's pages are built:
+    // asked for once the builders have their work.
+    if (m_nextSubCategory && !m_options.preview)
+        ReadListingAhead(*m_nextCategory, m_nextSubCategory);
     for (size_t position = 0; position < m_items.size(); ++position) {
         // After a cancel the remaining item pages would return at once and
         // this listing is not written: stop here instead of making thumbnails.

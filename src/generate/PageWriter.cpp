@@ -131,7 +131,10 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     ThrowFailure(lock);
     if (m_waiting.size() >= m_maxWaiting || m_waitingBytes >= m_maxWaitingBytes) {
         // A full queue is waited on until half of it is written, not page
-        // by page: one wake-up for many pages instead of one each.
+        // by page: one wake-up for many pages instead of one each. A queue
+        // full of bytes may hold fewer pages than wake the thread.
+        if (m_threadWaiting)
+            m_wake.notify_one();
         m_roomWaiting = true;
         m_room.wait(lock, [&] { return HalfEmpty(); });
         m_roomWaiting = false;

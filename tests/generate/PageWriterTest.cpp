@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
 using storemill::generate::PageWriter;
 
 namespace {
@@ -51,6 +55,30 @@ TEST(PageWriter, EveryPageReachesItsFileInOrderWhateverTheQueueHolds) {
             EXPECT_EQ(file.readAll(), expected) << i;
         }
     }
+}
+
+// A queue full of bytes holds fewer pages than wake the sleeping writer
+// thread: the run waiting for room must wake it, not wait for ever.
+TEST(PageWriter, AQueueFullOfBytesWakesTheWriter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto run = std::async(std::launch::async, [&] {
+        PageWriter writer(512, 1024);
+        for (int round = 0; round < 20; ++round) {
+            writer.Write(dir.filePath(QStringLiteral("small%1.htm").arg(round)), "x", 0, 0, -1);
+            writer.Finish(); // the thread goes to sleep on an empty queue
+            for (int i = 0; i < 3; ++i)
+                writer.Write(dir.filePath(QStringLiteral("big%1-%2.htm").arg(round).arg(i)),
+                             QByteArray(4096, 'b'), 0, 0, -1);
+            writer.Finish();
+        }
+    });
+    if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the page writer never woke";
+        std::_Exit(1); // the stuck writer would keep the test from ending
+    }
+    run.get();
+    EXPECT_EQ(QFile(dir.filePath(QStringLiteral("big19-2.htm"))).size(), 4096);
 }
 
 } // namespace

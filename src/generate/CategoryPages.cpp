@@ -141,10 +141,10 @@ void Generator::GenerateCategoryPage(const CategoryRow& category) {
                 QStringLiteral("\">") + breadcrumb + QStringLiteral("</FONT>");
     if (r.orderUseCookies)
         values[7] = page + m_extension;
-    CountPage(QueuePageComparingByFile(PageWriterOfRun(), pagePath, QStringLiteral("Category page "),
-                                       Page(m_catPage, values, PageKind::Category),
+    const QByteArray text = Page(m_catPage, values, PageKind::Category);
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), pagePath,
+                                       QStringLiteral("Category page "), text,
                                        Manifest(inputs, subCategories.empty() ? &m_listingOrder : nullptr)));
-    TakeWrittenPages();
 }
 
 // ---------------------------------------------------------------------------
@@ -203,10 +203,10 @@ void Generator::GenerateSubCategoryPage(const CategoryRow& category, const SubCa
         values[6] = m_navRoot;
     if (r.orderUseCookies)
         values[7] = page + m_extension;
-    CountPage(QueuePageComparingByFile(PageWriterOfRun(), pagePath, QStringLiteral("Sub category page "),
-                                       Page(m_subcatPage, values, PageKind::SubCategory),
+    const QByteArray text = Page(m_subcatPage, values, PageKind::SubCategory);
+    CountPage(WritePageComparingByFile(m_storeDirectory + page + QStringLiteral(".tmp"), pagePath,
+                                       QStringLiteral("Sub category page "), text,
                                        Manifest(inputs, &m_listingOrder)));
-    TakeWrittenPages();
 }
 
 // ---------------------------------------------------------------------------

@@ -118,8 +118,7 @@ void Generator::TakeWrittenPages() {
         return;
     for (PageWriter::Written& page : m_pageWriter->TakeWritten()) {
         if (m_manifestOn)
-            m_manifest.Record(page.path, page.inputs, page.content, page.order ? &*page.order : nullptr,
-                              page.stamp);
+            m_manifest.Record(page.path, page.inputs, page.content, nullptr, page.stamp);
         if (page.item >= 0)
             m_changedDone.push_back(page.item);
     }

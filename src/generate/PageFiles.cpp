@@ -228,20 +228,6 @@ bool PageHolds(const QString& pagePath, const QByteArray& text) {
                            [&](const std::function<void(QByteArrayView)>& sink) { sink(text); });
 }
 
-// Whether the page file is exactly text and its final CR LF.
-bool FileHolds(const QString& pagePath, const QByteArray& text) {
-    return FileBeginsWith(pagePath, text.size() + 2, [&](const std::function<void(QByteArrayView)>& sink) {
-        sink(text);
-        sink(kCrLf);
-    });
-}
-
-// How a page's old text is compared with its new one.
-enum class OldText {
-    MinusLineEnd, // the file minus its last two bytes
-    WholeFile,    // the whole file, against the text and its CR LF
-};
-
 } // namespace
 
 QString PageUpToDateLine(const QString& kind, const QString& pagePath) {
@@ -257,10 +243,10 @@ namespace {
 // Whether the page file already holds text (the manifest is asked first, the
 // file read only when it cannot tell); logs which it is.
 bool PageUnchanged(const QString& pagePath, const QString& kind, const QByteArray& text, bool force,
-                   const ManifestUse& manifest, quint64 content, OldText old = OldText::MinusLineEnd) {
+                   const ManifestUse& manifest, quint64 content) {
     const bool same =
         !force && ((manifest.manifest && manifest.manifest->Holds(pagePath, content, text.size() + 2)) ||
-                   (old == OldText::WholeFile ? FileHolds(pagePath, text) : PageHolds(pagePath, text)));
+                   PageHolds(pagePath, text));
     if (same)
         LogPageUpToDate(kind, pagePath);
     else
@@ -332,35 +318,45 @@ bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, co
     return !same;
 }
 
-namespace {
-
-bool QueuePage(PageWriter& writer, const QString& pagePath, const QString& kind, QByteArray text, bool force,
-               const ManifestUse& manifest, qint64 item, std::optional<quint64> builtContent, OldText old) {
+bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, const QString& kind,
+                                QByteArray text, bool force, ManifestUse manifest, qint64 item,
+                                std::optional<quint64> builtContent) {
     const quint64 content = !manifest.manifest ? 0 : builtContent ? *builtContent : DigestOf(text);
-    if (PageUnchanged(pagePath, kind, text, force, manifest, content, old)) {
+    if (PageUnchanged(pagePath, kind, text, force, manifest, content)) {
         if (manifest.manifest)
             manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
         return false;
     }
     text += kCrLf;
-    writer.Write(pagePath, std::move(text), manifest.inputs, content, item,
-                 manifest.order ? std::optional(*manifest.order) : std::nullopt);
+    writer.Write(pagePath, std::move(text), manifest.inputs, content, item);
     return true;
 }
 
-} // namespace
-
-bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, const QString& kind,
-                                QByteArray text, bool force, ManifestUse manifest, qint64 item,
-                                std::optional<quint64> builtContent) {
-    return QueuePage(writer, pagePath, kind, std::move(text), force, manifest, item, builtContent,
-                     OldText::MinusLineEnd);
-}
-
-bool QueuePageComparingByFile(PageWriter& writer, const QString& pagePath, const QString& kind,
-                              QByteArray text, ManifestUse manifest) {
-    return QueuePage(writer, pagePath, kind, std::move(text), false, manifest, -1, std::nullopt,
-                     OldText::WholeFile);
+bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,
+                              const QByteArray& text, ManifestUse manifest) {
+    const quint64 content = manifest.manifest ? DigestOf(text) : 0;
+    if (manifest.manifest && manifest.manifest->Holds(pagePath, content, text.size() + 2)) {
+        LogPageUpToDate(kind, pagePath);
+        manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
+        return false;
+    }
+    WriteWhole(tempPath, text, kCrLf);
+    bool written = false;
+    if (FilesEqual(pagePath, tempPath)) {
+        LogPageUpToDate(kind, pagePath);
+        if (!QFile::remove(tempPath))
+            FileFailure(QStringLiteral("deleting"), tempPath,
+                        QStringLiteral("the file could not be removed"));
+    } else {
+        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                        shell::LogLevel::Verbose);
+        // Renaming over the old page replaces it in one step.
+        RenameOver(tempPath, pagePath);
+        written = true;
+    }
+    if (manifest.manifest)
+        manifest.manifest->Record(pagePath, manifest.inputs, content, manifest.order);
+    return written;
 }
 
 } // namespace storemill::generate

@@ -110,9 +110,9 @@ bool QueuePageComparingInMemory(PageWriter& writer, const QString& pagePath, con
                                 QByteArray text, bool force, ManifestUse manifest, qint64 item,
                                 std::optional<quint64> content = std::nullopt);
 
-// Category and sub category pages: the same, but the page is written unless
-// the file is exactly the text and its CR LF, compared byte for byte.
-bool QueuePageComparingByFile(PageWriter& writer, const QString& pagePath, const QString& kind,
-                              QByteArray text, ManifestUse manifest);
+// Category and sub category pages: the text goes to tempPath first, which
+// replaces the page when FilesEqual says they differ and is deleted otherwise.
+bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, const QString& kind,
+                              const QByteArray& text, ManifestUse manifest = {});
 
 } // namespace storemill::generate

@@ -125,8 +125,7 @@ void PageWriter::ThrowFailure(std::unique_lock<std::mutex>& lock) {
     throw failure;
 }
 
-void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item,
-                       std::optional<std::vector<qint64>> order) {
+void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item) {
     std::unique_lock lock(m_mutex);
     ThrowFailure(lock);
     if (m_waiting.size() >= m_maxWaiting || m_waitingBytes >= m_maxWaitingBytes) {
@@ -144,7 +143,6 @@ void PageWriter::Write(QString path, QByteArray bytes, quint64 inputs, quint64 c
     job.written.inputs = inputs;
     job.written.content = content;
     job.written.item = item;
-    job.written.order = std::move(order);
     job.path = std::move(path);
     job.bytes = std::move(bytes);
     m_waitingBytes += job.bytes.size();

@@ -26,8 +26,7 @@ public:
         quint64 inputs = 0;
         quint64 content = 0;
         std::optional<PageFileStamp> stamp;
-        qint64 item = -1;                         // the item whose page this is, when its "changed" mark goes
-        std::optional<std::vector<qint64>> order; // a listing page's items, in its order
+        qint64 item = -1; // the item whose page this is, when its "changed" mark goes
     };
 
     explicit PageWriter(size_t maxWaiting = 64, qsizetype maxWaitingBytes = 64 * 1024 * 1024);
@@ -41,8 +40,7 @@ public:
     // existing one is replaced in one step through a temporary file beside
     // it. Throws the RunError of an earlier page that could not be written,
     // one failure per call.
-    void Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item,
-               std::optional<std::vector<qint64>> order = std::nullopt);
+    void Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item);
     // Waits until every queued page is on disk; throws a failure not yet
     // thrown. Call again after a failure to go on waiting.
     void Finish();

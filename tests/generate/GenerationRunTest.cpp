@@ -899,13 +899,11 @@ TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
          [&] { generate::WriteFileAtomically(dir + QStringLiteral("b.htm"), QByteArray(1 << 20, 'x')); }},
         {"a copied graphic", "c.gif.tmp",
          [&] { generate::CopyFileReplacing(source, dir + QStringLiteral("c.gif")); }},
-        {"a category page replaced from the writer's thread", "cat1.htm.tmp",
+        {"a category page", "cat1.tmp",
          [&] {
-             test::WriteFileText(dir + QStringLiteral("cat1.htm"), "old");
-             generate::PageWriter writer;
-             generate::QueuePageComparingByFile(writer, dir + QStringLiteral("cat1.htm"),
-                                                QStringLiteral("Category page "), "<p>", {});
-             writer.Finish();
+             generate::WritePageComparingByFile(dir + QStringLiteral("cat1.tmp"),
+                                                dir + QStringLiteral("cat1.htm"),
+                                                QStringLiteral("Category page "), "<p>");
          }},
         {"an item page replaced from the writer's thread", "item2.htm.tmp",
          [&] {
@@ -942,42 +940,6 @@ TEST(PageFiles, AWriteThatFindsTheDiskFullSaysSo) {
 }
 
 } // namespace
-
-// Listing pages are compared with their whole file, item pages with their
-// file minus its last two bytes; a page to write goes through the writer.
-TEST(PageFiles, ListingPagesCompareTheWholeFileAndItemPagesAllButTheLineEnd) {
-    test::TempHome home;
-    const QString path = home.Path(QStringLiteral("page.htm"));
-    const struct {
-        const char* name;
-        bool wholeFile;
-        QByteArray before;
-        bool queued;
-        QByteArray after;
-    } cases[] = {
-        {"listing, same file", true, "<p>\r\n", false, "<p>\r\n"},
-        {"listing, other line end", true, "<p>\n\n", true, "<p>\r\n"},
-        {"listing, other text", true, "<b>\r\n", true, "<p>\r\n"},
-        {"listing, no file", true, QByteArray(), true, "<p>\r\n"},
-        {"item, same file", false, "<p>\r\n", false, "<p>\r\n"},
-        {"item, other line end", false, "<p>\n\n", false, "<p>\n\n"},
-        {"item, other text", false, "<b>\r\n", true, "<p>\r\n"},
-    };
-    for (const auto& c : cases) {
-        QFile::remove(path);
-        if (!c.before.isNull())
-            test::WriteFileText(path, c.before);
-        generate::PageWriter writer;
-        const bool queued =
-            c.wholeFile ? generate::QueuePageComparingByFile(writer, path, QStringLiteral("Category page "),
-                                                             "<p>", {})
-                        : generate::QueuePageComparingInMemory(writer, path, QStringLiteral("Item page "),
-                                                               "<p>", false, {}, -1);
-        writer.Finish();
-        EXPECT_EQ(queued, c.queued) << c.name;
-        EXPECT_EQ(test::ReadBytes(path), c.after) << c.name;
-    }
-}
 
 // A page made a block at a time is compared with its file block by block:
 // the same blocks leave the file alone, a change anywhere rewrites it whole.

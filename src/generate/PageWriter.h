@@ -35,11 +35,11 @@ public:
     PageWriter& operator=(const PageWriter&) = delete;
 
     // Queues bytes (the whole file) for path; when maxWaiting pages or
-    // maxWaitingBytes bytes wait, waits until half of them are written. The pages may wait until a few
-    // more are queued or Finish is called. A new file is written in place; an
-    // existing one is replaced in one step through a temporary file beside
-    // it. Throws the RunError of an earlier page that could not be written,
-    // one failure per call.
+    // maxWaitingBytes bytes wait, waits until half of them are written. The
+    // pages may wait until a few more are queued or Finish is called. A new
+    // file is written in place; an existing one is replaced in one step
+    // through a temporary file beside it. Throws the RunError of an earlier
+    // page that could not be written, one failure per call.
     void Write(QString path, QByteArray bytes, quint64 inputs, quint64 content, qint64 item);
     // Waits until every queued page is on disk; throws a failure not yet
     // thrown. Call again after a failure to go on waiting.

@@ -116,7 +116,7 @@ std::optional<QByteArrayView> KeyText(const store::ColumnCursor& rows, int colum
 namespace {
 
 // Every option row once, in stored order: each item's digest of its rows.
-QHash<qint64, quint64> OptionDigests(store::Database& db) {
+QHash<qint64, quint64> OptionDigests(store::Database& db, const std::atomic<bool>& stop) {
     QHash<qint64, quint64> digests;
     store::ColumnCursor rows(db, {QStringLiteral("SELECT [Product ID], ") +
                                       QString::fromLatin1(store::kDigestFunction) +
@@ -129,7 +129,7 @@ QHash<qint64, quint64> OptionDigests(store::Database& db) {
     qint64 item = 0;
     quint64 digest = 0;
     bool any = false;
-    while (rows.Next()) {
+    while (!stop.load(std::memory_order_relaxed) && rows.Next()) {
         if (!any || rows.Int(0) != item) {
             if (any)
                 digests.insert(item, digest);
@@ -144,41 +144,16 @@ QHash<qint64, quint64> OptionDigests(store::Database& db) {
     return digests;
 }
 
-} // namespace
-
-void Generator::StartLoadingOptionDigests() {
-    // The other connection sees only what this one has committed.
-    if (m_options.preview || m_optionDigestsLoad.valid() || m_db.InTransaction())
-        return;
-    try {
-        if (!m_aheadDb)
-            m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
-                                                          store::Database::Users::OneThread);
-        m_optionDigestsLoad =
-            std::async(std::launch::async, [db = m_aheadDb.get()] { return OptionDigests(*db); });
-    } catch (const std::exception&) {
-        // read by LoadListings instead
-    }
-}
-
-void Generator::LoadListings() {
-    m_listed.clear();
-    m_listedIndex.clear();
-    m_itemsByCategory.clear();
-    m_itemsBySubCategory.clear();
-    // The option rows are read through a second connection while this one
-    // reads the items.
-    StartLoadingOptionDigests();
-    std::future<QHash<qint64, quint64>> optionsAside = std::exchange(m_optionDigestsLoad, {});
-    QHash<qint64, quint64> optionDigests =
-        optionsAside.valid() ? QHash<qint64, quint64>() : OptionDigests(m_db);
-    // Which enabled item goes into which listing, and a digest of each
-    // item's fields: each listing reads its own items in full, and puts them
-    // in order, only when it is built.
+// Which enabled item goes into which listing, and a digest of each item's
+// fields (digestColumns): each listing reads its own items in full, and
+// puts them in order, only when it is built.
+ListingIndex ReadListingIndex(store::Database& db, const QString& digestColumns,
+                              const std::atomic<bool>& stop) {
+    ListingIndex index;
     store::ColumnCursor rows(
-        m_db,
+        db,
         store::EnabledItemColumns(QStringLiteral("[Counter], [Category], [Sub Category], [Product Name], ") +
-                                  QString::fromLatin1(store::kDigestFunction) + u'(' + m_digestColumns +
+                                  QString::fromLatin1(store::kDigestFunction) + u'(' + digestColumns +
                                   QStringLiteral("), length([Photo]), [changed], [Image Changed]")));
     // Items mostly come listing by listing: the last row's listings are
     // kept while the next row's category and sub category are stored the same.
@@ -188,7 +163,7 @@ void Generator::LoadListings() {
     bool lastKnown = false; // the last row's key was stored as text (or null)
     std::vector<int>* categoryItems = nullptr;
     std::vector<int>* subCategoryItems = nullptr;
-    while (rows.Next()) {
+    while (!stop.load(std::memory_order_relaxed) && rows.Next()) {
         ListedItem item;
         item.counter = rows.Int(0);
         item.name = rows.Text(3);
@@ -196,9 +171,9 @@ void Generator::LoadListings() {
         item.hasPhoto = rows.Int(5) > 0;
         item.changed = rows.Bool(6);
         item.imageChanged = rows.Bool(7);
-        const int index = static_cast<int>(m_listed.size());
-        m_listedIndex.insert(item.counter, index);
-        m_listed.push_back(std::move(item));
+        const int at = static_cast<int>(index.listed.size());
+        index.listedIndex.insert(item.counter, at);
+        index.listed.push_back(std::move(item));
         const std::optional<QByteArrayView> categoryText = KeyText(rows, 1);
         const std::optional<QByteArrayView> subCategoryText = KeyText(rows, 2);
         const bool subCategoryNull = rows.IsNull(2);
@@ -212,19 +187,94 @@ void Generator::LoadListings() {
             lastSubCategoryNull = subCategoryNull;
             // A new key may move the others' lists: both are looked up again.
             const QByteArray category = NoCaseKey(rows.Text(1));
-            categoryItems = &m_itemsByCategory[category].items;
+            categoryItems = &index.byCategory[category].items;
             subCategoryItems = nullptr;
             if (!subCategoryNull)
-                subCategoryItems = &m_itemsBySubCategory[category + '\0' + NoCaseKey(rows.Text(2))].items;
+                subCategoryItems = &index.bySubCategory[category + '\0' + NoCaseKey(rows.Text(2))].items;
         }
-        categoryItems->push_back(index);
+        categoryItems->push_back(at);
         if (subCategoryItems)
-            subCategoryItems->push_back(index);
+            subCategoryItems->push_back(at);
     }
-    if (optionsAside.valid())
-        optionDigests = optionsAside.get();
-    for (ListedItem& item : m_listed)
+    return index;
+}
+
+} // namespace
+
+void Generator::KnowItemColumns() {
+    if (!m_itemColumns.isEmpty())
+        return;
+    // What the listings read of an item: every field but the photograph itself,
+    // whose bytes are fetched only when a picture has to be made from it.
+    // The digest of an item covers the same, but the two marks that the run
+    // itself clears.
+    QStringList columns;
+    QStringList digested;
+    for (const QString& column : m_db.ColumnNames(QStringLiteral("products"))) {
+        if (column.compare(u"Photo", Qt::CaseInsensitive) == 0)
+            continue;
+        columns << store::QuoteName(column);
+        if (column.compare(u"changed", Qt::CaseInsensitive) != 0 &&
+            column.compare(u"Image Changed", Qt::CaseInsensitive) != 0)
+            digested << store::QuoteName(column);
+    }
+    columns << QStringLiteral("length([Photo]) AS [Photo Size]");
+    digested << QStringLiteral("length([Photo])");
+    m_itemColumns = columns.join(QStringLiteral(", "));
+    m_digestColumns = digested.join(QStringLiteral(", "));
+}
+
+void Generator::StartLoadingListings() {
+    // Another connection sees only what this one has committed.
+    if (m_options.preview || m_listingsLoaded || m_listingsLoad.valid() || m_optionDigestsLoad.valid() ||
+        m_db.InTransaction())
+        return;
+    // Whatever fails here, LoadListings reads on the run's own connection.
+    const auto open = [&] {
+        return std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
+                                                 store::Database::Users::OneThread);
+    };
+    try {
+        KnowItemColumns();
+        if (!m_listingsDb)
+            m_listingsDb = open();
+        if (!m_aheadDb)
+            m_aheadDb = open();
+    } catch (const std::exception&) {
+        m_listingsDb.reset();
+        return;
+    }
+    m_listingsLoad =
+        std::async(std::launch::async, [db = m_listingsDb.get(), columns = m_digestColumns, this] {
+            return ReadListingIndex(*db, columns, m_sideReadsStop);
+        });
+    m_optionDigestsLoad = std::async(
+        std::launch::async, [db = m_aheadDb.get(), this] { return OptionDigests(*db, m_sideReadsStop); });
+}
+
+void Generator::FinishSideReads() {
+    if (m_listingsLoad.valid())
+        m_listingsLoad.wait();
+    if (m_optionDigestsLoad.valid())
+        m_optionDigestsLoad.wait();
+}
+
+void Generator::LoadListings() {
+    StartLoadingListings();
+    KnowItemColumns();
+    std::future<ListingIndex> listingsAside = std::exchange(m_listingsLoad, {});
+    std::future<QHash<qint64, quint64>> optionsAside = std::exchange(m_optionDigestsLoad, {});
+    ListingIndex index = listingsAside.valid() ? listingsAside.get()
+                                               : ReadListingIndex(m_db, m_digestColumns, m_sideReadsStop);
+    const QHash<qint64, quint64> optionDigests =
+        optionsAside.valid() ? optionsAside.get() : OptionDigests(m_db, m_sideReadsStop);
+    m_listingsDb.reset();
+    for (ListedItem& item : index.listed)
         item.optionsDigest = optionDigests.value(item.counter);
+    m_listed = std::move(index.listed);
+    m_listedIndex = std::move(index.listedIndex);
+    m_itemsByCategory = std::move(index.byCategory);
+    m_itemsBySubCategory = std::move(index.bySubCategory);
     m_listingsLoaded = true;
 }
 

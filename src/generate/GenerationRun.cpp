@@ -84,6 +84,11 @@ Generator::Generator(store::CatalogDocument& document, RunOptions options, shell
     m_outcome.compactSearchForm = m_options.compactSearchForm;
 }
 
+Generator::~Generator() {
+    // Reads beside the run that it never took up stop at their next row.
+    m_sideReadsStop = true;
+}
+
 template <typename Step> bool Generator::RunStep(Step&& step) {
     try {
         step();
@@ -223,9 +228,10 @@ void Generator::RunSteps() {
         m_abort = true;
         return;
     }
-    // The option rows of a big catalog take a while to digest: that goes
-    // on beside the steps up to the counting, which takes it up.
-    StartLoadingOptionDigests();
+    // The listings and option rows of a big catalog take a while to read
+    // and digest: that goes on beside the steps up to the counting, which
+    // takes it up.
+    StartLoadingListings();
     // 2. The start line; a preview parks the real store front page.
     if (!RunStep([&] { StartRun(); }))
         return;
@@ -624,6 +630,7 @@ bool Generator::PrepareOrderDirectoriesAndScripts() {
     context.catalogBaseUrl = m_catalogBaseUrl;
     context.compactSearchForm = m_outcome.compactSearchForm;
     context.observer = m_observer;
+    context.beforeCatalogWrite = [this] { FinishSideReads(); };
     context.progress = [this](int done, int total, const QString& status) {
         m_progressCounter = done;
         m_progressTotal = total;
@@ -654,33 +661,15 @@ void Generator::CountRecords() {
                 return ReadServerItemListLines(cgiBin);
             });
 
-    // What the listings read of an item: every field but the photograph itself,
-    // whose bytes are fetched only when a picture has to be made from it.
-    // The digest of an item covers the same, but the two marks that the run
-    // itself clears.
-    QStringList columns;
-    QStringList digested;
-    for (const QString& column : m_db.ColumnNames(QStringLiteral("products"))) {
-        if (column.compare(u"Photo", Qt::CaseInsensitive) == 0)
-            continue;
-        columns << store::QuoteName(column);
-        if (column.compare(u"changed", Qt::CaseInsensitive) != 0 &&
-            column.compare(u"Image Changed", Qt::CaseInsensitive) != 0)
-            digested << store::QuoteName(column);
-    }
-    columns << QStringLiteral("length([Photo]) AS [Photo Size]");
-    digested << QStringLiteral("length([Photo])");
-    m_itemColumns = columns.join(QStringLiteral(", "));
-    m_digestColumns = digested.join(QStringLiteral(", "));
-    // Each listing reads the option rows of its own items.
-    store::EnsureItemOptionsIndex(m_db);
-
     const auto count = [&](const store::SqlQuery& query) {
         const std::optional<store::Row> row = m_db.QueryFirst(
             {QStringLiteral("SELECT count(*) AS [n] FROM (") + query.sql + u')', query.params});
         return row ? static_cast<int>(row->Int(QStringLiteral("n"))) : 0;
     };
     LoadListings();
+    // Each listing reads the option rows of its own items. Made once the
+    // reads beside are done: they would hold the writing up.
+    store::EnsureItemOptionsIndex(m_db);
     const int items = static_cast<int>(m_listed.size());
     const int subCategories = count(store::EnabledSubCategories());
     m_categories = ReadCategories();

@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <future>
 #include <map>
 #include <memory>
@@ -174,6 +175,15 @@ struct ItemOption {
     std::vector<OptionRow> rows;
 };
 
+// Which enabled item goes into which listing (see Generator::LoadListings).
+struct ListingIndex {
+    std::vector<ListedItem> listed; // every enabled item, in listing order
+    CounterIndex listedIndex;       // counter -> index in listed
+    // Every listing's items, by the key of its names.
+    QHash<QByteArray, Listing> byCategory;
+    QHash<QByteArray, Listing> bySubCategory;
+};
+
 // The manifest's inputs of the server's item list: it is vouched for as the
 // file the last run wrote.
 inline constexpr quint64 kItemListInputs = 1;
@@ -201,6 +211,9 @@ public:
     // Takes the open catalog's database, preferences record and session
     // values; they must outlive the run.
     Generator(store::CatalogDocument& document, RunOptions options, shell::ProgressObserver* observer);
+    ~Generator();
+    Generator(const Generator&) = delete;
+    Generator& operator=(const Generator&) = delete;
 
     void GenerateCatalog();
 
@@ -343,9 +356,14 @@ private:
     // Which enabled item goes into which listing, with the digests of its
     // fields and options, read once per run without the items' texts.
     void LoadListings();
-    // Starts reading the option rows' digests through a connection of its
-    // own, for LoadListings to take up.
-    void StartLoadingOptionDigests();
+    // Starts reading what LoadListings takes up, the listings and the
+    // option rows' digests, each through a connection of its own.
+    void StartLoadingListings();
+    // Waits for those reads: the catalog cannot be written while another
+    // connection is reading it.
+    void FinishSideReads();
+    // The columns the listings read and digest (m_itemColumns, m_digestColumns).
+    void KnowItemColumns();
     // The enabled items of a category (subCategory empty) or of one of its sub
     // categories: indexes into m_listed, in listing order once Ordered.
     Listing& ListingOf(const QString& category, const QString& subCategory);
@@ -498,7 +516,12 @@ private:
     std::unique_ptr<PageWriter> m_pageWriter;
     std::future<void> m_manifestLoad;                        // the manifest being read beside the catalog
     std::future<std::optional<ItemListFile>> m_itemListLoad; // and the old item list
-    std::future<QHash<qint64, quint64>> m_optionDigestsLoad; // and every item's digest of its option rows
+    // The listings and every item's digest of its option rows, read from the
+    // run's first step on; the second connection then reads listings ahead.
+    std::unique_ptr<store::Database> m_listingsDb;
+    std::atomic<bool> m_sideReadsStop = false; // the run ends without taking them
+    std::future<ListingIndex> m_listingsLoad;
+    std::future<QHash<qint64, quint64>> m_optionDigestsLoad;
     // The item pages and pictures of no enabled item, looked for while the
     // pages are built: items/, then images/ item and sm-item pictures.
     std::future<std::array<QStringList, 3>> m_staleItemScan;

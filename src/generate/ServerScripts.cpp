@@ -620,6 +620,8 @@ bool PrepareServerScripts(store::Database& db, Preferences& prefs, const ScriptC
                                                                            : QStringLiteral("stmill.pl")));
 
     if (force) {
+        if (context.beforeCatalogWrite)
+            context.beforeCatalogWrite();
         prefs.BeginEdit();
         prefs.Set(Pref::ServerForceCGIUpdate, false);
         prefs.Update();

@@ -31,6 +31,9 @@ struct ScriptContext {
     shell::ProgressObserver* observer = nullptr;
     // Progress of the run's window: done, total and the status text.
     std::function<void(int done, int total, const QString& status)> progress;
+    // Called before the catalog is written to (a forced update's mark is
+    // cleared): a write waits for every other connection's reading.
+    std::function<void()> beforeCatalogWrite;
 };
 
 // Copies and fills the scripts of the catalog (db and its preferences record)

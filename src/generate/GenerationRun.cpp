@@ -212,6 +212,8 @@ void Generator::GenerateCatalog() {
     // Pages already written keep their flags cleared, whatever ended the run.
     try {
         FlushItemFlags();
+        if (std::exchange(m_forcedUpdateFlushed, false))
+            m_prefsRecord.Reload();
     } catch (const std::exception&) {
         HandleCurrentException();
     }
@@ -821,7 +823,7 @@ quint64 Generator::ListingInputs(const CategoryRow& category, const SubCategoryR
 }
 
 void Generator::FinishRun() {
-    if (m_prefs.forceItemPageUpdate && !m_options.preview && !m_abort) {
+    if (m_prefs.forceItemPageUpdate && !m_options.preview && !m_abort && !m_forcedUpdateFlushed) {
         RunStep([&] {
             // The marks being cleared through the other connection go first:
             // two connections cannot write at once.
@@ -843,8 +845,10 @@ void Generator::FinishRun() {
 
 namespace {
 
-// Clears the marks of the items whose pages are on disk, in one transaction.
-void ClearItemMarks(store::Database& db, std::vector<qint64>& changed, std::vector<qint64>& imageChanged) {
+// Clears the marks of the items whose pages are on disk, in one transaction;
+// with forcedUpdate also the mark that had every item page written again.
+void ClearItemMarks(store::Database& db, std::vector<qint64>& changed, std::vector<qint64>& imageChanged,
+                    bool forcedUpdate = false) {
     store::Transaction transaction(db);
     // One statement per mark, whatever the number of items: the counters go
     // in as one JSON array.
@@ -859,6 +863,8 @@ void ClearItemMarks(store::Database& db, std::vector<qint64>& changed, std::vect
     };
     clear("changed", changed);
     clear("Image Changed", imageChanged);
+    if (forcedUpdate)
+        store::Preferences::WriteField(db, store::Pref::PreferencesForceItemPageUpdate, false);
     transaction.Commit();
 }
 
@@ -882,10 +888,14 @@ void Generator::StartFlushingItemFlags() {
     } catch (const store::DatabaseError&) {
         return; // cleared at the end of the run instead
     }
+    // Every item page written again, the mark that asked for it goes with
+    // the items' marks, and the run does not wait for them to clear it.
+    m_forcedUpdateFlushed = m_prefs.forceItemPageUpdate;
     m_flagsFlush =
         std::async(std::launch::async, [db = std::move(db), changed = std::exchange(m_changedDone, {}),
-                                        imageChanged = std::exchange(m_imageChangedDone, {})]() mutable {
-            ClearItemMarks(*db, changed, imageChanged);
+                                        imageChanged = std::exchange(m_imageChangedDone, {}),
+                                        forced = m_forcedUpdateFlushed]() mutable {
+            ClearItemMarks(*db, changed, imageChanged, forced);
         });
 }
 

@@ -496,7 +496,8 @@ private:
     // The thread that reads them, kept for the run: a big store has thousands
     // of listings. It goes before the connection it reads through.
     std::unique_ptr<Workers> m_aheadReader;
-    std::future<void> m_flagsFlush; // the items' marks being cleared through a connection of its own
+    std::future<void> m_flagsFlush;     // the items' marks being cleared through a connection of its own
+    bool m_forcedUpdateFlushed = false; // and with them the forced item page update's mark
     // The sub category built after the one being built, when its category
     // page knows it.
     const CategoryRow* m_nextCategory = nullptr;

@@ -23,6 +23,14 @@ void Preferences::Reload() {
     m_editing = false;
 }
 
+void Preferences::WriteField(Database& db, Pref field, const QVariant& value) {
+    // The record is the table's first row.
+    db.Execute(
+        QStringLiteral("UPDATE [preferences] SET ") + QuoteName(PrefName(field)) +
+            QStringLiteral(" = ? WHERE rowid = (SELECT rowid FROM [preferences] ORDER BY rowid LIMIT 1)"),
+        {value});
+}
+
 QVariant Preferences::Value(const QString& name) const {
     if (m_editing && m_edit.Has(name))
         return m_edit.Value(name);

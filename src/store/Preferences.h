@@ -53,6 +53,10 @@ public:
 
     // Reads the row again (after another part of the program wrote it directly).
     void Reload();
+    // Writes one field of the stored row through db, which may be another
+    // connection to the catalog (inside its transaction, when it has one);
+    // a record reads the new value after Reload.
+    static void WriteField(Database& db, Pref field, const QVariant& value);
 
 private:
     Database& m_db;

@@ -125,17 +125,32 @@ TEST_F(SmallStore, ASecondRunRewritesOnlyTheOrderFormsAndAPriceChangeOnlyItsPage
 
 TEST_F(SmallStore, AForcedItemUpdateRewritesEveryItemPageOnceAndClearsTheMark) {
     ASSERT_TRUE(Generate().Succeeded());
-    SetPrefs({{"Preferences force item page update", true}});
-    AgeStore();
-    auto before = StoreFiles();
-    ASSERT_TRUE(Generate().Succeeded());
-    QStringList items = Rewritten(before).filter(QStringLiteral("items/"));
-    EXPECT_EQ(items.size(), 3);
-    EXPECT_FALSE(opened.Document().Prefs().Bool(QStringLiteral("Preferences force item page update")));
-    AgeStore();
-    before = StoreFiles();
-    ASSERT_TRUE(Generate().Succeeded());
-    EXPECT_TRUE(Rewritten(before).filter(QStringLiteral("items/")).isEmpty());
+    // The mark goes with the items' own marks when there are some to clear,
+    // and on its own when there are none.
+    for (const bool itemsMarked : {false, true}) {
+        SCOPED_TRACE(itemsMarked ? "items marked as changed" : "no item marked");
+        SetPrefs({{"Preferences force item page update", true}});
+        Db().Execute(QStringLiteral("UPDATE [products] SET [changed] = ?"), {itemsMarked});
+        AgeStore();
+        auto before = StoreFiles();
+        ASSERT_TRUE(Generate().Succeeded());
+        QStringList items = Rewritten(before).filter(QStringLiteral("items/"));
+        EXPECT_EQ(items.size(), 3);
+        EXPECT_FALSE(opened.Document().Prefs().Bool(QStringLiteral("Preferences force item page update")));
+        {
+            // As stored, too: the record above may have been read again.
+            store::Database look(catalog, store::Database::Mode::ReadOnly);
+            const auto number = [&](const char* sql) {
+                return look.Query(QString::fromLatin1(sql)).front().Int(QStringLiteral("n"));
+            };
+            EXPECT_EQ(number("SELECT [Preferences force item page update] AS n FROM [preferences]"), 0);
+            EXPECT_EQ(number("SELECT count(*) AS n FROM [products] WHERE [changed] <> 0"), 0);
+        }
+        AgeStore();
+        before = StoreFiles();
+        ASSERT_TRUE(Generate().Succeeded());
+        EXPECT_TRUE(Rewritten(before).filter(QStringLiteral("items/")).isEmpty());
+    }
 }
 
 TEST_F(SmallStore, UnconfirmedPreferencesTouchNothing) {

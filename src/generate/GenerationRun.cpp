@@ -297,10 +297,17 @@ void Generator::RunSteps() {
     FinishPageWrites();
     if (!built || m_endRun)
         return;
-    if (!m_options.preview && !m_abort)
-        StartFlushingItemFlags();
     if (!m_options.preview && !m_abort && !RunStep([&] { WriteSiteMap(); }))
         return;
+    // The items' marks are cleared through a connection of their own while
+    // the run writes the item list and removes stale pages. The clearing
+    // keeps this connection from reading the catalog until it is done, so
+    // what the removal asks of the catalog is read first, and an item list
+    // read from the catalog is written first.
+    if (!m_options.preview && !m_abort && !(m_collectItemList && m_outcome.errors > 0)) {
+        ReadKeptListings();
+        StartFlushingItemFlags();
+    }
     // The server's item list: what the listings showed, unless a builder was
     // cut short by an error; then it is read from the catalog instead.
     if (m_collectItemList && !m_abort) {

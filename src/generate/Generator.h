@@ -313,6 +313,12 @@ private:
     ItemPagesShared MakeItemPagesShared(const CategoryRow& category, const SubCategoryRow* subCategory) const;
     void StartStaleItemScan();
     void RemoveStalePages();
+    // The enabled categories and sub categories, whose pages stay.
+    struct KeptListings {
+        QSet<qint64> categories;
+        QSet<qint64> subCategories;
+    };
+    void ReadKeptListings(); // into m_keptListings; nothing when the catalog cannot be read
 
     // Fragments shared by the builders.
     QString ImagePrefix(PageKind kind) const;
@@ -498,6 +504,7 @@ private:
     std::unique_ptr<Workers> m_aheadReader;
     std::future<void> m_flagsFlush;     // the items' marks being cleared through a connection of its own
     bool m_forcedUpdateFlushed = false; // and with them the forced item page update's mark
+    std::optional<KeptListings> m_keptListings; // read before the marks are cleared
     // The sub category built after the one being built, when its category
     // page knows it.
     const CategoryRow* m_nextCategory = nullptr;

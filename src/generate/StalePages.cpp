@@ -173,16 +173,33 @@ void Generator::RemoveStalePages() {
 
     m_status = QStringLiteral("Checking for old category pages, please wait...");
     UpdateProgress();
-    const QSet<qint64> categories = Counters(m_db, store::EnabledCategories(false));
+    if (!m_keptListings) {
+        // Read only once marks being cleared are cleared: a read meanwhile
+        // would wait for that in SQLite's busy handler, or fail.
+        if (m_flagsFlush.valid())
+            FlushItemFlags();
+        m_keptListings = {Counters(m_db, store::EnabledCategories(false)),
+                          Counters(m_db, store::EnabledSubCategories())};
+    }
+    const QSet<qint64>& categories = m_keptListings->categories;
     if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension,
                [&](qint64 n) { return categories.contains(n); }))
         return;
 
     m_status = QStringLiteral("Checking for old sub category pages, please wait...");
     UpdateProgress();
-    const QSet<qint64> subCategories = Counters(m_db, store::EnabledSubCategories());
+    const QSet<qint64>& subCategories = m_keptListings->subCategories;
     sweep(m_storeDirectory, QStringLiteral("subcat"), m_extension,
           [&](qint64 n) { return subCategories.contains(n); });
+}
+
+void Generator::ReadKeptListings() {
+    try {
+        m_keptListings = {Counters(m_db, store::EnabledCategories(false)),
+                          Counters(m_db, store::EnabledSubCategories())};
+    } catch (const store::DatabaseError&) {
+        m_keptListings.reset(); // read again, and the failure reported, when the pages are removed
+    }
 }
 
 } // namespace storemill::generate

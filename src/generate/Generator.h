@@ -318,6 +318,7 @@ private:
         QSet<qint64> categories;
         QSet<qint64> subCategories;
     };
+    static KeptListings KeptListingsOf(store::Database& db);
     void ReadKeptListings(); // into m_keptListings; nothing when the catalog cannot be read
 
     // Fragments shared by the builders.

@@ -97,6 +97,10 @@ QSet<qint64> Counters(store::Database& db, const store::SqlQuery& query) {
 
 } // namespace
 
+Generator::KeptListings Generator::KeptListingsOf(store::Database& db) {
+    return {Counters(db, store::EnabledCategories(false)), Counters(db, store::EnabledSubCategories())};
+}
+
 void Generator::StartStaleItemScan() {
     if (m_staleItemScan.valid())
         return;
@@ -178,8 +182,7 @@ void Generator::RemoveStalePages() {
         // would wait for that in SQLite's busy handler, or fail.
         if (m_flagsFlush.valid())
             FlushItemFlags();
-        m_keptListings = {Counters(m_db, store::EnabledCategories(false)),
-                          Counters(m_db, store::EnabledSubCategories())};
+        m_keptListings = KeptListingsOf(m_db);
     }
     const QSet<qint64>& categories = m_keptListings->categories;
     if (!sweep(m_storeDirectory, QStringLiteral("cat"), m_extension,
@@ -195,8 +198,7 @@ void Generator::RemoveStalePages() {
 
 void Generator::ReadKeptListings() {
     try {
-        m_keptListings = {Counters(m_db, store::EnabledCategories(false)),
-                          Counters(m_db, store::EnabledSubCategories())};
+        m_keptListings = KeptListingsOf(m_db);
     } catch (const store::DatabaseError&) {
         m_keptListings.reset(); // read again, and the failure reported, when the pages are removed
     }

@@ -15,6 +15,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libssl-dev
   libvips-dev
+  libgoogle-perftools-dev
   libsane-dev
   python3 python3-pil
 )

@@ -1,6 +1,7 @@
 #include "Autorun.h"
 
 #include "generate/GenerateCommand.h"
+#include "imaging/Imaging.h"
 #include "publish/PublishCommand.h"
 #include "shell/AppState.h"
 #include "shell/Prompter.h"
@@ -63,11 +64,16 @@ shell::AutorunCommands AutorunCommandSet(OpenCatalog& catalog) {
 }
 
 int RunHeadless(const QString& commandLine) {
-    if (shell::AutorunKeyword(commandLine).isEmpty()) {
+    const QString keyword = shell::AutorunKeyword(commandLine);
+    if (keyword.isEmpty()) {
         std::fprintf(stderr, "storemill: nothing to do without a display; give a catalog and "
                              "generate, publish or genpub (see --help).\n");
         return 2;
     }
+    // A run checks the template's pictures early on: the imaging library is
+    // loaded meanwhile, while the catalog is opened and checked.
+    if (keyword != u"publish")
+        imaging::StartInBackground();
     shell::AppState& app = shell::App();
     app.headless = true;
     shell::SetPrompter(nullptr);

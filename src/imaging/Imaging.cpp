@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -246,6 +247,11 @@ bool Initialise(const char* programName) {
         started = true;
     });
     return started;
+}
+
+void StartInBackground() {
+    // Kept until the program ends, which waits for a start still going on.
+    static std::future<void> start = std::async(std::launch::async, [] { EnsureStarted(); });
 }
 
 int QualityFactorToJpegQuality(int factor) {

@@ -62,6 +62,10 @@ private:
 // worker thread per core); later calls do nothing. Every function below calls
 // it with "storemill" when the program has not. False when libvips failed.
 bool Initialise(const char* programName);
+// Starts libvips as Initialise does, on a thread of its own: loading it and
+// its modules takes a while that a run which will need it can spend on
+// something else. Whatever needs libvips first waits for that start.
+void StartInBackground();
 
 // The JPEG quality (100 best .. 1) for a quality factor (2 best .. 255);
 // monotonic, factors outside 2..255 are taken as the nearer end.

@@ -55,11 +55,18 @@ qsizetype IndexOfTag(const QString& s, QStringView piece, qsizetype from) {
 constexpr QStringView kQuote = u"&quot;";
 
 // Where an address ends: the first blank, tab, "<" (a tag, such as the "<BR>"
-// of a line break) or line break at or after from.
+// of a line break) or line break at or after from. Letters and digits, the
+// bulk of an address, are past all of those with one comparison.
 qsizetype AddressEnd(const QString& s, qsizetype from) {
+    const char16_t* units = QStringView(s).utf16();
     qsizetype end = from;
-    while (end < s.size() && !IsOneOf(s[end], u" \t<\r\n"))
-        ++end;
+    for (; end < s.size(); ++end) {
+        const char16_t c = units[end];
+        if (c > u'<')
+            continue;
+        if (c == u' ' || c == u'\t' || c == u'<' || c == u'\r' || c == u'\n')
+            break;
+    }
     return end;
 }
 
@@ -351,7 +358,11 @@ QString AbsentMark(const QString& page) {
 
 QString HtmlEncode(const QString& text) {
     // One pass; most catalog texts hold none of the four and are kept as they are.
-    const auto special = [](char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"'; };
+    // The four are below every letter and digit but the first ten, so most
+    // characters are past them with one comparison.
+    const auto special = [](char16_t c) {
+        return c <= u'>' && (c == u'&' || c == u'<' || c == u'>' || c == u'"');
+    };
     const char16_t* units = QStringView(text).utf16();
     qsizetype first = 0;
     while (first < text.size() && !special(units[first]))

@@ -1,5 +1,6 @@
 #include "Catalog.h"
 
+#include "IntactCatalogs.h"
 #include "PreferenceFields.h"
 #include "Queries.h"
 #include "Schema.h"
@@ -139,10 +140,12 @@ CatalogCheck CheckCatalogFile(const QString& path) {
         }
         // A WAL-mode file would get side files even from a read-only look.
         Database db(path, header.wal ? Database::Mode::Immutable : Database::Mode::ReadOnly);
-        const RecordSet integrity = db.Query(QStringLiteral("PRAGMA quick_check"));
-        if (integrity.empty() || integrity.front().Text(QStringLiteral("quick_check")) != u"ok") {
-            check.reason = QStringLiteral("database disk image is malformed");
-            return check;
+        if (!KnownIntact(path)) {
+            const RecordSet integrity = db.Query(QStringLiteral("PRAGMA quick_check"));
+            if (integrity.empty() || integrity.front().Text(QStringLiteral("quick_check")) != u"ok") {
+                check.reason = QStringLiteral("database disk image is malformed");
+                return check;
+            }
         }
         for (const char* table : kBaseTables) {
             if (!db.HasTable(QString::fromUtf8(table))) {

@@ -1,6 +1,7 @@
 #include "CatalogDocument.h"
 
 #include "Catalog.h"
+#include "IntactCatalogs.h"
 #include "TemplateSet.h"
 #include "Upgrade.h"
 
@@ -145,8 +146,17 @@ shell::Result<std::unique_ptr<CatalogDocument>> CatalogDocument::Open(const QStr
 }
 
 CatalogDocument::~CatalogDocument() {
+    LetGo();
+}
+
+void CatalogDocument::LetGo() {
+    // Only a catalog that was checked and loaded got here; what it holds now
+    // was written by this program.
+    const QString path = m_database.IsOpen() && m_preferences ? m_database.Path() : QString();
     m_preferences.reset();
     m_database.Close();
+    if (!path.isEmpty())
+        RememberIntact(path);
 }
 
 shell::Status CatalogDocument::Load(const QString& path, const QString& themeDirectory) {
@@ -259,8 +269,7 @@ void CatalogDocument::ChangePreferences(const std::function<void(Preferences&)>&
 
 shell::Status CatalogDocument::Reload() {
     const QString path = Path();
-    m_preferences.reset();
-    m_database.Close();
+    LetGo();
     const shell::Result<QString> prepared = Prepare(path);
     if (!prepared)
         return prepared.Error();

@@ -113,6 +113,9 @@ private:
     // Opens the file of a checked, current catalog and reads what the
     // document keeps about it.
     shell::Status Load(const QString& path, const QString& themeDirectory);
+    // Closes the catalog, noting its file as this program leaves it as one
+    // that needs no integrity scan at the next opening.
+    void LetGo();
 
     Database m_database;
     Database::Users m_users = Database::Users::Threads;

@@ -4,8 +4,9 @@
 #include "shell/AppState.h"
 #include "shell/Settings.h"
 #include "store/Catalog.h"
-#include "store/CatalogDocument.h"
 #include "store/CatalogCommands.h"
+#include "store/CatalogDocument.h"
+#include "store/IntactCatalogs.h"
 #include "store/Queries.h"
 #include "store/Schema.h"
 
@@ -19,6 +20,8 @@
 #include <functional>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +70,8 @@ protected:
     // Opens App().catalogPath as start-up does; a refusal fails the test.
     void LoadCatalog() {
         CloseCatalog();
-        shell::Result<std::unique_ptr<CatalogDocument>> opened = CatalogDocument::Open(shell::App().catalogPath);
+        shell::Result<std::unique_ptr<CatalogDocument>> opened =
+            CatalogDocument::Open(shell::App().catalogPath);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText().toStdString();
         doc = std::move(opened).Value();
     }
@@ -131,7 +135,6 @@ TEST_F(CatalogTest, LoadsAGoodCatalogWithEverythingLaterWindowsNeed) {
     EXPECT_EQ(doc->PageExtension(), QStringLiteral(".html"));
     EXPECT_EQ(doc->SortOrder(), 0);
     EXPECT_EQ(doc->SortField(), QStringLiteral("Product Name"));
-
 }
 
 TEST_F(CatalogTest, AnEmptyPreferencesTableGetsItsRowOnOpening) {
@@ -402,6 +405,53 @@ TEST_F(CatalogTest, AWriteCutShortByACrashIsRolledBackOnOpening) {
     EXPECT_EQ(look.Query(QStringLiteral("PRAGMA quick_check")).front().Text(QStringLiteral("quick_check")),
               QStringLiteral("ok"));
     EXPECT_EQ(look.Query(QStringLiteral("SELECT * FROM categories")).size(), 2u);
+}
+
+// A catalog this program let go of is not scanned again at its next opening,
+// but any change made to it since, by whatever program, has it scanned.
+TEST_F(CatalogTest, OnlyACatalogLeftAsThisProgramLeftItSkipsTheIntegrityScan) {
+    const auto damage = [](const QString& file) {
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
+        bytes.seek(4096);
+        bytes.write(QByteArray(8192, '\xAB'));
+    };
+    const auto keepModificationTime = [](const QString& file, const std::function<void()>& change) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        change();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    };
+    LoadCatalog();
+    EXPECT_FALSE(KnownIntact(path)); // not let go of yet
+    CloseCatalog();
+    EXPECT_TRUE(KnownIntact(path));
+    LoadCatalog();
+    CloseCatalog();
+    EXPECT_TRUE(KnownIntact(path));
+
+    // Another program's commit.
+    AddCategories(path, {QStringLiteral("Shoes")});
+    EXPECT_FALSE(KnownIntact(path));
+    LoadCatalog();
+    CloseCatalog();
+    ASSERT_TRUE(KnownIntact(path));
+
+    // Damage that keeps the size and the modification time is still seen.
+    keepModificationTime(path, [&] { damage(path); });
+    EXPECT_FALSE(KnownIntact(path));
+    const shell::Result<std::unique_ptr<CatalogDocument>> refused = CatalogDocument::Open(path);
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_TRUE(refused.ErrorText().contains(QStringLiteral("it is damaged")))
+        << refused.ErrorText().toStdString();
+
+    // Another file at the same path is a file of its own.
+    const QString other = Shop(QStringLiteral("other.smc"));
+    test::MakeCatalog(other);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    EXPECT_FALSE(KnownIntact(path));
 }
 
 // New and Save As: the dialog, the questions and the file that ends up open.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <future>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -347,19 +348,33 @@ std::optional<PageFileStamp> StampOfName(int directory, const QByteArray& name) 
 } // namespace
 
 void PageManifest::CheckFiles() {
-    for (Entry& entry : m_entries) {
-        if (!entry.live)
-            continue;
-        // Keys are relative to the store directory, or whole paths (which
-        // the lookup from its descriptor takes as they are).
-        // (File names are UTF-8 here, as QFile::encodeName makes them.)
-        const std::optional<PageFileStamp> stamp =
-            m_storeFd >= 0 || entry.name.startsWith('/')
-                ? StampOfName(m_storeFd, entry.name)
-                : StampOf(AT_FDCWD, m_storeDirectory + QString::fromUtf8(entry.name));
-        entry.fresh =
-            SameStamp(stamp, entry.size, entry.modified, entry.changed, entry.inode) ? Fresh::Yes : Fresh::No;
+    using Entries = decltype(m_entries);
+    const auto check = [this](Entries::iterator from, Entries::iterator to) {
+        for (auto entry = from; entry != to; ++entry) {
+            if (!entry->live)
+                continue;
+            // Keys are relative to the store directory, or whole paths (which
+            // the lookup from its descriptor takes as they are).
+            // (File names are UTF-8 here, as QFile::encodeName makes them.)
+            const std::optional<PageFileStamp> stamp =
+                m_storeFd >= 0 || entry->name.startsWith('/')
+                    ? StampOfName(m_storeFd, entry->name)
+                    : StampOf(AT_FDCWD, m_storeDirectory + QString::fromUtf8(entry->name));
+            entry->fresh = SameStamp(stamp, entry->size, entry->modified, entry->changed, entry->inode)
+                               ? Fresh::Yes
+                               : Fresh::No;
+        }
+    };
+    // A big store's pages are looked at from two threads, each taking half.
+    constexpr size_t kPagesForTwoThreads = 4096;
+    if (m_entries.size() < kPagesForTwoThreads) {
+        check(m_entries.begin(), m_entries.end());
+        return;
     }
+    const auto half = m_entries.begin() + static_cast<std::ptrdiff_t>(m_entries.size() / 2);
+    std::future<void> second = std::async(std::launch::async, check, half, m_entries.end());
+    check(m_entries.begin(), half);
+    second.get();
 }
 
 PageManifest::Entry* PageManifest::Matching(const QString& pagePath) {

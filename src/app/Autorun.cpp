@@ -8,6 +8,8 @@
 #include "store/CatalogCommands.h"
 #include "store/CatalogDocument.h"
 
+#include <QScopeGuard>
+
 #include <cstdio>
 
 namespace storemill::app {
@@ -70,10 +72,15 @@ int RunHeadless(const QString& commandLine) {
                              "generate, publish or genpub (see --help).\n");
         return 2;
     }
-    // A run checks the template's pictures early on: the imaging library is
-    // loaded meanwhile, while the catalog is opened and checked.
-    if (keyword != u"publish")
+    // Opening a catalog checks the whole file. A run meanwhile loads the
+    // imaging library, which it needs for the template's pictures early on,
+    // and reads what it takes up first from the catalog.
+    const auto dropEarlyReads = qScopeGuard([] { generate::DropEarlySideReads(); });
+    if (keyword != u"publish") {
         imaging::StartInBackground();
+        const QString line = commandLine.trimmed();
+        generate::StartSideReadsEarly(line.left(line.size() - keyword.size()).trimmed());
+    }
     shell::AppState& app = shell::App();
     app.headless = true;
     shell::SetPrompter(nullptr);

@@ -1,11 +1,20 @@
 // What the page builders read of the catalog: categories, sub categories,
 // items (without their photographs' bytes), options, and one photograph at a time.
 
+#include "GenerateCommand.h"
 #include "Generator.h"
 
+#include "shell/Version.h"
+#include "store/IntactCatalogs.h"
+#include "store/PreferenceFields.h"
 #include "store/Queries.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <mutex>
+#include <tuple>
 
 namespace storemill::generate {
 
@@ -201,16 +210,16 @@ ListingIndex ReadListingIndex(store::Database& db, const QString& digestColumns,
 
 } // namespace
 
-void Generator::KnowItemColumns() {
-    if (!m_itemColumns.isEmpty())
-        return;
-    // What the listings read of an item: every field but the photograph itself,
-    // whose bytes are fetched only when a picture has to be made from it.
-    // The digest of an item covers the same, but the two marks that the run
-    // itself clears.
+namespace {
+
+// What the listings read of an item: every field but the photograph itself,
+// whose bytes are fetched only when a picture has to be made from it. The
+// digest of an item covers the same, but the two marks that the run itself
+// clears. Both as lists of columns.
+std::pair<QString, QString> ItemColumns(store::Database& db) {
     QStringList columns;
     QStringList digested;
-    for (const QString& column : m_db.ColumnNames(QStringLiteral("products"))) {
+    for (const QString& column : db.ColumnNames(QStringLiteral("products"))) {
         if (column.compare(u"Photo", Qt::CaseInsensitive) == 0)
             continue;
         columns << store::QuoteName(column);
@@ -220,8 +229,104 @@ void Generator::KnowItemColumns() {
     }
     columns << QStringLiteral("length([Photo]) AS [Photo Size]");
     digested << QStringLiteral("length([Photo])");
-    m_itemColumns = columns.join(QStringLiteral(", "));
-    m_digestColumns = digested.join(QStringLiteral(", "));
+    return {columns.join(QStringLiteral(", ")), digested.join(QStringLiteral(", "))};
+}
+
+// The side reads of a run, begun before the run while its catalog is opened
+// (see StartSideReadsEarly), with what they read from.
+struct EarlySideReads {
+    QString path;
+    QByteArray stamp; // the file as it was when they began
+    QString digestColumns;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<store::Database> listingsDb;
+    std::unique_ptr<store::Database> optionsDb;
+    // Declared after their connections, so that they are waited for first.
+    std::future<ListingIndex> listings;
+    std::future<QHash<qint64, quint64>> optionDigests;
+
+    // Reads no run took over stop at their next row.
+    ~EarlySideReads() {
+        if (stop)
+            *stop = true;
+    }
+};
+
+std::mutex& EarlySideReadsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<EarlySideReads>& EarlySideReadsSlot() {
+    static std::unique_ptr<EarlySideReads> slot;
+    return slot;
+}
+
+std::unique_ptr<EarlySideReads> TakeEarlySideReads(const QString& path) {
+    const std::lock_guard lock(EarlySideReadsLock());
+    std::unique_ptr<EarlySideReads>& slot = EarlySideReadsSlot();
+    if (!slot || slot->path != QFileInfo(path).absoluteFilePath())
+        return nullptr;
+    return std::move(slot);
+}
+
+} // namespace
+
+void StartSideReadsEarly(const QString& catalogPath) {
+    auto early = std::make_unique<EarlySideReads>();
+    early->path = QFileInfo(catalogPath).absoluteFilePath();
+    // Only a plain SQLite file with no write of another program to play back:
+    // a read-only look at anything else could leave files beside it, and
+    // the opening deals with it first.
+    QFile file(early->path);
+    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+    if (header.size() < 20 || !header.startsWith(QByteArray("SQLite format 3\0", 16)) || header[18] == 2 ||
+        header[19] == 2 || QFileInfo::exists(early->path + QStringLiteral("-journal")))
+        return;
+    const std::optional<QByteArray> stamp = store::CatalogFileStamp(early->path);
+    if (!stamp)
+        return;
+    early->stamp = *stamp;
+    try {
+        const auto open = [&] {
+            return std::make_unique<store::Database>(early->path, store::Database::Mode::ReadOnly,
+                                                     store::Database::Users::OneThread);
+        };
+        early->listingsDb = open();
+        // A catalog the opening will write to first (an older one it brings
+        // up to date, one without its preferences row) is read by the run.
+        const std::optional<store::Row> preferences = early->listingsDb->QueryFirst(
+            {QStringLiteral("SELECT * FROM [preferences] ORDER BY rowid LIMIT 1"), {}});
+        if (!preferences ||
+            preferences->Text(store::PrefName(store::Pref::Version)).trimmed().toInt() != shell::kVersionCode)
+            return;
+        early->optionsDb = open();
+        early->digestColumns = ItemColumns(*early->listingsDb).second;
+    } catch (const std::exception&) {
+        return;
+    }
+    early->listings = std::async(std::launch::async,
+                                 [db = early->listingsDb.get(), columns = early->digestColumns,
+                                  stop = early->stop] { return ReadListingIndex(*db, columns, *stop); });
+    early->optionDigests = std::async(std::launch::async, [db = early->optionsDb.get(), stop = early->stop] {
+        return OptionDigests(*db, *stop);
+    });
+    const std::lock_guard lock(EarlySideReadsLock());
+    EarlySideReadsSlot() = std::move(early);
+}
+
+void DropEarlySideReads() {
+    std::unique_ptr<EarlySideReads> early;
+    {
+        const std::lock_guard lock(EarlySideReadsLock());
+        early = std::move(EarlySideReadsSlot());
+    }
+}
+
+void Generator::KnowItemColumns() {
+    if (!m_itemColumns.isEmpty())
+        return;
+    std::tie(m_itemColumns, m_digestColumns) = ItemColumns(m_db);
 }
 
 void Generator::StartLoadingListings() {
@@ -236,6 +341,19 @@ void Generator::StartLoadingListings() {
     };
     try {
         KnowItemColumns();
+        // Reads begun while the catalog was opened are taken over when the
+        // file is still as they found it; the run's own connection has seen
+        // nothing else.
+        if (std::unique_ptr<EarlySideReads> early = TakeEarlySideReads(m_db.Path());
+            early && !m_listingsDb && !m_aheadDb && early->digestColumns == m_digestColumns &&
+            store::CatalogFileStamp(early->path) == early->stamp) {
+            m_sideReadsStop = std::move(early->stop);
+            m_listingsDb = std::move(early->listingsDb);
+            m_aheadDb = std::move(early->optionsDb);
+            m_listingsLoad = std::move(early->listings);
+            m_optionDigestsLoad = std::move(early->optionDigests);
+            return;
+        }
         if (!m_listingsDb)
             m_listingsDb = open();
         if (!m_aheadDb)
@@ -244,12 +362,13 @@ void Generator::StartLoadingListings() {
         m_listingsDb.reset();
         return;
     }
-    m_listingsLoad =
-        std::async(std::launch::async, [db = m_listingsDb.get(), columns = m_digestColumns, this] {
-            return ReadListingIndex(*db, columns, m_sideReadsStop);
-        });
-    m_optionDigestsLoad = std::async(
-        std::launch::async, [db = m_aheadDb.get(), this] { return OptionDigests(*db, m_sideReadsStop); });
+    m_listingsLoad = std::async(std::launch::async,
+                                [db = m_listingsDb.get(), columns = m_digestColumns, stop = m_sideReadsStop] {
+                                    return ReadListingIndex(*db, columns, *stop);
+                                });
+    m_optionDigestsLoad = std::async(std::launch::async, [db = m_aheadDb.get(), stop = m_sideReadsStop] {
+        return OptionDigests(*db, *stop);
+    });
 }
 
 void Generator::FinishSideReads() {
@@ -265,9 +384,9 @@ void Generator::LoadListings() {
     std::future<ListingIndex> listingsAside = std::exchange(m_listingsLoad, {});
     std::future<QHash<qint64, quint64>> optionsAside = std::exchange(m_optionDigestsLoad, {});
     ListingIndex index = listingsAside.valid() ? listingsAside.get()
-                                               : ReadListingIndex(m_db, m_digestColumns, m_sideReadsStop);
+                                               : ReadListingIndex(m_db, m_digestColumns, *m_sideReadsStop);
     const QHash<qint64, quint64> optionDigests =
-        optionsAside.valid() ? optionsAside.get() : OptionDigests(m_db, m_sideReadsStop);
+        optionsAside.valid() ? optionsAside.get() : OptionDigests(m_db, *m_sideReadsStop);
     m_listingsDb.reset();
     for (ListedItem& item : index.listed)
         item.optionsDigest = optionDigests.value(item.counter);

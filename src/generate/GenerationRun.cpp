@@ -86,7 +86,7 @@ Generator::Generator(store::CatalogDocument& document, RunOptions options, shell
 
 Generator::~Generator() {
     // Reads beside the run that it never took up stop at their next row.
-    m_sideReadsStop = true;
+    *m_sideReadsStop = true;
 }
 
 template <typename Step> bool Generator::RunStep(Step&& step) {

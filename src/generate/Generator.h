@@ -528,7 +528,9 @@ private:
     // The listings and every item's digest of its option rows, read from the
     // run's first step on; the second connection then reads listings ahead.
     std::unique_ptr<store::Database> m_listingsDb;
-    std::atomic<bool> m_sideReadsStop = false; // the run ends without taking them
+    // Set when the run ends without taking them; shared with reads begun
+    // before the run, which it may take over.
+    std::shared_ptr<std::atomic<bool>> m_sideReadsStop = std::make_shared<std::atomic<bool>>(false);
     std::future<ListingIndex> m_listingsLoad;
     std::future<QHash<qint64, quint64>> m_optionDigestsLoad;
     // The item pages and pictures of no enabled item, looked for while the

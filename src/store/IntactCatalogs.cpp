@@ -25,10 +25,10 @@ QString NotesPath() {
     return appDir.isEmpty() ? QString() : appDir + QStringLiteral("intact-catalogs");
 }
 
-// What identifies a file as it is now: which file it is, its size and times,
-// and the counter SQLite moves on with every write it commits. Followed by
-// the file's path, the rest of the line.
-std::optional<QByteArray> StampOf(const QString& path) {
+} // namespace
+
+// The numbers are followed by the file's whole path, which ends a note's line.
+std::optional<QByteArray> CatalogFileStamp(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -48,6 +48,8 @@ std::optional<QByteArray> StampOf(const QString& path) {
            QByteArray::number(ns(info.st_mtim)) + ' ' + QByteArray::number(ns(info.st_ctim)) + ' ' +
            QByteArray::number(counter) + ' ' + QFile::encodeName(QFileInfo(path).absoluteFilePath());
 }
+
+namespace {
 
 QList<QByteArray> ReadNotes(const QString& notesPath) {
     QFile file(notesPath);
@@ -75,13 +77,13 @@ bool KnownIntact(const QString& path) {
     const QString notesPath = NotesPath();
     if (notesPath.isEmpty())
         return false;
-    const std::optional<QByteArray> stamp = StampOf(path);
+    const std::optional<QByteArray> stamp = CatalogFileStamp(path);
     return stamp && ReadNotes(notesPath).contains(*stamp);
 }
 
 void RememberIntact(const QString& path) {
     const QString notesPath = NotesPath();
-    const std::optional<QByteArray> stamp = StampOf(path);
+    const std::optional<QByteArray> stamp = CatalogFileStamp(path);
     if (notesPath.isEmpty() || !stamp)
         return;
     QList<QByteArray> notes = ReadNotes(notesPath);

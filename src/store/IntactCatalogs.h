@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // Catalog files that passed the integrity scan at opening and have been
 // written since only by this program. The scan reads the whole file, which
@@ -9,6 +12,11 @@
 // counter) is not scanned again. Any other program's write changes its
 // change time, and the file is scanned at the next opening.
 namespace storemill::store {
+
+// What identifies the catalog file at path as it is now: which file it is,
+// its size and times, and the counter SQLite moves on with every write it
+// commits. Nothing when it cannot be read.
+std::optional<QByteArray> CatalogFileStamp(const QString& path);
 
 // Whether the file at path is as this program last left it.
 bool KnownIntact(const QString& path);

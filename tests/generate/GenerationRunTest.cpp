@@ -3,6 +3,7 @@
 
 #include "GenerateFixture.h"
 
+#include "generate/GenerateCommand.h"
 #include "generate/PageFiles.h"
 #include "generate/PageWriter.h"
 #include "generate/ServerScripts.h"
@@ -121,6 +122,28 @@ TEST_F(SmallStore, ASecondRunRewritesOnlyTheOrderFormsAndAPriceChangeOnlyItsPage
         Rewritten(before),
         (QStringList{QStringLiteral("initialorderform.htm"), QStringLiteral("items/item%1.htm").arg(jug),
                      QStringLiteral("orderform.htm"), QStringLiteral("subcat%1.htm").arg(cups)}));
+}
+
+// An unattended run reads its listings while the catalog is opened; it takes
+// those reads up only from a catalog that has not changed since.
+TEST_F(SmallStore, ListingsReadBeforeTheRunAreTakenOnlyFromAnUnchangedCatalog) {
+    generate::StartSideReadsEarly(Db().Path());
+    ASSERT_TRUE(Generate().Succeeded());
+    for (const qint64 item : {mug, jug, hose})
+        EXPECT_TRUE(QFile::exists(Store(QStringLiteral("items/item%1.htm").arg(item))));
+    // A run that reads everything itself finds every page as it would make it.
+    const RunResult again = Generate();
+    ASSERT_TRUE(again.Succeeded());
+    EXPECT_EQ(again.pagesWritten, 0);
+    EXPECT_EQ(again.pagesUpToDate, 7);
+
+    // An item added after the early reads began is in the store all the same.
+    generate::StartSideReadsEarly(Db().Path());
+    const qint64 bowl = AddItem(QStringLiteral("Kitchen"), QStringLiteral("Cups"), QStringLiteral("Bowl"));
+    ASSERT_TRUE(Generate().Succeeded());
+    EXPECT_TRUE(QFile::exists(Store(QStringLiteral("items/item%1.htm").arg(bowl))));
+    EXPECT_TRUE(Page(QStringLiteral("subcat%1.htm").arg(cups)).contains(QStringLiteral("Bowl")));
+    generate::DropEarlySideReads();
 }
 
 TEST_F(SmallStore, AForcedItemUpdateRewritesEveryItemPageOnceAndClearsTheMark) {

@@ -209,6 +209,14 @@ void Generator::GenerateCatalog() {
     FinishPageWrites();
     if (m_manifestOn)
         m_manifest.Save(m_outcome.completed);
+    // What the run kept of every page and item goes while the items' marks
+    // may still be being cleared beside it, rather than after.
+    m_manifest.Clear();
+    std::vector<ListedItem>().swap(m_listed);
+    m_listedIndex = {};
+    m_itemsByCategory = {};
+    m_itemsBySubCategory = {};
+    m_listingsLoaded = false;
     // Pages already written keep their flags cleared, whatever ended the run.
     try {
         FlushItemFlags();
@@ -297,17 +305,21 @@ void Generator::RunSteps() {
     FinishPageWrites();
     if (!built || m_endRun)
         return;
-    if (!m_options.preview && !m_abort && !RunStep([&] { WriteSiteMap(); }))
+    const bool siteMap = !m_options.preview && !m_abort;
+    std::vector<SiteMapListing> siteMapListings;
+    if (siteMap && !RunStep([&] { siteMapListings = SiteMapListings(); }))
         return;
     // The items' marks are cleared through a connection of their own while
-    // the run writes the item list and removes stale pages. The clearing
-    // keeps this connection from reading the catalog until it is done, so
-    // what the removal asks of the catalog is read first, and an item list
-    // read from the catalog is written first.
+    // the run writes the site map and the item list and removes stale pages.
+    // The clearing keeps this connection from reading the catalog until it is
+    // done, so what the site map and the removal ask of the catalog is read
+    // first, and an item list read from the catalog is written first.
     if (!m_options.preview && !m_abort && !(m_collectItemList && m_outcome.errors > 0)) {
         ReadKeptListings();
         StartFlushingItemFlags();
     }
+    if (siteMap && !RunStep([&] { WriteSiteMap(siteMapListings); }))
+        return;
     // The server's item list: what the listings showed, unless a builder was
     // cut short by an error; then it is read from the catalog instead.
     if (m_collectItemList && !m_abort) {

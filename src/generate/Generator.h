@@ -348,7 +348,16 @@ private:
     QString MetaKeywords() const;
     void WriteFavicon();
     void WriteScriptPageFrame();
-    void WriteSiteMap();
+    // A category or sub category page of the site map, and the items its
+    // listing shows. They are read from the catalog before the site map is
+    // written, which goes on while the items' marks are cleared.
+    struct SiteMapListing {
+        QString prefix; // "cat" or "subcat"
+        qint64 counter = 0;
+        std::vector<int> items;
+    };
+    std::vector<SiteMapListing> SiteMapListings();
+    void WriteSiteMap(const std::vector<SiteMapListing>& listings);
     QString PageLink(const QString& page) const; // "<A HREF=...>" from the store directory
     DotContext Dots(PageKind kind) const;
     QString NavigationBar(PageKind kind) const;

@@ -122,7 +122,26 @@ void Generator::WriteFavicon() {
     m_hasFavicon = true;
 }
 
-void Generator::WriteSiteMap() {
+std::vector<Generator::SiteMapListing> Generator::SiteMapListings() {
+    // The pages it lists, in order.
+    std::vector<SiteMapListing> listings;
+    if (m_webAddress.isEmpty())
+        return listings;
+    for (const CategoryRow& category : m_categories) {
+        const std::vector<SubCategoryRow> subCategories = SubCategoriesOf(category);
+        listings.push_back(
+            {QStringLiteral("cat"), category.counter,
+             subCategories.empty() ? Ordered(ListingOf(category.name, QString())) : std::vector<int>()});
+        for (const SubCategoryRow& subCategory : subCategories) {
+            if (!subCategory.name.isEmpty()) // else its page is never written
+                listings.push_back({QStringLiteral("subcat"), subCategory.counter,
+                                    Ordered(ListingOf(category.name, subCategory.name))});
+        }
+    }
+    return listings;
+}
+
+void Generator::WriteSiteMap(const std::vector<SiteMapListing>& listings) {
     const QString sitemapPath = m_storeDirectory + QStringLiteral("sitemap.xml");
     if (m_webAddress.isEmpty()) {
         shell::WriteLog(QStringLiteral("No web address is set for the store (Server URL To HTML): the pages "
@@ -131,29 +150,12 @@ void Generator::WriteSiteMap() {
                         shell::LogLevel::Terse);
         RemoveFile(sitemapPath);
     } else {
-        // The pages it lists, in order: the manifest may vouch for the file
-        // made from the same list.
-        struct Listed {
-            QString page;           // a category or sub category page
-            std::vector<int> items; // the items its listing shows
-        };
-        std::vector<Listed> listings;
+        // The manifest may vouch for the file made from the same list.
         InputDigest inputs(m_runInputs);
-        const auto add = [&](const QString& prefix, qint64 counter, std::vector<int> items) {
-            inputs.Add(prefix).Add(counter).Add(static_cast<qint64>(items.size()));
-            for (const int index : items)
+        for (const SiteMapListing& listing : listings) {
+            inputs.Add(listing.prefix).Add(listing.counter).Add(static_cast<qint64>(listing.items.size()));
+            for (const int index : listing.items)
                 inputs.Add(m_listed[static_cast<size_t>(index)].counter);
-            listings.push_back({prefix + QString::number(counter) + m_extension, std::move(items)});
-        };
-        for (const CategoryRow& category : m_categories) {
-            const std::vector<SubCategoryRow> subCategories = SubCategoriesOf(category);
-            add(QStringLiteral("cat"), category.counter,
-                subCategories.empty() ? Ordered(ListingOf(category.name, QString())) : std::vector<int>());
-            for (const SubCategoryRow& subCategory : subCategories) {
-                if (!subCategory.name.isEmpty()) // else its page is never written
-                    add(QStringLiteral("subcat"), subCategory.counter,
-                        Ordered(ListingOf(category.name, subCategory.name)));
-            }
         }
         if (m_manifestOn && m_manifest.Vouches(sitemapPath, inputs.Value())) {
             LogPageUpToDate(QStringLiteral("Site map "), sitemapPath);
@@ -166,8 +168,9 @@ void Generator::WriteSiteMap() {
                     SitemapXml::Escaped(m_webAddress + QStringLiteral("items/item"));
                 const QByteArray itemSuffix = SitemapXml::Escaped(m_extension);
                 std::vector<char> itemListed(m_listed.size());
-                for (const Listed& listing : listings) {
-                    sitemap.Add(m_webAddress + listing.page);
+                for (const SiteMapListing& listing : listings) {
+                    sitemap.Add(m_webAddress + listing.prefix + QString::number(listing.counter) +
+                                m_extension);
                     for (const int index : listing.items) {
                         if (!std::exchange(itemListed[static_cast<size_t>(index)], 1))
                             sitemap.AddNumbered(itemPrefix, m_listed[static_cast<size_t>(index)].counter,

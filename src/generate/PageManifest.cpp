@@ -227,6 +227,13 @@ PageManifest::~PageManifest() {
         ::close(m_storeFd);
 }
 
+void PageManifest::Clear() {
+    std::deque<Entry>().swap(m_entries);
+    std::vector<quint64>().swap(m_slots);
+    m_live = 0;
+    m_dirty = false;
+}
+
 void PageManifest::Load(const QString& manifestPath, const QString& storeDirectory) {
     m_path = manifestPath;
     m_storeDirectory = storeDirectory;

@@ -92,6 +92,8 @@ public:
     void Save(bool completedRun);
 
     qsizetype Size() const { return m_live; }
+    // Lets go of every entry: the manifest then holds nothing.
+    void Clear();
 
 private:
     // Whether an entry's file was found as recorded when CheckFiles looked.

@@ -210,7 +210,10 @@ void Generator::GenerateCatalog() {
     if (m_manifestOn)
         m_manifest.Save(m_outcome.completed);
     // What the run kept of every page and item goes while the items' marks
-    // may still be being cleared beside it, rather than after.
+    // may still be being cleared beside it, rather than after; a manifest
+    // a run that ended early never took up is read to its end first.
+    if (m_manifestLoad.valid())
+        m_manifestLoad.wait();
     m_manifest.Clear();
     std::vector<ListedItem>().swap(m_listed);
     m_listedIndex = {};

@@ -181,8 +181,6 @@ ValueMarks MarksOf(QStringView value) {
             marks.bang = true;
         else if (c == u'%' && at > 0 && units[at - 1] == u'%')
             marks.percent = true;
-        else if ((c & 0xF800) == 0xD800)
-            marks.surrogate = true;
         if (c >= 0x80)
             marks.wide = true;
     };
@@ -190,16 +188,12 @@ ValueMarks MarksOf(QStringView value) {
 #if defined(__SSE2__)
     const __m128i bang = _mm_set1_epi16('!');
     const __m128i percent = _mm_set1_epi16('%');
-    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
     const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     __m128i wide = _mm_setzero_si128();
     for (; i + 8 <= size; i += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
         wide = _mm_or_si128(wide, _mm_and_si128(eight, beyondAscii));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(eight, bang), _mm_cmpeq_epi16(eight, percent)),
-                         _mm_cmpeq_epi16(_mm_and_si128(eight, mask), surrogate));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(eight, bang), _mm_cmpeq_epi16(eight, percent));
         for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1)
             look(i + __builtin_ctz(bits) / 2);
     }
@@ -208,7 +202,17 @@ ValueMarks MarksOf(QStringView value) {
 #endif
     for (; i < size; ++i)
         look(i);
+    // A surrogate is beyond ASCII: only a wide value is looked at again.
+    marks.surrogate = marks.wide && HasSurrogate(value);
     return marks;
+}
+
+// Adds what a value holds to what others hold.
+void Include(ValueMarks& all, const ValueMarks& one) {
+    all.bang = all.bang || one.bang;
+    all.percent = all.percent || one.percent;
+    all.surrogate = all.surrogate || one.surrogate;
+    all.wide = all.wide || one.wide;
 }
 
 // Whether a value with these marks could hold tag.
@@ -366,6 +370,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
     next.reserve(segs.size() + 8);
     std::vector<ValueMarks>& marks = assembly.marks;
     marks.assign(values.size(), ValueMarks());
+    ValueMarks inserted{false, false, false, false}; // what any value put in so far holds
     for (qsizetype i = 0; i < m_tags.size(); ++i) {
         const std::optional<QString>& value = values[static_cast<size_t>(i)];
         if (!value) {
@@ -380,6 +385,16 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
             return false;
         const int self = static_cast<int>(i);
         marks[static_cast<size_t>(i)] = MarksOf(*value);
+        // Mostly no value put in so far can hold this tag: its places take
+        // its value where they stand.
+        if (!MayHold(inserted, tag)) {
+            for (Seg& s : segs) {
+                if (s.kind == SegKind::Placeholder && s.index == i)
+                    s = {*value, SegKind::Value, self};
+            }
+            Include(inserted, marks[static_cast<size_t>(i)]);
+            continue;
+        }
         next.clear();
         for (const Seg& s : segs) {
             if (s.kind == SegKind::Placeholder && s.index == i) {
@@ -400,6 +415,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
             next.push_back({s.view.mid(from), SegKind::Value, s.index});
         }
         segs.swap(next);
+        Include(inserted, marks[static_cast<size_t>(i)]);
     }
 
     assembly.cached = DotProcessedPieces(dots);

@@ -144,9 +144,12 @@ TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
     for (int round = 0; round < 3000; ++round) {
         const PageTemplate page(text(12), kTags);
         prepared += page.Prepared() ? 1 : 0;
+        // Every third round with long values, which are looked at eight
+        // characters at a time.
         std::vector<std::optional<QString>> values;
         for (qsizetype i = 0; i < kTags.size(); ++i)
-            values.push_back(random() % 5 == 0 ? std::nullopt : std::optional<QString>(text(3)));
+            values.push_back(random() % 5 == 0 ? std::nullopt
+                                               : std::optional<QString>(text(round % 3 == 0 ? 40 : 3)));
         const DotContext dots{random() % 2 == 0, std::nullopt};
         const QString reference = page.FillReference(values, dots);
         ASSERT_EQ(page.Fill(values, dots), reference) << "skeleton: " << page.Text().toStdString();

@@ -240,6 +240,11 @@ void LogPageUpToDate(const QString& kind, const QString& pagePath) {
 
 namespace {
 
+void LogPageUpdating(const QString& kind, const QString& pagePath) {
+    shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
+                    shell::LogLevel::Verbose);
+}
+
 // Whether the page file already holds text (the manifest is asked first, the
 // file read only when it cannot tell); logs which it is.
 bool PageUnchanged(const QString& pagePath, const QString& kind, const QByteArray& text, bool force,
@@ -250,8 +255,7 @@ bool PageUnchanged(const QString& pagePath, const QString& kind, const QByteArra
     if (same)
         LogPageUpToDate(kind, pagePath);
     else
-        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
-                        shell::LogLevel::Verbose);
+        LogPageUpdating(kind, pagePath);
     return same;
 }
 
@@ -304,8 +308,7 @@ bool WritePageComparingInBlocks(const QString& pagePath, const QString& kind, co
     if (same) {
         LogPageUpToDate(kind, pagePath);
     } else {
-        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
-                        shell::LogLevel::Verbose);
+        LogPageUpdating(kind, pagePath);
         const QString temporary = pagePath + QStringLiteral(".tmp");
         WriteBlocks(temporary, [&](const std::function<void(QByteArrayView)>& sink) {
             blocks(sink);
@@ -348,8 +351,7 @@ bool WritePageComparingByFile(const QString& tempPath, const QString& pagePath, 
             FileFailure(QStringLiteral("deleting"), tempPath,
                         QStringLiteral("the file could not be removed"));
     } else {
-        shell::WriteLog(kind + pagePath + QStringLiteral(" is not up-to-date, updating page..."),
-                        shell::LogLevel::Verbose);
+        LogPageUpdating(kind, pagePath);
         // Renaming over the old page replaces it in one step.
         RenameOver(tempPath, pagePath);
         written = true;

@@ -5,11 +5,11 @@
 #include "Generator.h"
 
 #include "shell/Version.h"
+#include "store/Catalog.h"
 #include "store/IntactCatalogs.h"
 #include "store/PreferenceFields.h"
 #include "store/Queries.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -208,10 +208,6 @@ ListingIndex ReadListingIndex(store::Database& db, const QString& digestColumns,
     return index;
 }
 
-} // namespace
-
-namespace {
-
 // What the listings read of an item: every field but the photograph itself,
 // whose bytes are fetched only when a picture has to be made from it. The
 // digest of an item covers the same, but the two marks that the run itself
@@ -230,6 +226,22 @@ std::pair<QString, QString> ItemColumns(store::Database& db) {
     columns << QStringLiteral("length([Photo]) AS [Photo Size]");
     digested << QStringLiteral("length([Photo])");
     return {columns.join(QStringLiteral(", ")), digested.join(QStringLiteral(", "))};
+}
+
+// A read-only connection of its own for reads beside the run.
+std::unique_ptr<store::Database> OpenForSideReads(const QString& path) {
+    return std::make_unique<store::Database>(path, store::Database::Mode::ReadOnly,
+                                             store::Database::Users::OneThread);
+}
+
+// Starts the two side reads, each on its own connection; stop ends them at
+// their next row.
+std::pair<std::future<ListingIndex>, std::future<QHash<qint64, quint64>>>
+StartSideReads(store::Database& listingsDb, store::Database& optionsDb, const QString& digestColumns,
+               const std::shared_ptr<std::atomic<bool>>& stop) {
+    return {std::async(std::launch::async, [db = &listingsDb, digestColumns,
+                                            stop] { return ReadListingIndex(*db, digestColumns, *stop); }),
+            std::async(std::launch::async, [db = &optionsDb, stop] { return OptionDigests(*db, *stop); })};
 }
 
 // The side reads of a run, begun before the run while its catalog is opened
@@ -275,24 +287,15 @@ std::unique_ptr<EarlySideReads> TakeEarlySideReads(const QString& path) {
 void StartSideReadsEarly(const QString& catalogPath) {
     auto early = std::make_unique<EarlySideReads>();
     early->path = QFileInfo(catalogPath).absoluteFilePath();
-    // Only a plain SQLite file with no write of another program to play back:
-    // a read-only look at anything else could leave files beside it, and
-    // the opening deals with it first.
-    QFile file(early->path);
-    const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
-    if (header.size() < 20 || !header.startsWith(QByteArray("SQLite format 3\0", 16)) || header[18] == 2 ||
-        header[19] == 2 || QFileInfo::exists(early->path + QStringLiteral("-journal")))
+    // Anything else the opening deals with first.
+    if (!store::ReadableWithoutSideFiles(early->path))
         return;
     const std::optional<QByteArray> stamp = store::CatalogFileStamp(early->path);
     if (!stamp)
         return;
     early->stamp = *stamp;
     try {
-        const auto open = [&] {
-            return std::make_unique<store::Database>(early->path, store::Database::Mode::ReadOnly,
-                                                     store::Database::Users::OneThread);
-        };
-        early->listingsDb = open();
+        early->listingsDb = OpenForSideReads(early->path);
         // A catalog the opening will write to first (an older one it brings
         // up to date, one without its preferences row) is read by the run.
         const std::optional<store::Row> preferences = early->listingsDb->QueryFirst(
@@ -300,17 +303,13 @@ void StartSideReadsEarly(const QString& catalogPath) {
         if (!preferences ||
             preferences->Text(store::PrefName(store::Pref::Version)).trimmed().toInt() != shell::kVersionCode)
             return;
-        early->optionsDb = open();
+        early->optionsDb = OpenForSideReads(early->path);
         early->digestColumns = ItemColumns(*early->listingsDb).second;
     } catch (const std::exception&) {
         return;
     }
-    early->listings = std::async(std::launch::async,
-                                 [db = early->listingsDb.get(), columns = early->digestColumns,
-                                  stop = early->stop] { return ReadListingIndex(*db, columns, *stop); });
-    early->optionDigests = std::async(std::launch::async, [db = early->optionsDb.get(), stop = early->stop] {
-        return OptionDigests(*db, *stop);
-    });
+    std::tie(early->listings, early->optionDigests) =
+        StartSideReads(*early->listingsDb, *early->optionsDb, early->digestColumns, early->stop);
     const std::lock_guard lock(EarlySideReadsLock());
     EarlySideReadsSlot() = std::move(early);
 }
@@ -335,10 +334,6 @@ void Generator::StartLoadingListings() {
         m_db.InTransaction())
         return;
     // Whatever fails here, LoadListings reads on the run's own connection.
-    const auto open = [&] {
-        return std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
-                                                 store::Database::Users::OneThread);
-    };
     try {
         KnowItemColumns();
         // Reads begun while the catalog was opened are taken over when the
@@ -355,20 +350,15 @@ void Generator::StartLoadingListings() {
             return;
         }
         if (!m_listingsDb)
-            m_listingsDb = open();
+            m_listingsDb = OpenForSideReads(m_db.Path());
         if (!m_aheadDb)
-            m_aheadDb = open();
+            m_aheadDb = OpenForSideReads(m_db.Path());
     } catch (const std::exception&) {
         m_listingsDb.reset();
         return;
     }
-    m_listingsLoad = std::async(std::launch::async,
-                                [db = m_listingsDb.get(), columns = m_digestColumns, stop = m_sideReadsStop] {
-                                    return ReadListingIndex(*db, columns, *stop);
-                                });
-    m_optionDigestsLoad = std::async(std::launch::async, [db = m_aheadDb.get(), stop = m_sideReadsStop] {
-        return OptionDigests(*db, *stop);
-    });
+    std::tie(m_listingsLoad, m_optionDigestsLoad) =
+        StartSideReads(*m_listingsDb, *m_aheadDb, m_digestColumns, m_sideReadsStop);
 }
 
 void Generator::FinishSideReads() {
@@ -530,8 +520,7 @@ void Generator::ReadListingAhead(const CategoryRow& category, const SubCategoryR
         return;
     if (!m_aheadDb) {
         try {
-            m_aheadDb = std::make_unique<store::Database>(m_db.Path(), store::Database::Mode::ReadOnly,
-                                                          store::Database::Users::OneThread);
+            m_aheadDb = OpenForSideReads(m_db.Path());
         } catch (const store::DatabaseError&) {
             return; // each listing reads its own rows then
         }

@@ -104,6 +104,12 @@ bool RollBackHotJournal(const QString& path) {
 
 } // namespace
 
+bool ReadableWithoutSideFiles(const QString& path) {
+    const FileHeader header = ReadHeader(path, QFileInfo(path).size());
+    return header.database && !header.wal && !header.truncated &&
+           !QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
 CatalogCheck CheckCatalogFile(const QString& path) {
     CatalogCheck check;
     const QFileInfo info(path);

@@ -31,6 +31,11 @@ struct CatalogCheck {
 // a write a crash cut short (a hot journal) is rolled back first.
 CatalogCheck CheckCatalogFile(const QString& path);
 
+// Whether the file at path is a whole SQLite file that a read-only look
+// leaves exactly as it is: not in WAL mode, and without a journal beside it
+// for a write to be played back.
+bool ReadableWithoutSideFiles(const QString& path);
+
 // What a database error met while looking at or opening a catalog says about
 // the file.
 CatalogCheck FailedCheck(const DatabaseError& error);

@@ -70,6 +70,14 @@ std::optional<QByteArray> AheadBuilder::Take(size_t i) {
     if (i >= m_wanted.size() || !m_wanted[i])
         return std::nullopt;
     if (m_states[i].load() == kWaiting) {
+        // A slot no worker has claimed yet is built here: a worker woken for
+        // a new row may take a millisecond to start on a virtual machine,
+        // and the taker would only wait for it. The slots before this one are
+        // all taken, so the workers may skip them.
+        for (size_t next = m_next.load(); next <= i;) {
+            if (m_next.compare_exchange_weak(next, i + 1))
+                return Build(i);
+        }
         // Having to wait, the taker sleeps until a few slots are ready, not
         // just this one: one wake-up for several slots instead of one each.
         // Only slots that a worker builds without a further take: those a
@@ -93,6 +101,14 @@ std::optional<QByteArray> AheadBuilder::Take(size_t i) {
     return std::exchange(m_texts[i], std::nullopt);
 }
 
+std::optional<QByteArray> AheadBuilder::Build(size_t i) {
+    try {
+        return m_build(i);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 void AheadBuilder::Work() {
     for (;;) {
         const size_t i = m_next.fetch_add(1);
@@ -113,11 +129,7 @@ void AheadBuilder::Work() {
         }
         if (m_stop.load())
             return;
-        std::optional<QByteArray> text;
-        try {
-            text = m_build(i);
-        } catch (...) {
-        }
+        std::optional<QByteArray> text = Build(i);
         const bool built = text.has_value();
         m_texts[i] = std::move(text);
         m_states[i].store(built ? kDone : kFailed);

@@ -30,7 +30,8 @@ public:
     AheadBuilder(const AheadBuilder&) = delete;
     AheadBuilder& operator=(const AheadBuilder&) = delete;
 
-    // The text of slot i, waiting for it when need be; none when the slot
+    // The text of slot i, waiting for it when need be (or building it here
+    // when no worker has started on it yet); none when the slot
     // was not wanted or its build failed (the caller then builds it itself,
     // where a failure is reported as it always is). Slots are taken in order.
     std::optional<QByteArray> Take(size_t i);
@@ -39,6 +40,7 @@ private:
     enum State : std::uint32_t { kWaiting, kDone, kFailed };
     static constexpr size_t kSlotsPerWakeUp = 4;
     void Work();
+    std::optional<QByteArray> Build(size_t i); // none when the build failed
 
     std::vector<char> m_wanted;
     std::function<QByteArray(size_t)> m_build;

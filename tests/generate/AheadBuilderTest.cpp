@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -86,6 +87,36 @@ TEST(AheadBuilder, ABuilderLeftEarlyWaitsForItsBuildsAndDropsTheRest) {
         // Nothing builds after the builder is gone.
         EXPECT_EQ(running.load(), 0);
     }
+}
+
+TEST(AheadBuilder, TheTakerBuildsWhatNoWorkerHasStarted) {
+    // Every shared worker is held by a first builder whose builds wait for a
+    // release; a second builder's slots are then built by its taker alone.
+    std::atomic<bool> release = false;
+    std::atomic<int> held = 0;
+    const size_t workers = std::max(2u, std::thread::hardware_concurrency());
+    AheadBuilder holding(std::vector<char>(workers, 1), [&](size_t i) {
+        ++held;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return QByteArray::number(static_cast<qulonglong>(i));
+    });
+    while (static_cast<size_t>(held.load()) < workers)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    {
+        const std::thread::id taker = std::this_thread::get_id();
+        AheadBuilder second(std::vector<char>{1, 0, 1, 1}, [&](size_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), taker);
+            return QByteArray::number(static_cast<qulonglong>(i));
+        });
+        EXPECT_EQ(second.Take(0), QByteArray("0"));
+        EXPECT_FALSE(second.Take(1).has_value());
+        EXPECT_EQ(second.Take(2), QByteArray("2"));
+        EXPECT_EQ(second.Take(3), QByteArray("3"));
+        release.store(true); // its workers, let go, find nothing left to build
+    }
+    for (size_t i = 0; i < workers; ++i)
+        EXPECT_EQ(holding.Take(i), QByteArray::number(static_cast<qulonglong>(i)));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include "shell/Text.h"
 
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QStringView>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -171,7 +173,9 @@ struct ValueMarks {
     bool wide = true;      // holds more than ASCII: more bytes than units in UTF-8
 };
 
-ValueMarks MarksOf(QStringView value) {
+// narrow, when given, gets value.size() bytes: the value in UTF-8 when it
+// turns out to be ASCII (not wide), which the page then copies as it is.
+ValueMarks MarksOf(QStringView value, char* narrow = nullptr) {
     ValueMarks marks{false, false, false, false};
     const char16_t* units = value.utf16();
     const qsizetype size = value.size();
@@ -183,19 +187,27 @@ ValueMarks MarksOf(QStringView value) {
             marks.percent = true;
         if (c >= 0x80)
             marks.wide = true;
+        if (narrow)
+            narrow[at] = static_cast<char>(c);
     };
     qsizetype i = 0;
 #if defined(__SSE2__)
-    const __m128i bang = _mm_set1_epi16('!');
-    const __m128i percent = _mm_set1_epi16('%');
+    // Sixteen units at a time, packed into bytes: a unit beyond ASCII shows in
+    // the wide test, so the bytes of a value that passes it are its UTF-8.
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i percent = _mm_set1_epi8('%');
     const __m128i beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
     __m128i wide = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        wide = _mm_or_si128(wide, _mm_and_si128(eight, beyondAscii));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(eight, bang), _mm_cmpeq_epi16(eight, percent));
+    for (; i + 16 <= size; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        wide = _mm_or_si128(wide, _mm_and_si128(_mm_or_si128(low, high), beyondAscii));
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        if (narrow)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), bytes);
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, percent));
         for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1)
-            look(i + __builtin_ctz(bits) / 2);
+            look(i + __builtin_ctz(bits));
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(wide, _mm_setzero_si128())) != 0xFFFF)
         marks.wide = true;
@@ -232,12 +244,78 @@ struct PageTemplate::Searches {
     Needle grey{kGreyMarker, Qt::CaseInsensitive};
 };
 
+namespace {
+
+// What a value holds, kept for the value last seen in each place on this
+// thread: the navigation, the header and the trail of a listing's pages are
+// the same strings page after page. The kept copy holds the string's data,
+// so an equal address means an equal text.
+struct KnownValue {
+    QString value;
+    ValueMarks marks;
+    QByteArray narrow; // the value's bytes when it is ASCII, once asked for
+};
+
+// The ASCII values' bytes of the page in the making, in one buffer that each
+// page on the thread uses again.
+class NarrowBytes {
+public:
+    void Reserve(size_t size) {
+        if (size > m_capacity) {
+            m_capacity = std::max(size, 2 * m_capacity);
+            m_data = std::make_unique_for_overwrite<char[]>(m_capacity); // nothing in it is kept
+        }
+    }
+    char* Data() { return m_data.get(); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+};
+
+} // namespace
+
 struct PageTemplate::Assembly {
     std::vector<Seg> segs;
-    std::vector<ValueMarks> marks; // of each tag's value
+    std::vector<Seg> next;
+    std::vector<ValueMarks> marks;  // of each tag's value
+    std::vector<const char*> bytes; // each tag's value in UTF-8, where it is ASCII and asked for
+    NarrowBytes narrow;
     std::shared_ptr<const DotPieces> cached;
     const DotPieces* dotPieces = nullptr; // none: the spacer tags are replaced in the whole page
 };
+
+namespace {
+
+// The marks of values[i], and with narrow its bytes when it is ASCII, from
+// what is known of the values last seen or by a look at it. at: where the
+// bytes of values not known go.
+ValueMarks MarksOfValue(size_t i, const QString& value, bool narrow, char*& at, const char*& bytes) {
+    thread_local std::vector<KnownValue> known;
+    if (known.size() <= i)
+        known.resize(i + 1);
+    KnownValue& k = known[i];
+    if (k.value.constData() == value.constData() && k.value.size() == value.size()) {
+        if (narrow && !k.marks.wide) {
+            if (k.narrow.size() != value.size()) {
+                k.narrow.resize(value.size());
+                MarksOf(value, k.narrow.data());
+            }
+            bytes = k.narrow.constData();
+        }
+        return k.marks;
+    }
+    k.value = value;
+    k.narrow.clear();
+    k.marks = MarksOf(value, narrow ? at : nullptr);
+    if (narrow && !k.marks.wide) {
+        bytes = at;
+        at += value.size();
+    }
+    return k.marks;
+}
+
+} // namespace
 
 PageTemplate::PageTemplate(QString text, QStringList tags)
     : m_text(std::move(text)), m_tags(std::move(tags)) {
@@ -351,11 +429,12 @@ QString PageTemplate::FillReference(const std::vector<std::optional<QString>>& v
 }
 
 bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, const DotContext& dots,
-                            Assembly& assembly) const {
+                            bool narrow, Assembly& assembly) const {
     if (!m_prepared || static_cast<qsizetype>(values.size()) != m_tags.size())
         return false;
 
     std::vector<Seg>& segs = assembly.segs;
+    segs.clear();
     segs.reserve(m_pieces.size() + 8);
     for (size_t k = 0; k < m_pieces.size(); ++k) {
         const Piece& piece = m_pieces[k];
@@ -366,10 +445,19 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
             segs.push_back({view, SegKind::Placeholder, piece.tag});
     }
 
-    std::vector<Seg> next;
+    std::vector<Seg>& next = assembly.next;
     next.reserve(segs.size() + 8);
     std::vector<ValueMarks>& marks = assembly.marks;
     marks.assign(values.size(), ValueMarks());
+    assembly.bytes.assign(values.size(), nullptr);
+    char* narrowAt = nullptr;
+    if (narrow) {
+        size_t room = 0;
+        for (const std::optional<QString>& value : values)
+            room += value ? static_cast<size_t>(value->size()) : 0;
+        assembly.narrow.Reserve(room);
+        narrowAt = assembly.narrow.Data();
+    }
     ValueMarks inserted{false, false, false, false}; // what any value put in so far holds
     for (qsizetype i = 0; i < m_tags.size(); ++i) {
         const std::optional<QString>& value = values[static_cast<size_t>(i)];
@@ -384,7 +472,8 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
         if (m_searches->tags[static_cast<size_t>(i)].CrossesAny(segs))
             return false;
         const int self = static_cast<int>(i);
-        marks[static_cast<size_t>(i)] = MarksOf(*value);
+        marks[static_cast<size_t>(i)] = MarksOfValue(static_cast<size_t>(i), *value, narrow, narrowAt,
+                                                     assembly.bytes[static_cast<size_t>(i)]);
         // Mostly no value put in so far can hold this tag: its places take
         // its value where they stand.
         if (!MayHold(inserted, tag)) {
@@ -436,7 +525,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
 
 QString PageTemplate::Fill(const std::vector<std::optional<QString>>& values, const DotContext& dots) const {
     Assembly assembly;
-    if (!Assemble(values, dots, assembly))
+    if (!Assemble(values, dots, /*narrow=*/false, assembly))
         return FillReference(values, dots);
     return Joined(assembly, dots);
 }
@@ -461,8 +550,11 @@ QString PageTemplate::Joined(const Assembly& assembly, const DotContext& dots) {
 
 QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& values,
                                   const DotContext& dots) const {
-    Assembly assembly;
-    if (!Assemble(values, dots, assembly))
+    // Pages are filled one after another on a few threads: each keeps its
+    // room for them.
+    thread_local Assembly assembly;
+    const auto letGo = qScopeGuard([] { assembly.cached.reset(); });
+    if (!Assemble(values, dots, /*narrow=*/true, assembly))
         return FillReference(values, dots).toUtf8();
     // A surrogate at the edge of a piece would be converted differently
     // alone than in the whole page: such pages are converted whole.
@@ -499,6 +591,12 @@ QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& val
             const QByteArray& piece = dotPieces->utf8[static_cast<size_t>(s.index)];
             std::memcpy(out, piece.constData(), static_cast<size_t>(piece.size()));
             out += piece.size();
+        } else if (const char* bytes =
+                       s.kind == SegKind::Value ? assembly.bytes[static_cast<size_t>(s.index)] : nullptr) {
+            // A part of an ASCII value: its bytes, from where it lies in the value.
+            const qsizetype from = s.view.data() - values[static_cast<size_t>(s.index)]->constData();
+            std::memcpy(out, bytes + from, static_cast<size_t>(s.view.size()));
+            out += s.view.size();
         } else {
             out = encoder.appendToBuffer(out, s.view);
         }

@@ -78,7 +78,8 @@ private:
     void Prepare();
     std::shared_ptr<const DotPieces> DotProcessedPieces(const DotContext& dots) const;
     // False when the page must be made by the reference form.
-    bool Assemble(const std::vector<std::optional<QString>>& values, const DotContext& dots,
+    // narrow: also keep the ASCII values' bytes, for a page in UTF-8.
+    bool Assemble(const std::vector<std::optional<QString>>& values, const DotContext& dots, bool narrow,
                   Assembly& assembly) const;
     static QString Joined(const Assembly& assembly, const DotContext& dots);
 

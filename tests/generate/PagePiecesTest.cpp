@@ -155,6 +155,10 @@ TEST(PageTemplate, RandomSkeletonsAlwaysGiveTheReferenceText) {
         ASSERT_EQ(page.Fill(values, dots), reference) << "skeleton: " << page.Text().toStdString();
         ASSERT_EQ(page.FillUtf8(values, dots), reference.toUtf8())
             << "skeleton: " << page.Text().toStdString();
+        // The same strings again, as the parts a listing's pages share come:
+        // what was found in them is taken from the last page.
+        ASSERT_EQ(page.FillUtf8(values, dots), reference.toUtf8())
+            << "skeleton: " << page.Text().toStdString();
     }
     EXPECT_GT(prepared, 1000); // the one-pass form was really exercised
 }

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,11 +38,11 @@ std::mutex& LogMutex() {
     return mutex;
 }
 
-// The timestamp of the current minute: a publish or generation run writes
-// thousands of lines a minute, and working out local time for each is most of
-// the cost of a line.
-QString CurrentTimestamp() {
-    static QString text;
+// The timestamp of the current minute and " - ", in UTF-8: a publish or
+// generation run writes thousands of lines a minute, and working out local
+// time for each is most of the cost of a line. Taken under the log's lock.
+const QByteArray& CurrentStampUtf8() {
+    static QByteArray stamp;
     static qint64 minuteStart = 1; // an impossible start: nothing cached yet
     static qint64 minuteEnd = 0;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -49,9 +51,9 @@ QString CurrentTimestamp() {
         const QTime t = local.time();
         minuteStart = now - (t.second() * 1000 + t.msec());
         minuteEnd = minuteStart + 60000;
-        text = LogTimestamp(local);
+        stamp = (LogTimestamp(local) + QStringLiteral(" - ")).toUtf8();
     }
-    return text;
+    return stamp;
 }
 
 // Writes all of bytes to fd; answers 0 or the errno of the failed write.
@@ -201,7 +203,10 @@ bool IsLogFileName(const QString& fileName) {
     return pattern.match(fileName.toLower()).hasMatch();
 }
 
-bool WriteLogLines(const QStringList& messages, LogLevel level) {
+namespace {
+
+// Writes the lines in one write; messages points at count of them.
+bool WriteLines(const QString* messages, qsizetype count, LogLevel level) {
     PumpEventsNowAndThen();
     std::function<void(const QString&)> mirror;
     {
@@ -209,10 +214,10 @@ bool WriteLogLines(const QStringList& messages, LogLevel level) {
         mirror = Mirror();
     }
     if (mirror) {
-        for (const QString& message : messages)
-            mirror(message);
+        for (qsizetype i = 0; i < count; ++i)
+            mirror(messages[i]);
     }
-    if (!LevelPasses(level, Settings().loggingLevel) || messages.isEmpty())
+    if (!LevelPasses(level, Settings().loggingLevel) || count == 0)
         return true;
 
     const QString& path = App().logFilePath;
@@ -221,11 +226,33 @@ bool WriteLogLines(const QStringList& messages, LogLevel level) {
     int error = 0;
     {
         const std::lock_guard lock(LogMutex());
-        const QString stamp = CurrentTimestamp() + QStringLiteral(" - ");
-        QString lines;
-        for (const QString& message : messages)
-            lines += stamp + message + QStringLiteral("\r\n");
-        error = AppendToFile(path, lines.toUtf8());
+        const QByteArray& stamp = CurrentStampUtf8();
+        qsizetype bound = 0; // a UTF-16 unit takes at most three bytes
+        for (qsizetype i = 0; i < count; ++i)
+            bound += stamp.size() + messages[i].size() * 3 + 2;
+        QByteArray lines(bound, Qt::Uninitialized);
+        char* out = lines.data();
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString& message = messages[i];
+            std::memcpy(out, stamp.constData(), static_cast<size_t>(stamp.size()));
+            out += stamp.size();
+            char* const end = encoder.appendToBuffer(out, message);
+            // Half of a surrogate pair is written as a '?', as QString's own
+            // conversion writes it; only a line beyond ASCII can hold one.
+            if (end - out != message.size() &&
+                std::any_of(message.begin(), message.end(), [](QChar c) { return c.isSurrogate(); })) {
+                const QByteArray utf8 = message.toUtf8();
+                std::memcpy(out, utf8.constData(), static_cast<size_t>(utf8.size()));
+                out += utf8.size();
+            } else {
+                out = end;
+            }
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        lines.truncate(out - lines.constData());
+        error = AppendToFile(path, lines);
     }
     // Reported outside the lock: the message may wait for another thread that logs.
     if (error != 0) {
@@ -235,8 +262,14 @@ bool WriteLogLines(const QStringList& messages, LogLevel level) {
     return true;
 }
 
+} // namespace
+
+bool WriteLogLines(const QStringList& messages, LogLevel level) {
+    return WriteLines(messages.constData(), messages.size(), level);
+}
+
 bool WriteLog(const QString& message, LogLevel level) {
-    return WriteLogLines(QStringList{message}, level);
+    return WriteLines(&message, 1, level);
 }
 
 LogSession::LogSession() {

@@ -70,6 +70,25 @@ TEST(Log, LineFormatAndFileNotHeldOpen) {
     EXPECT_EQ(DescriptorsOn(App().logFilePath), 0);
 }
 
+TEST(Log, LinesAreWrittenInUtf8AsTheirWholeText) {
+    // Text beyond ASCII, a pair, and halves of pairs at the ends of lines:
+    // each line is the UTF-8 of "stamp - message" CR LF as one text.
+    test::TempHome home;
+    const QStringList messages = {QStringLiteral("caf\u00e9 \u20ac \U0001F600"),
+                                  QStringLiteral("open ") + QChar(0xD83D),
+                                  QChar(0xDE00) + QStringLiteral(" close"), QString()};
+    ASSERT_TRUE(WriteLogLines(messages, LogLevel::ErrorsOnly));
+    ASSERT_TRUE(WriteLog(QStringLiteral("last ") + QChar(0xD83D), LogLevel::ErrorsOnly));
+    QFile file(App().logFilePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray stamp = bytes.left(bytes.indexOf(" - ") + 3);
+    QString expected;
+    for (const QString& message : messages + QStringList{QStringLiteral("last ") + QChar(0xD83D)})
+        expected += QString::fromUtf8(stamp) + message + QStringLiteral("\r\n");
+    EXPECT_EQ(bytes, expected.toUtf8());
+}
+
 TEST(Log, SessionKeepsOneDescriptorAndClosesAtItsEnd) {
     test::TempHome home;
     const QString firstDay = App().logFilePath;

@@ -229,6 +229,9 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     QString listing =
         QStringLiteral("<TABLE WIDTH=\"100%\" BORDER=\"0\" CELLSPACING=\"3\" CELLPADDING=\"0\">");
     ReadListedItems(ListingOf(category.name, subName));
+    // Room for the rows, as many characters a row as the last listing's took:
+    // a listing of a hundred items grows to tens of thousands of characters.
+    listing.reserve(listing.size() + 256 + static_cast<qsizetype>(m_items.size()) * m_listingRowRoom);
     const std::vector<int>& listed = m_itemListed;
     m_listingOrder.clear();
     for (const ItemRow& item : m_items)
@@ -257,12 +260,59 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         return ServerItemListLine(item.counter, item.name, item.catalogNumber, categoryText, item.weight,
                                   item.price, values);
     };
+    // The listing's row of an item from its name on: all of it but the
+    // thumbnail, which only this thread makes.
+    const auto rowFromName = [&](const ItemRow& item, const QString& shortDescription, bool hasOptions) {
+        const QString counter = QString::number(item.counter);
+        QString row = PageLink(QStringLiteral("items/item") + counter + m_extension) + item.name +
+                      QStringLiteral("</A></FONT></B>");
+        if (item.labelAsNew)
+            row += NewIcon(PageKind::SubCategory);
+        if (!item.shortDescription.isEmpty())
+            row += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
+                   r.textDescriptionSize + QStringLiteral("\">") + shortDescription;
+        row += QStringLiteral("</FONT>");
+        row += CatalogNumberAndWeight(item, r.displaySkuOnCategoryPages, r.displayWeightOnCategoryPages);
+        row += QStringLiteral(
+                   "</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
+               r.textLabelSize + QStringLiteral("\"><B>");
+        if (item.price > 0)
+            row += PriceText(item.price);
+        row += QStringLiteral("</B></FONT></TD></TR><TR>");
+        row += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
+        if (r.orderEnabled) {
+            if (!hasOptions) {
+                if (m_options.preview)
+                    row += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
+                           QStringLiteral("\"><IMG SRC=\"images/") + r.buttonAddCart +
+                           QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                           m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
+                else
+                    row += BuildAddToCartForm(false, category.name, subName, item);
+            } else if (m_options.preview || r.orderUseCookies) {
+                row += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
+                       QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"images/") +
+                       r.buttonAddCart + QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                       m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
+            } else {
+                // Options are chosen on the item page, reached through the script.
+                row += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
+                       QStringLiteral("?cart_id=&page=items/item") + counter + m_extension +
+                       QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
+                       QStringLiteral("images/") + r.buttonAddCart +
+                       QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
+                       m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
+            }
+        }
+        row += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
+        return row;
+    };
     // What the listing's row and the item list take of an item built ahead
     // are made beside its page, on the builder's thread; this thread takes
     // them with the page.
     struct MadeAhead {
         bool hasOptions = false;
-        QString shortDescription; // as HTML
+        QString row; // the listing's row from the item's name on
         QByteArray itemListLine;
         std::optional<quint64> content; // the digest of the page, for the manifest
     };
@@ -277,8 +327,9 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             // The options are let go here, on the thread that made them.
             const std::vector<ItemOption> options = OptionsOf(item.counter);
             made.hasOptions = !options.empty();
-            if (!item.shortDescription.isEmpty())
-                made.shortDescription = TextToHtml(item.shortDescription);
+            made.row = rowFromName(
+                item, item.shortDescription.isEmpty() ? QString() : TextToHtml(item.shortDescription),
+                made.hasOptions);
             if (collectItemList)
                 made.itemListLine = itemListLine(item, options);
             QByteArray text = ItemPageText(category, subCategory, item, options, std::nullopt);
@@ -301,15 +352,14 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         const ItemRow& item = m_items[position];
         std::optional<QByteArray> built = pages.Take(position);
         MadeAhead& made = madeAhead[position];
-        const QString counter = QString::number(item.counter);
-        const QString link = PageLink(QStringLiteral("items/item") + counter + m_extension);
 
         listing +=
             kCrLf +
             QStringLiteral("<TR><TD ROWSPAN=\"2\" VALIGN=\"TOP\"><font face=\"arial, helvetica\" SIZE=\"") +
             r.textLabelSize + QStringLiteral("\"><B>");
         if (r.displayThumbnail && item.photoSize > 0) {
-            listing += link +
+            const QString counter = QString::number(item.counter);
+            listing += PageLink(QStringLiteral("items/item") + counter + m_extension) +
                        (m_scriptServed ? QStringLiteral("<img src=\"") + m_catalogBaseUrl +
                                              QStringLiteral("images/sm-item")
                                        : QStringLiteral("<img src=\"images/sm-item")) +
@@ -323,30 +373,15 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                                    imaging::kThumbnailQualityFactor);
             listing += PictureSize(thumbnail, size) + QStringLiteral("></a>");
         }
-        listing += link + item.name + QStringLiteral("</A></FONT></B>");
-        if (item.labelAsNew)
-            listing += NewIcon(PageKind::SubCategory);
-        if (!item.shortDescription.isEmpty())
-            listing += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
-                       r.textDescriptionSize + QStringLiteral("\">") +
-                       (built ? made.shortDescription : TextToHtml(item.shortDescription));
-        listing += QStringLiteral("</FONT>");
-        if (r.displaySkuOnCategoryPages && !item.catalogNumber.trimmed().isEmpty())
-            listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
-                       HtmlEncode(item.catalogNumber) + QStringLiteral("</FONT>");
-        if (r.displayWeightOnCategoryPages && item.weight > 0)
-            listing += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
-                       QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
-        listing += QStringLiteral(
-                       "</TD><TD VALIGN=\"TOP\" ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"") +
-                   r.textLabelSize + QStringLiteral("\"><B>");
-        if (item.price > 0)
-            listing += PriceText(item.price);
-        listing += QStringLiteral("</B></FONT></TD></TR><TR>");
 
         // A page built ahead needs its options no more.
         const std::vector<ItemOption> options = built ? std::vector<ItemOption>() : OptionsOf(item.counter);
         const bool hasOptions = built ? made.hasOptions : !options.empty();
+        listing += built ? made.row
+                         : rowFromName(item,
+                                       item.shortDescription.isEmpty() ? QString()
+                                                                       : TextToHtml(item.shortDescription),
+                                       hasOptions);
         ListedItem& entry = m_listed[static_cast<size_t>(listed[position])];
         if (m_collectItemList && !entry.listLineDone) {
             m_itemListLines.insert_or_assign(item.counter, built ? std::move(made.itemListLine)
@@ -354,32 +389,6 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             entry.listLineDone = true;
             m_itemListBuilt = true;
         }
-        listing += QStringLiteral("<TD VALIGN=\"TOP\" ALIGN=\"RIGHT\">");
-        if (r.orderEnabled) {
-            if (!hasOptions) {
-                if (m_options.preview)
-                    listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
-                               QStringLiteral("\"><IMG SRC=\"images/") + r.buttonAddCart +
-                               QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                               m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
-                else
-                    listing += BuildAddToCartForm(false, category.name, subName, item);
-            } else if (m_options.preview || r.orderUseCookies) {
-                listing += kCrLf + QStringLiteral("<A HREF=\"items/item") + counter + m_extension +
-                           QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"images/") +
-                           r.buttonAddCart + QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                           m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
-            } else {
-                // Options are chosen on the item page, reached through the script.
-                listing += kCrLf + QStringLiteral("<A HREF=\"") + r.serverScriptName +
-                           QStringLiteral("?cart_id=&page=items/item") + counter + m_extension +
-                           QStringLiteral("\">") + kCrLf + QStringLiteral("<IMG SRC=\"") + m_catalogBaseUrl +
-                           QStringLiteral("images/") + r.buttonAddCart +
-                           QStringLiteral("\" BORDER=\"0\" alt=\"Add To Cart\"") +
-                           m_itemPagesShared.listingAddToCartSize + QStringLiteral("></a>");
-            }
-        }
-        listing += QStringLiteral("</TD></TR><TR><TD COLSPAN=\"2\"><HR SIZE=\"1\" NOSHADE></TD></TR>");
         const std::optional<quint64> content = built ? made.content : std::nullopt;
         GenerateItemPage(category, subCategory, item, m_listed[static_cast<size_t>(listed[position])],
                          options, vouched[position], std::move(built), content);
@@ -390,6 +399,10 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
                    "<TR><TD ALIGN=\"RIGHT\">") +
                kCrLf + FooterBadgeLink(PageKind::SubCategory) + QStringLiteral("</TD></TR></TABLE>");
     m_madeImages.clear();
+    // Rows of long descriptions are not room made for every row after them.
+    if (!m_items.empty())
+        m_listingRowRoom =
+            std::min<qsizetype>(listing.size() / static_cast<qsizetype>(m_items.size()) + 16, 4096);
     return listing;
 }
 

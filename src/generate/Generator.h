@@ -362,6 +362,8 @@ private:
     DotContext Dots(PageKind kind) const;
     QString NavigationBar(PageKind kind) const;
     QString PriceText(double price) const;
+    // The small "Cat No" and weight lines of an item, each when asked for and the item has one.
+    QString CatalogNumberAndWeight(const ItemRow& item, bool catalogNumber, bool weight) const;
     QByteArray Page(const PageTemplate& skeleton, const std::vector<std::optional<QString>>& values,
                     PageKind kind) const;
 
@@ -497,6 +499,7 @@ private:
     QHash<QByteArray, Listing> m_itemsBySubCategory;
     Listing m_noItems;
     std::vector<qint64> m_listingOrder; // the counters of the listing just built, in its order
+    qsizetype m_listingRowRoom = 512;   // characters a row of the last listing took
     std::vector<ItemRow> m_items;       // the items of the listing being built, in listing order
     std::vector<int> m_itemListed;      // the index in m_listed of each
     QHash<qint64, std::vector<OptionRow>> m_itemOptions; // their option rows, in stored order

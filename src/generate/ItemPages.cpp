@@ -213,12 +213,7 @@ QByteArray Generator::ItemPageText(const CategoryRow& category, const SubCategor
             item.name + QStringLiteral("</B>");
     if (item.labelAsNew)
         body += NewIcon(PageKind::Item);
-    if (r.displaySku && !item.catalogNumber.trimmed().isEmpty())
-        body += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
-                HtmlEncode(item.catalogNumber) + QStringLiteral("</FONT>");
-    if (r.displayWeight && item.weight > 0)
-        body += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + r.weightText +
-                QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
+    body += CatalogNumberAndWeight(item, r.displaySku, r.displayWeight);
     body += QStringLiteral("</FONT></TD><TD ALIGN=\"RIGHT\"><font face=\"arial, helvetica\" SIZE=\"4\"><B>");
     if (item.price != 0)
         body += PriceText(item.price);

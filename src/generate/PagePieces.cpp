@@ -209,6 +209,17 @@ QString Generator::PriceText(double price) const {
     return m_prefs.currencySymbol + FormatMoney(price);
 }
 
+QString Generator::CatalogNumberAndWeight(const ItemRow& item, bool catalogNumber, bool weight) const {
+    QString lines;
+    if (catalogNumber && !item.catalogNumber.trimmed().isEmpty())
+        lines += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>Cat No:</B> ") +
+                 HtmlEncode(item.catalogNumber) + QStringLiteral("</FONT>");
+    if (weight && item.weight > 0)
+        lines += QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"1\"><B>") + m_prefs.weightText +
+                 QStringLiteral(":</B> ") + PlainNumber(item.weight) + QStringLiteral("</FONT>");
+    return lines;
+}
+
 QByteArray Generator::Page(const PageTemplate& skeleton, const std::vector<std::optional<QString>>& values,
                            PageKind kind) const {
     return skeleton.FillUtf8(values, Dots(kind));

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -171,20 +172,33 @@ struct ValueMarks {
     bool percent = true;   // holds "%%"
     bool surrogate = true; // holds a UTF-16 surrogate
     bool wide = true;      // holds more than ASCII: more bytes than units in UTF-8
+    // Where the first few "<!" and "%%" start, in order; every tag of a value
+    // starts at one of them when they are all here (openings <= kOpenings).
+    static constexpr int kOpenings = 6;
+    int openings = kOpenings + 1;
+    std::array<qsizetype, kOpenings> at{};
 };
 
 // narrow, when given, gets value.size() bytes: the value in UTF-8 when it
 // turns out to be ASCII (not wide), which the page then copies as it is.
 ValueMarks MarksOf(QStringView value, char* narrow = nullptr) {
-    ValueMarks marks{false, false, false, false};
+    ValueMarks marks{false, false, false, false, 0, {}};
     const char16_t* units = value.utf16();
     const qsizetype size = value.size();
+    const auto opening = [&](qsizetype at) {
+        if (marks.openings < ValueMarks::kOpenings)
+            marks.at[static_cast<size_t>(marks.openings)] = at;
+        marks.openings = std::min(marks.openings + 1, ValueMarks::kOpenings + 1);
+    };
     const auto look = [&](qsizetype at) {
         const char16_t c = units[at];
-        if (c == u'!' && at > 0 && units[at - 1] == u'<')
+        if (c == u'!' && at > 0 && units[at - 1] == u'<') {
             marks.bang = true;
-        else if (c == u'%' && at > 0 && units[at - 1] == u'%')
+            opening(at - 1);
+        } else if (c == u'%' && at > 0 && units[at - 1] == u'%') {
             marks.percent = true;
+            opening(at - 1);
+        }
         if (c >= 0x80)
             marks.wide = true;
         if (narrow)
@@ -219,6 +233,18 @@ ValueMarks MarksOf(QStringView value, char* narrow = nullptr) {
     return marks;
 }
 
+// Where tag, which starts with "<!" or "%%", occurs in the part of a value
+// from its index base on, from `from` on; -1 when it does not.
+qsizetype FindOpenedTag(const ValueMarks& marks, QStringView part, qsizetype base, QStringView tag,
+                        qsizetype from) {
+    for (int k = 0; k < marks.openings; ++k) {
+        const qsizetype hit = marks.at[static_cast<size_t>(k)] - base;
+        if (hit >= from && hit + tag.size() <= part.size() && part.sliced(hit).startsWith(tag))
+            return hit;
+    }
+    return -1;
+}
+
 // Adds what a value holds to what others hold.
 void Include(ValueMarks& all, const ValueMarks& one) {
     all.bang = all.bang || one.bang;
@@ -228,12 +254,14 @@ void Include(ValueMarks& all, const ValueMarks& one) {
 }
 
 // Whether a value with these marks could hold tag.
-bool MayHold(const ValueMarks& marks, QStringView tag) {
-    if (tag.startsWith(u"<!"))
-        return marks.bang;
-    if (tag.startsWith(u"%%"))
-        return marks.percent;
-    return true;
+// How a tag opens: '<' for "<!", '%' for "%%", 0 for anything else.
+char OpeningOf(QStringView tag) {
+    return tag.startsWith(u"<!") ? '<' : tag.startsWith(u"%%") ? '%' : 0;
+}
+
+// Whether a value with these marks could hold a tag that opens so.
+bool MayHold(const ValueMarks& marks, char opening) {
+    return opening == '<' ? marks.bang : opening == '%' ? marks.percent : true;
 }
 
 } // namespace
@@ -363,6 +391,9 @@ void PageTemplate::Prepare() {
     for (const QString& tag : m_tags)
         searches->tags.emplace_back(tag, Qt::CaseSensitive);
     m_searches = std::move(searches);
+    m_tagOpenings.clear();
+    for (const QString& tag : m_tags)
+        m_tagOpenings.push_back(OpeningOf(tag));
     m_prepared = true;
 
     // The spacer tags can be replaced piece by piece when each lies whole and
@@ -476,7 +507,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
                                                      assembly.bytes[static_cast<size_t>(i)]);
         // Mostly no value put in so far can hold this tag: its places take
         // its value where they stand.
-        if (!MayHold(inserted, tag)) {
+        if (!MayHold(inserted, m_tagOpenings[static_cast<size_t>(i)])) {
             for (Seg& s : segs) {
                 if (s.kind == SegKind::Placeholder && s.index == i)
                     s = {*value, SegKind::Value, self};
@@ -490,13 +521,22 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
                 next.push_back({*value, SegKind::Value, self});
                 continue;
             }
-            if (s.kind != SegKind::Value || !MayHold(marks[static_cast<size_t>(s.index)], tag)) {
+            if (s.kind != SegKind::Value ||
+                !MayHold(marks[static_cast<size_t>(s.index)], m_tagOpenings[static_cast<size_t>(i)])) {
                 next.push_back(s);
                 continue;
             }
-            // A value put in by an earlier tag may carry this tag itself.
+            // A value put in by an earlier tag may carry this tag itself: it
+            // starts where the value opens a tag, when those are all known.
+            const ValueMarks& held = marks[static_cast<size_t>(s.index)];
+            const qsizetype base = s.view.data() - values[static_cast<size_t>(s.index)]->constData();
+            const bool opened =
+                held.openings <= ValueMarks::kOpenings && m_tagOpenings[static_cast<size_t>(i)] != 0;
+            const auto find = [&](qsizetype from) {
+                return opened ? FindOpenedTag(held, s.view, base, tag, from) : FindTag(s.view, tag, from);
+            };
             qsizetype from = 0;
-            for (qsizetype hit = FindTag(s.view, tag); hit >= 0; hit = FindTag(s.view, tag, from)) {
+            for (qsizetype hit = find(0); hit >= 0; hit = find(from)) {
                 next.push_back({s.view.mid(from, hit - from), SegKind::Value, s.index});
                 next.push_back({*value, SegKind::Value, self});
                 from = hit + tag.size();

@@ -89,6 +89,7 @@ private:
     bool m_prepared = false;
     bool m_dotsInPieces = false; // every spacer tag of the skeleton lies whole and valid within one piece
     std::shared_ptr<const Searches> m_searches;
+    std::vector<char> m_tagOpenings; // of each tag: '<' when it opens with "<!", '%' with "%%", else 0
     mutable DotCache m_dotCache;
 };
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <cstring>
 
 namespace storemill::generate {
 
@@ -188,53 +189,76 @@ public:
     }
     // "key": starts a member; its value comes next.
     JsonText& Key(QLatin1StringView key) {
+        char16_t* out = Grow(key.size() + 4);
         if (!m_first)
-            m_text += u',';
+            *out++ = u',';
         m_first = false;
-        m_text += u'"';
-        m_text += key;
-        m_text += QLatin1StringView("\":");
+        *out++ = u'"';
+        for (const char c : key)
+            *out++ = static_cast<unsigned char>(c);
+        *out++ = u'"';
+        *out++ = u':';
+        End(out);
         return *this;
     }
+    // Every value is written into the text where it stands: its escapes are
+    // counted first, and a value without any is copied whole.
     JsonText& String(QLatin1StringView key, QStringView value) {
         Key(key);
-        m_text += u'"';
-        qsizetype plain = 0;
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            const char16_t c = value[i].unicode();
-            if (c >= 0x20 && c != u'"' && c != u'\\')
-                continue;
-            m_text += value.mid(plain, i - plain);
-            plain = i + 1;
-            m_text += u'\\';
-            switch (c) {
-            case u'"':
-            case u'\\':
-                m_text += QChar(c);
-                break;
-            case u'\b':
-                m_text += u'b';
-                break;
-            case u'\f':
-                m_text += u'f';
-                break;
-            case u'\n':
-                m_text += u'n';
-                break;
-            case u'\r':
-                m_text += u'r';
-                break;
-            case u'\t':
-                m_text += u't';
-                break;
-            default:
-                m_text += QLatin1StringView("u00");
-                m_text += QChar(u"0123456789abcdef"[c >> 4]);
-                m_text += QChar(u"0123456789abcdef"[c & 0xf]);
+        const char16_t* units = value.utf16();
+        const qsizetype size = value.size();
+        qsizetype extra = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = units[i];
+            if (c < 0x20)
+                extra += c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t' ? 1 : 5;
+            else if (c == u'"' || c == u'\\')
+                extra += 1;
+        }
+        char16_t* out = Grow(size + extra + 2);
+        *out++ = u'"';
+        if (extra == 0) {
+            std::memcpy(out, units, static_cast<size_t>(size) * sizeof(char16_t));
+            out += size;
+        } else {
+            for (qsizetype i = 0; i < size; ++i) {
+                const char16_t c = units[i];
+                if (c >= 0x20 && c != u'"' && c != u'\\') {
+                    *out++ = c;
+                    continue;
+                }
+                *out++ = u'\\';
+                switch (c) {
+                case u'"':
+                case u'\\':
+                    *out++ = c;
+                    break;
+                case u'\b':
+                    *out++ = u'b';
+                    break;
+                case u'\f':
+                    *out++ = u'f';
+                    break;
+                case u'\n':
+                    *out++ = u'n';
+                    break;
+                case u'\r':
+                    *out++ = u'r';
+                    break;
+                case u'\t':
+                    *out++ = u't';
+                    break;
+                default:
+                    *out++ = u'u';
+                    *out++ = u'0';
+                    *out++ = u'0';
+                    *out++ = u"0123456789abcdef"[c >> 4];
+                    *out++ = u"0123456789abcdef"[c & 0xf];
+                }
             }
         }
-        m_text += value.mid(plain);
-        m_text += u'"';
+        *out++ = u'"';
+        End(out);
         return *this;
     }
     JsonText& Number(QLatin1StringView key, int value) {
@@ -245,6 +269,17 @@ public:
     QString Take() { return std::move(m_text); }
 
 private:
+    // Room for count more characters at the end of the text, to be written
+    // and then ended with End at the character after the last one written.
+    char16_t* Grow(qsizetype count) {
+        const qsizetype at = m_text.size();
+        m_text.resize(at + count);
+        return reinterpret_cast<char16_t*>(m_text.data()) + at;
+    }
+    void End(const char16_t* end) {
+        m_text.truncate(end - reinterpret_cast<const char16_t*>(m_text.constData()));
+    }
+
     QString m_text = [] {
         QString text;
         text.reserve(512);

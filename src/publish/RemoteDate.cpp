@@ -3,8 +3,8 @@
 #include <QLocale>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace storemill::publish {
 
@@ -36,6 +36,22 @@ int Digits(QStringView text) {
 int MonthNumber(QStringView text) {
     if (text.size() != 3)
         return 0;
+    // ASCII letters are lowered by hand, as every line of a listing has its
+    // month looked up; other text takes the full case folding.
+    char lower[3];
+    bool ascii = true;
+    for (int i = 0; i < 3; ++i) {
+        const char16_t c = text[i].unicode();
+        ascii = ascii && c < 0x80;
+        lower[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    }
+    if (ascii) {
+        for (std::size_t i = 0; i < kMonths.size(); ++i) {
+            if (std::memcmp(lower, kMonths[i], 3) == 0)
+                return static_cast<int>(i) + 1;
+        }
+        return 0;
+    }
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
         if (text.compare(QLatin1StringView(kMonths[i]), Qt::CaseInsensitive) == 0)
             return static_cast<int>(i) + 1;
@@ -201,20 +217,30 @@ std::optional<QDateTime> ParseRemoteDate(const QString& text, const QDateTime& n
 QString MediumDate(const QDate& date) {
     static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (!date.isValid() || date.year() < 0)
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 0)
         return QLocale::c().toString(date, QStringLiteral("dd-MMM-yy"));
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%s-%02d", date.day(),
-                  kMonths[static_cast<size_t>(date.month() - 1)], date.year() % 100);
-    return QString::fromLatin1(text);
+    // "dd-Mmm-yy", written by hand: a publish writes two for every file it compares.
+    const char* name = kMonths[static_cast<size_t>(month - 1)];
+    const int yy = year % 100;
+    const char16_t text[9] = {
+        char16_t(u'0' + day / 10), char16_t(u'0' + day % 10), u'-', char16_t(name[0]),
+        char16_t(name[1]),         char16_t(name[2]),         u'-', char16_t(u'0' + yy / 10),
+        char16_t(u'0' + yy % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 9);
 }
 
 QString ShortTime(const QTime& time) {
     if (!time.isValid())
         return QString();
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
-    return QString::fromLatin1(text);
+    const int hour = time.hour();
+    const int minute = time.minute();
+    const char16_t text[5] = {char16_t(u'0' + hour / 10), char16_t(u'0' + hour % 10), u':',
+                              char16_t(u'0' + minute / 10), char16_t(u'0' + minute % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 5);
 }
 
 } // namespace storemill::publish

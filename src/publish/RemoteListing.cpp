@@ -114,7 +114,9 @@ bool KeepListingLine(const QString& line, bool noneKeptYet) {
 }
 
 bool IsSubdirectoryLine(const QString& line) {
-    return line.contains(u"<DIR>", Qt::CaseInsensitive) || line.startsWith(u'd');
+    // A case-blind search is slow over every line of a listing: "<DIR>" is
+    // looked for only in lines with a '<' at all.
+    return line.startsWith(u'd') || (line.contains(u'<') && line.contains(u"<DIR>", Qt::CaseInsensitive));
 }
 
 ParsedListing ParseListingLines(const QStringList& keptLines) {

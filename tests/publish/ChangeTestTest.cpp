@@ -67,10 +67,13 @@ TEST(RemoteDate, ReadsListingDates) {
 
 TEST(RemoteDate, RecognisesDateColumns) {
     for (const char* column :
-         {"Jan 31 10:42", "Jan  5 10:42", "Jan 05  2024", "Sep 02  3:47", "dec 31 23:59"})
+         {"Jan 31 10:42", "Jan  5 10:42", "Jan 05  2024", "Sep 02  3:47", "dec 31 23:59", "sEP 02 03:47",
+          // Letters that fold to a month's, as Qt's case-blind comparison takes them
+          "\u017Fep 02 03:47"})
         EXPECT_TRUE(IsUnixDateColumn(QString::fromUtf8(column))) << column;
-    for (const char* column : {"Jan 31 10:42 ", "Jan 3  10:42", "Jan 31 1042 ", "Jan-31 10:42",
-                               "Jn  31 10:42", "Jan 31 10:4x", "Apr 31 10:42", "Jan 31 2024 "})
+    for (const char* column :
+         {"Jan 31 10:42 ", "Jan 3  10:42", "Jan 31 1042 ", "Jan-31 10:42", "Jn  31 10:42", "Jan 31 10:4x",
+          "Apr 31 10:42", "Jan 31 2024 ", "Jam 31 10:42", "J\u00e1n 31 10:42"})
         EXPECT_FALSE(IsUnixDateColumn(QString::fromUtf8(column))) << column;
     EXPECT_TRUE(IsDosDate(QStringLiteral("12-31-99")));
     EXPECT_FALSE(IsDosDate(QStringLiteral("12/31/99")));

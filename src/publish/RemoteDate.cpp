@@ -78,9 +78,30 @@ bool ReadClock(QStringView text, int& hour, int& minute) {
 }
 
 // Month, day and a time or a year, separated by blanks.
+// The words of text between spaces; false when there are not exactly three.
+bool ThreeWords(QStringView text, std::array<QStringView, 3>& words) {
+    int count = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (text[at] == u' ') {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u' ')
+            ++end;
+        if (count == 3)
+            return false;
+        words[static_cast<size_t>(count++)] = text.sliced(at, end - at);
+        at = end;
+    }
+    return count == 3;
+}
+
 std::optional<UnixDate> ReadUnixDate(QStringView text) {
-    const QList<QStringView> words = text.trimmed().split(u' ', Qt::SkipEmptyParts);
-    if (words.size() != 3)
+    // Words between blanks of any kind at the ends, and spaces between them.
+    std::array<QStringView, 3> words;
+    if (!ThreeWords(text.trimmed(), words))
         return std::nullopt;
     UnixDate d;
     d.month = MonthNumber(words[0]);

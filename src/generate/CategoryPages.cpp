@@ -262,7 +262,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
     };
     // The listing's row of an item from its name on: all of it but the
     // thumbnail, which only this thread makes.
-    const auto rowFromName = [&](const ItemRow& item, const QString& shortDescription, bool hasOptions) {
+    const auto rowFromName = [&](const ItemRow& item, bool hasOptions) {
         const QString counter = QString::number(item.counter);
         QString row = PageLink(QStringLiteral("items/item") + counter + m_extension) + item.name +
                       QStringLiteral("</A></FONT></B>");
@@ -270,7 +270,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             row += NewIcon(PageKind::SubCategory);
         if (!item.shortDescription.isEmpty())
             row += kCrLf + QStringLiteral("<BR><font face=\"arial, helvetica\" SIZE=\"") +
-                   r.textDescriptionSize + QStringLiteral("\">") + shortDescription;
+                   r.textDescriptionSize + QStringLiteral("\">") + TextToHtml(item.shortDescription);
         row += QStringLiteral("</FONT>");
         row += CatalogNumberAndWeight(item, r.displaySkuOnCategoryPages, r.displayWeightOnCategoryPages);
         row += QStringLiteral(
@@ -327,9 +327,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
             // The options are let go here, on the thread that made them.
             const std::vector<ItemOption> options = OptionsOf(item.counter);
             made.hasOptions = !options.empty();
-            made.row = rowFromName(
-                item, item.shortDescription.isEmpty() ? QString() : TextToHtml(item.shortDescription),
-                made.hasOptions);
+            made.row = rowFromName(item, made.hasOptions);
             if (collectItemList)
                 made.itemListLine = itemListLine(item, options);
             QByteArray text = ItemPageText(category, subCategory, item, options, std::nullopt);
@@ -377,11 +375,7 @@ QString Generator::BuildItemListing(const CategoryRow& category, const SubCatego
         // A page built ahead needs its options no more.
         const std::vector<ItemOption> options = built ? std::vector<ItemOption>() : OptionsOf(item.counter);
         const bool hasOptions = built ? made.hasOptions : !options.empty();
-        listing += built ? made.row
-                         : rowFromName(item,
-                                       item.shortDescription.isEmpty() ? QString()
-                                                                       : TextToHtml(item.shortDescription),
-                                       hasOptions);
+        listing += built ? made.row : rowFromName(item, hasOptions);
         ListedItem& entry = m_listed[static_cast<size_t>(listed[position])];
         if (m_collectItemList && !entry.listLineDone) {
             m_itemListLines.insert_or_assign(item.counter, built ? std::move(made.itemListLine)

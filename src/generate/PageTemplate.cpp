@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -284,23 +283,6 @@ struct KnownValue {
     QByteArray narrow; // the value's bytes when it is ASCII, once asked for
 };
 
-// The ASCII values' bytes of the page in the making, in one buffer that each
-// page on the thread uses again.
-class NarrowBytes {
-public:
-    void Reserve(size_t size) {
-        if (size > m_capacity) {
-            m_capacity = std::max(size, 2 * m_capacity);
-            m_data = std::make_unique_for_overwrite<char[]>(m_capacity); // nothing in it is kept
-        }
-    }
-    char* Data() { return m_data.get(); }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    size_t m_capacity = 0;
-};
-
 } // namespace
 
 struct PageTemplate::Assembly {
@@ -308,12 +290,17 @@ struct PageTemplate::Assembly {
     std::vector<Seg> next;
     std::vector<ValueMarks> marks;  // of each tag's value
     std::vector<const char*> bytes; // each tag's value in UTF-8, where it is ASCII and asked for
-    NarrowBytes narrow;
+    QByteArray narrow;              // the bytes of the ASCII values not kept from the last page
     std::shared_ptr<const DotPieces> cached;
     const DotPieces* dotPieces = nullptr; // none: the spacer tags are replaced in the whole page
 };
 
 namespace {
+
+// Where the part of a value a segment shows starts in the whole value.
+qsizetype OffsetInValue(const Seg& s, const std::vector<std::optional<QString>>& values) {
+    return s.view.data() - values[static_cast<size_t>(s.index)]->constData();
+}
 
 // The marks of values[i], and with narrow its bytes when it is ASCII, from
 // what is known of the values last seen or by a look at it. at: where the
@@ -486,8 +473,8 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
         size_t room = 0;
         for (const std::optional<QString>& value : values)
             room += value ? static_cast<size_t>(value->size()) : 0;
-        assembly.narrow.Reserve(room);
-        narrowAt = assembly.narrow.Data();
+        assembly.narrow.resize(static_cast<qsizetype>(room)); // its bytes are written before they are read
+        narrowAt = assembly.narrow.data();
     }
     ValueMarks inserted{false, false, false, false}; // what any value put in so far holds
     for (qsizetype i = 0; i < m_tags.size(); ++i) {
@@ -529,7 +516,7 @@ bool PageTemplate::Assemble(const std::vector<std::optional<QString>>& values, c
             // A value put in by an earlier tag may carry this tag itself: it
             // starts where the value opens a tag, when those are all known.
             const ValueMarks& held = marks[static_cast<size_t>(s.index)];
-            const qsizetype base = s.view.data() - values[static_cast<size_t>(s.index)]->constData();
+            const qsizetype base = OffsetInValue(s, values);
             const bool opened =
                 held.openings <= ValueMarks::kOpenings && m_tagOpenings[static_cast<size_t>(i)] != 0;
             const auto find = [&](qsizetype from) {
@@ -634,8 +621,7 @@ QByteArray PageTemplate::FillUtf8(const std::vector<std::optional<QString>>& val
         } else if (const char* bytes =
                        s.kind == SegKind::Value ? assembly.bytes[static_cast<size_t>(s.index)] : nullptr) {
             // A part of an ASCII value: its bytes, from where it lies in the value.
-            const qsizetype from = s.view.data() - values[static_cast<size_t>(s.index)]->constData();
-            std::memcpy(out, bytes + from, static_cast<size_t>(s.view.size()));
+            std::memcpy(out, bytes + OffsetInValue(s, values), static_cast<size_t>(s.view.size()));
             out += s.view.size();
         } else {
             out = encoder.appendToBuffer(out, s.view);

@@ -77,7 +77,6 @@ bool ReadClock(QStringView text, int& hour, int& minute) {
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
-// Month, day and a time or a year, separated by blanks.
 // The words of text between spaces; false when there are not exactly three.
 bool ThreeWords(QStringView text, std::array<QStringView, 3>& words) {
     int count = 0;
@@ -98,8 +97,9 @@ bool ThreeWords(QStringView text, std::array<QStringView, 3>& words) {
     return count == 3;
 }
 
+// Month, day and a time or a year, separated by spaces, with blanks of any
+// kind around them.
 std::optional<UnixDate> ReadUnixDate(QStringView text) {
-    // Words between blanks of any kind at the ends, and spaces between them.
     std::array<QStringView, 3> words;
     if (!ThreeWords(text.trimmed(), words))
         return std::nullopt;
